@@ -1,0 +1,96 @@
+#include "audit/FileVersionInfo.h"
+
+#include <cstdio>
+
+#include "audit/VersionBlock.h"
+#include "core/AppUtil.h"
+#include "core/Codepage.h"
+#include "platform/VersionResource.h"
+
+namespace {
+
+std::u16string ascii16(std::string_view text) {
+  std::u16string out;
+  out.reserve(text.size());
+  for (unsigned char c : text) out.push_back(static_cast<char16_t>(c));
+  return out;
+}
+
+// Reads the four identity fields and joins them; `fields` receives how many
+// are "-". Empty when the file has no version information.
+std::string identityOf(FileVersionInfo& info, const std::string& path, int& dashes, bool& loaded) {
+  dashes = 0;
+  loaded = info.load(path);
+  if (!loaded) {
+    info.release();
+    return "";
+  }
+  const std::string fields[4] = {info.companyName(), info.productName(),
+                                 AppUtil::majorVersion(info.productVersion()), info.originalFilename()};
+  info.release();
+  std::string key;
+  for (int i = 0; i < 4; ++i) {
+    if (fields[i] == "-") ++dashes;
+    if (i > 0) key += '\t';
+    key += fields[i];
+  }
+  return key;
+}
+
+}  // namespace
+
+bool FileVersionInfo::load(const std::string& path) {
+  release();
+  std::string block;
+  if (!platform::readVersionBlock(path, block)) return false;
+  return loadBlock(block);
+}
+
+bool FileVersionInfo::loadBlock(std::string_view block) {
+  release();
+  VersionBlock view(block);
+  uint32_t translation = 0;
+  if (!view.translation(translation)) return false;
+  block_.assign(block);
+  translation_ = translation;
+  return true;
+}
+
+void FileVersionInfo::release() {
+  block_.clear();
+  block_.shrink_to_fit();
+  translation_ = 0;
+}
+
+std::string FileVersionInfo::queryString(std::string_view name) const {
+  if (block_.empty()) return "";
+  VersionBlock view(block_);
+  const std::u16string key = ascii16(name);
+  char table[16];
+  std::snprintf(table, sizeof table, "%08lx", static_cast<unsigned long>(translation_));
+  std::u16string value;
+  if (!view.findString(ascii16(table), key, value)) view.findString(u"040904E4", key, value);
+  std::string text = codepage::utf16ToCp949(value);
+  AppUtil::emptyToDash(text);
+  return AppUtil::flattenLineBreaks(text);
+}
+
+std::string readIdentityKey(FileVersionInfo& info, const std::string& path) {
+  int dashes = 0;
+  bool loaded = false;
+  std::string key = identityOf(info, path, dashes, loaded);
+  return dashes == 4 ? std::string() : key;
+}
+
+std::string readIdentityKeyCounting(FileVersionInfo& info, const std::string& path, int& missing) {
+  int dashes = 0;
+  bool loaded = false;
+  std::string key = identityOf(info, path, dashes, loaded);
+  if (!loaded) return "";
+  if (dashes == 4) {
+    missing = 4;
+    return "";
+  }
+  missing += dashes;
+  return key;
+}

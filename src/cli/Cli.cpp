@@ -1,0 +1,101 @@
+#include "cli/Cli.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+
+#include "core/AppUtil.h"
+#include "core/Codepage.h"
+#include "core/Logger.h"
+
+namespace cli {
+
+bool Args::parse(const std::vector<std::string>& argv, const std::vector<std::string>& valueOptions,
+                 const std::vector<std::string>& flagOptions, std::string& error) {
+  auto takesValue = [&](const std::string& o) {
+    return o == "--home" || std::find(valueOptions.begin(), valueOptions.end(), o) != valueOptions.end();
+  };
+  auto isFlag = [&](const std::string& o) {
+    return o == "--help" || o == "-h" || std::find(flagOptions.begin(), flagOptions.end(), o) != flagOptions.end();
+  };
+  bool onlyPositional = false;
+  for (size_t i = 0; i < argv.size(); ++i) {
+    const std::string& a = argv[i];
+    if (onlyPositional || a.size() < 2 || a[0] != '-') {
+      positional_.push_back(a);
+      continue;
+    }
+    if (a == "--") {
+      onlyPositional = true;
+      continue;
+    }
+    std::string name = a;
+    std::string inlineValue;
+    bool hasInline = false;
+    size_t eq = a.find('=');
+    if (a.rfind("--", 0) == 0 && eq != std::string::npos) {
+      name = a.substr(0, eq);
+      inlineValue = a.substr(eq + 1);
+      hasInline = true;
+    }
+    if (takesValue(name)) {
+      if (hasInline) {
+        values_[name].push_back(inlineValue);
+      } else if (i + 1 < argv.size()) {
+        values_[name].push_back(argv[++i]);
+      } else {
+        error = "option " + name + " needs a value";
+        return false;
+      }
+    } else if (isFlag(name) && !hasInline) {
+      flags_.push_back(name == "-h" ? "--help" : name);
+    } else {
+      error = "unknown option " + a;
+      return false;
+    }
+  }
+  return true;
+}
+
+bool Args::has(const std::string& option) const {
+  return values_.count(option) != 0 || std::find(flags_.begin(), flags_.end(), option) != flags_.end();
+}
+
+std::string Args::value(const std::string& option, const std::string& fallback) const {
+  auto it = values_.find(option);
+  return it == values_.end() || it->second.empty() ? fallback : it->second.back();
+}
+
+std::vector<std::string> Args::values(const std::string& option) const {
+  auto it = values_.find(option);
+  return it == values_.end() ? std::vector<std::string>{} : it->second;
+}
+
+void setUpHome(const Args& args) {
+  std::string home = args.value("--home");
+  if (home.empty()) {
+    const char* env = std::getenv("QUORVANTA_HOME");
+    if (env != nullptr && *env != '\0') home = env;
+  }
+  if (!home.empty()) AppUtil::instance().setAppFolder(home);
+  Logger::instance().open();
+}
+
+void message(const std::string& cp949Text) {
+  std::string text = codepage::cp949ToTerminal(cp949Text);
+  std::fprintf(stderr, "%s\n", text.c_str());
+  std::fflush(stderr);
+}
+
+void out(const std::string& cp949Text) {
+  std::string text = codepage::cp949ToTerminal(cp949Text);
+  std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
+int usage(const std::string& text, bool requested) {
+  std::fprintf(requested ? stdout : stderr, "%s", text.c_str());
+  return requested ? kOk : kUsageError;
+}
+
+}  // namespace cli

@@ -1,0 +1,60 @@
+// The command-line framework: a table of subcommands, a small option parser
+// and the set-up every subcommand shares (program folder, log).
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace cli {
+
+enum Exit { kOk = 0, kFailure = 1, kUsageError = 2 };
+
+// Parsed arguments of one subcommand. Options are "--name VALUE", "--name=VALUE"
+// or flags "--name"; "-o" is the short form that a subcommand may declare.
+class Args {
+ public:
+  // `valueOptions` take a value, `flagOptions` do not (names with dashes,
+  // e.g. "--home", "-o"). "--home" and "--help" are always known.
+  bool parse(const std::vector<std::string>& argv, const std::vector<std::string>& valueOptions,
+             const std::vector<std::string>& flagOptions, std::string& error);
+
+  bool has(const std::string& option) const;
+  // The last value given for the option, or `fallback`.
+  std::string value(const std::string& option, const std::string& fallback = "") const;
+  // Every value given for a repeatable option, in order.
+  std::vector<std::string> values(const std::string& option) const;
+  const std::vector<std::string>& positional() const { return positional_; }
+
+ private:
+  std::map<std::string, std::vector<std::string>> values_;
+  std::vector<std::string> flags_;
+  std::vector<std::string> positional_;
+};
+
+// Sets the program folder from --home, QUORVANTA_HOME or the executable's
+// folder, and opens the daily log there.
+void setUpHome(const Args& args);
+
+// A message that the desktop program would show in a message box: standard
+// error, converted from cp949 to the terminal's encoding.
+void message(const std::string& cp949Text);
+// Standard output, converted from cp949 to the terminal's encoding.
+void out(const std::string& cp949Text);
+
+// Writes the usage text and returns kOk (for --help) or kUsage.
+int usage(const std::string& text, bool requested);
+
+// The plain cp949 text with CR LF line ends from a UTF-8 source of a master
+// list (LF or CR LF line ends).
+std::string plainFromUtf8Source(const std::string& utf8);
+
+struct Command {
+  const char* name;
+  const char* summary;
+  int (*run)(const std::vector<std::string>& argv);  // argv without the command's name
+};
+
+const std::vector<Command>& commands();
+
+}  // namespace cli

@@ -1,0 +1,19 @@
+// The table of subcommands: one line each, the code in cmd_<name>.cpp.
+#include "cli/Cli.h"
+
+namespace cli {
+
+int runLists(const std::vector<std::string>& argv);
+int runExport(const std::vector<std::string>& argv);
+int runCheck(const std::vector<std::string>& argv);
+
+const std::vector<Command>& commands() {
+  static const std::vector<Command> table = {
+      {"lists", "decode, encode (and publish) the scrambled master lists", runLists},
+      {"export", "write the spreadsheet text of an audit, totals or result file", runExport},
+      {"check", "load a data file or master list and print its sections or damage", runCheck},
+  };
+  return table;
+}
+
+}  // namespace cli

@@ -1,0 +1,51 @@
+// quorvanta-cli export FILE -o OUT: the spreadsheet text of a data file.
+#include <cstdio>
+
+#include "cli/Cli.h"
+#include "cli/FileKinds.h"
+#include "core/AppUtil.h"
+#include "core/Codepage.h"
+#include "core/Logger.h"
+
+namespace cli {
+
+namespace {
+const char* const kUsageText =
+    "usage: quorvanta-cli export FILE -o OUT [--home DIR]\n"
+    "\n"
+    "Writes the tab-separated spreadsheet text (cp949, CR LF) of an audit (.ipt),\n"
+    "totals (.tls) or result (.rst) file, chosen by the file's extension.\n";
+}
+
+int runExport(const std::vector<std::string>& argv) {
+  Args args;
+  std::string error;
+  if (!args.parse(argv, {"-o"}, {}, error)) {
+    std::fprintf(stderr, "quorvanta-cli export: %s\n", error.c_str());
+    return usage(kUsageText, false);
+  }
+  if (args.has("--help")) return usage(kUsageText, true);
+  if (args.positional().size() != 1 || args.value("-o").empty()) return usage(kUsageText, false);
+  setUpHome(args);
+  const std::string& path = args.positional()[0];
+  FileKind kind = kindOf(path);
+  if (kind != FileKind::kIpt && kind != FileKind::kTls && kind != FileKind::kRst) {
+    std::fprintf(stderr, "quorvanta-cli export: %s: not an .ipt, .tls or .rst file\n", path.c_str());
+    return kUsageError;
+  }
+  auto file = makeFile(kind);
+  LogCapture capture;
+  if (file == nullptr || !file->load(path)) {
+    for (const auto& l : capture.lines()) message(l);
+    message(AppUtil::instance().loadText(61449));
+    return kFailure;
+  }
+  if (!exportFile(*file, kind, args.value("-o"))) {
+    for (const auto& l : capture.lines()) message(l);
+    message(codepage::ko("파일저장실패"));
+    return kFailure;
+  }
+  return kOk;
+}
+
+}  // namespace cli

@@ -1,0 +1,50 @@
+// Conversion between the system's cp949 byte strings and the encodings at its
+// edges: UTF-8 (source literals, Linux file names, the terminal), UTF-16
+// (version-resource strings). Every function is thread-safe.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace codepage {
+
+// cp949 text from UTF-8. A character that cp949 lacks, or a byte that is not
+// valid UTF-8, becomes "?".
+std::string utf8ToCp949(std::string_view utf8);
+
+// UTF-8 text from cp949. A byte sequence that is no cp949 character becomes
+// U+FFFD's UTF-8 form only where it cannot be kept; an invalid byte becomes "?".
+std::string cp949ToUtf8(std::string_view cp949);
+
+// cp949 text from UTF-16 code units (little-endian values already decoded).
+// A character that cp949 lacks (or an unpaired surrogate) becomes "?".
+std::string utf16ToCp949(std::u16string_view utf16);
+
+// cp949 literal from a UTF-8 source literal: ko("점검") is the cp949 bytes.
+std::string ko(std::string_view utf8Literal);
+
+// True when byte c begins a double-byte cp949 character and next is a valid
+// trail byte (0x41-0x5A, 0x61-0x7A, 0x81-0xFE).
+bool isLeadByte(unsigned char c);
+bool isTrailByte(unsigned char c);
+
+// Length in bytes (1 or 2) of the character that starts at text[pos].
+size_t charLength(std::string_view text, size_t pos);
+
+// Lower case of a cp949 text: ASCII letters change, bytes of double-byte
+// characters stay (a trail byte that looks like a letter is not changed).
+std::string toLower(std::string_view cp949);
+
+// Case-insensitive equality under the same rule as toLower.
+bool equalsNoCase(std::string_view a, std::string_view b);
+
+// Text for the terminal (the locale's character set, UTF-8 when unknown).
+std::string cp949ToTerminal(std::string_view cp949);
+// Text typed on the terminal (argv, stdin) to cp949.
+std::string terminalToCp949(std::string_view text);
+
+// Native file-system name (UTF-8 on POSIX) from a cp949 name, and back.
+std::string cp949ToNative(std::string_view cp949);
+std::string nativeToCp949(std::string_view native);
+
+}  // namespace codepage

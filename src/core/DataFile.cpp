@@ -1,0 +1,192 @@
+#include "core/DataFile.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <memory>
+
+#include "core/Logger.h"
+#include "core/SafeFile.h"
+#include "platform/Platform.h"
+
+namespace {
+
+struct Markers {
+  std::vector<std::string> starts;
+  std::vector<std::string> ends;
+  explicit Markers(const std::vector<DataTable*>& tables) {
+    for (DataTable* t : tables) {
+      starts.push_back(DataFile::startMarker(t->name()));
+      ends.push_back(DataFile::endMarker(t->name()));
+    }
+  }
+  // Compares a CR-free line with every start marker, then every end marker.
+  void match(std::string_view line, int place, const std::vector<DataTable*>& tables) const {
+    if (line.empty() || line[0] != '#') return;
+    for (size_t i = 0; i < starts.size(); ++i) {
+      if (line == starts[i]) {
+        tables[i]->setSectionStart(place);
+        return;
+      }
+    }
+    for (size_t i = 0; i < ends.size(); ++i) {
+      if (line == ends[i]) {
+        tables[i]->setSectionEnd(place);
+        return;
+      }
+    }
+  }
+};
+
+std::string withoutCr(std::string_view line) {
+  std::string out;
+  out.reserve(line.size());
+  for (char c : line)
+    if (c != '\r') out += c;
+  return out;
+}
+
+std::string_view sectionWord(const std::string& name) {
+  std::string_view v(name);
+  if (!v.empty() && v[0] == '#') v.remove_prefix(1);
+  return v;
+}
+
+int clampPlace(size_t n) { return n > static_cast<size_t>(INT_MAX) ? INT_MAX : static_cast<int>(n); }
+
+}  // namespace
+
+bool DataFile::applyDamageRule(const std::vector<DataTable*>& tables, const std::string& word) {
+  for (DataTable* t : tables) {
+    if (t->sectionStart() < 0 || t->sectionEnd() < 0 || t->sectionStart() >= t->sectionEnd()) {
+      Logger::instance().write(word + " DAMAGED");
+      return false;
+    }
+  }
+  return true;
+}
+
+bool DataFile::readLines(const StringList& lines, const std::string& word,
+                         const std::vector<std::string>& insertFail) {
+  std::vector<DataTable*> tables = sections();
+  for (DataTable* t : tables) {
+    t->setSectionStart(-1);
+    t->setSectionEnd(-1);
+  }
+  Markers markers(tables);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const std::string& raw = lines[i];
+    if (raw.find('\r') == std::string::npos)
+      markers.match(raw, clampPlace(i), tables);
+    else
+      markers.match(withoutCr(raw), clampPlace(i), tables);
+  }
+  if (!applyDamageRule(tables, word)) return false;
+  for (size_t s = 0; s < tables.size(); ++s) {
+    DataTable* t = tables[s];
+    for (int i = t->sectionStart() + 1; i < t->sectionEnd(); ++i) {
+      const std::string& raw = lines[static_cast<size_t>(i)];
+      int added = raw.find('\r') == std::string::npos ? t->addRowText(raw, "\t")
+                                                        : t->addRowText(withoutCr(raw), "\t");
+      if (added < 0 && s < insertFail.size()) Logger::instance().write(insertFail[s] + withoutCr(raw));
+    }
+  }
+  return true;
+}
+
+bool DataFile::readStream(const std::string& path, const std::string& word, bool writable) {
+  std::FILE* f = std::fopen(path.c_str(), writable ? "rb+" : "rb");
+  if (f == nullptr) {
+    Logger::instance().write(word + " FILE OPEN FAIL : " + platform::errorText(errno));
+    return false;
+  }
+  std::string data;
+  {
+    char buffer[1 << 16];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) data.append(buffer, n);
+    bool failed = std::ferror(f) != 0;
+    int err = errno;
+    std::fclose(f);
+    if (failed) {
+      Logger::instance().write(word + " FILE OPEN FAIL : " + platform::errorText(err));
+      return false;
+    }
+  }
+
+  std::vector<DataTable*> tables = sections();
+  for (DataTable* t : tables) {
+    t->setSectionStart(-1);
+    t->setSectionEnd(-1);
+  }
+  Markers markers(tables);
+  // A line ends at LF; a marker's place is the position after its line.
+  auto nextLine = [&data](size_t pos, std::string_view& line) -> size_t {
+    size_t lf = data.find('\n', pos);
+    if (lf == std::string::npos) {
+      line = std::string_view(data).substr(pos);
+      return data.size();
+    }
+    line = std::string_view(data).substr(pos, lf - pos);
+    return lf + 1;
+  };
+  for (size_t pos = 0; pos < data.size();) {
+    std::string_view line;
+    size_t after = nextLine(pos, line);
+    if (!line.empty() && line[0] == '#') {
+      if (line.find('\r') == std::string_view::npos)
+        markers.match(line, clampPlace(after), tables);
+      else
+        markers.match(withoutCr(line), clampPlace(after), tables);
+    }
+    pos = after;
+  }
+  if (!applyDamageRule(tables, word)) return false;
+
+  for (DataTable* t : tables) {
+    const size_t end = static_cast<size_t>(t->sectionEnd());
+    const std::string prefix = word + " " + std::string(sectionWord(t->name())) + " INSERT FALE : ";
+    for (size_t pos = static_cast<size_t>(t->sectionStart()); pos < data.size();) {
+      std::string_view line;
+      size_t after = nextLine(pos, line);
+      if (after >= end) break;
+      std::string clean = withoutCr(line);
+      if (t->addRowText(clean, "\t") < 0) Logger::instance().write(prefix + clean);
+      pos = after;
+    }
+  }
+  setLoaded(true);
+  setPath(path);
+  return true;
+}
+
+std::string sectionedText(const std::vector<DataTable*>& tables, bool recordPlaces) {
+  std::string text;
+  for (DataTable* t : tables) {
+    text += DataFile::startMarker(t->name());
+    text += "\r\n";
+    if (recordPlaces) t->setSectionStart(clampPlace(text.size()));
+    for (int i = 0; i < t->rowCount(); ++i) {
+      text += t->rowText(i);
+      text += "\r\n";
+    }
+    text += DataFile::endMarker(t->name());
+    text += "\r\n";
+    if (recordPlaces) t->setSectionEnd(clampPlace(text.size()));
+  }
+  return text;
+}
+
+bool DataFile::writeStream(const std::string& path, const std::string& word) {
+  setLoaded(false);
+  std::vector<DataTable*> tables = sections();
+  std::string text = sectionedText(tables, true);
+  int err = SafeFile::writeAll(path, text);
+  if (err != 0) {
+    Logger::instance().write(word + " CREATE FAIL : " + platform::errorText(err));
+    return false;
+  }
+  setLoaded(true);
+  setPath(path);
+  return true;
+}

@@ -1,0 +1,66 @@
+// The base of every data-file kind, and the procedures that read and write the
+// sectioned text format shared by all of them: sections framed by
+// "<NAME>_START" and "<NAME>_END" lines, one tab-separated row per line,
+// CR LF after every line, cp949 bytes.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/DataTable.h"
+#include "core/StringList.h"
+
+class DataFile {
+ public:
+  virtual ~DataFile() = default;
+
+  virtual bool load(const std::string& path) = 0;
+  virtual bool save(const std::string& target) = 0;
+  virtual bool update() = 0;
+  // The file's table named exactly `name`, or nullptr.
+  virtual DataTable* table(std::string_view name) = 0;
+
+  bool isLoaded() const { return loaded_; }
+  bool isChanged() const { return changed_; }
+  void setLoaded(bool flag) { loaded_ = flag; }
+  void setChanged(bool flag) { changed_ = flag; }
+  // Native path of the file last loaded or saved ("" before).
+  const std::string& path() const { return path_; }
+
+  static std::string startMarker(std::string_view name) { return std::string(name) + "_START"; }
+  static std::string endMarker(std::string_view name) { return std::string(name) + "_END"; }
+
+  // The sections of this kind in their fixed order.
+  virtual std::vector<DataTable*> sections() = 0;
+
+ protected:
+  void setPath(std::string path) { path_ = std::move(path); }
+
+  // Reads the lines of a decoded master list into `sections()`. `word` makes
+  // the damage line (word + " DAMAGED"); `insertFail[i]` is the log prefix for
+  // a refused row of section i. False when damaged (nothing added).
+  bool readLines(const StringList& lines, const std::string& word,
+                 const std::vector<std::string>& insertFail);
+
+  // Positioned reading of an audit, totals or result file. `writable` opens it
+  // for reading and writing (so a read-only file fails, as the audit file
+  // requires). Logs word + " FILE OPEN FAIL : ", word + " DAMAGED" and
+  // word + " <SECTION> INSERT FALE : " lines. On success sets loaded and path.
+  bool readStream(const std::string& path, const std::string& word, bool writable);
+
+  // Writes `sections()` to `path` through a temporary file and a rename,
+  // recording each table's byte places. Logs word + " CREATE FAIL : " on
+  // failure (the old file is then untouched). On success sets loaded and path.
+  bool writeStream(const std::string& path, const std::string& word);
+
+ private:
+  bool applyDamageRule(const std::vector<DataTable*>& tables, const std::string& word);
+
+  bool loaded_ = false;
+  bool changed_ = false;
+  std::string path_;
+};
+
+// The whole content of a file kind's sections as it is written to disk.
+std::string sectionedText(const std::vector<DataTable*>& tables, bool recordPlaces);

@@ -1,0 +1,122 @@
+#include "core/Logger.h"
+
+#include <ctime>
+
+#include "core/AppUtil.h"
+#include "platform/Platform.h"
+
+Logger& Logger::instance() {
+  static Logger logger;
+  return logger;
+}
+
+Logger::~Logger() { close(); }
+
+std::string Logger::fileNameFor(const std::string& computer, const std::string& user,
+                                const std::string& date) {
+  auto clean = [](std::string s) {
+    if (s.empty()) return std::string("unknown");
+    for (char& c : s) {
+      unsigned char u = static_cast<unsigned char>(c);
+      if (u < 0x20 || c == '/' || c == '\\' || c == ':' || c == '*' || c == '?' || c == '"' ||
+          c == '<' || c == '>' || c == '|')
+        c = '_';
+    }
+    if (s == "." || s == "..") s = "_";
+    return s;
+  };
+  return clean(computer) + "_" + clean(user) + "_" + date + ".log";
+}
+
+bool Logger::open(std::string* errorOut) {
+  close();
+  std::string folder = AppUtil::instance().appFolder() + "CheckOut/LOGS";
+  if (!AppUtil::createFolder(folder)) return false;
+  std::string path =
+      folder + "/" + fileNameFor(platform::computerName(), platform::userName(), AppUtil::dateStamp(false));
+  std::FILE* f = std::fopen(path.c_str(), "ab");
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (f == nullptr) {
+    if (errorOut != nullptr) *errorOut = platform::errorText(errno);
+    return false;
+  }
+  file_ = f;
+  opened_ = true;
+  path_ = path;
+  return true;
+}
+
+void Logger::close() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (file_ != nullptr) std::fclose(file_);
+  file_ = nullptr;
+  opened_ = false;
+  path_.clear();
+}
+
+bool Logger::isOpen() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return opened_;
+}
+
+std::string Logger::path() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return path_;
+}
+
+bool Logger::write(const std::string& message) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (auto& [id, listener] : listeners_) listener(message);
+  if (!opened_) return true;
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char stamp[16];
+  std::strftime(stamp, sizeof stamp, "%H:%M:%S", &local);
+  std::string line;
+  line.reserve(message.size() + 16);
+  line += stamp;
+  line += " - ";
+  line += message;
+  line += "\r\n";
+  std::fseek(file_, 0, SEEK_END);
+  std::fwrite(line.data(), 1, line.size(), file_);
+  std::fflush(file_);
+  return true;
+}
+
+int Logger::addListener(Listener listener) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  int id = nextListener_++;
+  listeners_.emplace_back(id, std::move(listener));
+  return id;
+}
+
+void Logger::removeListener(int id) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (auto it = listeners_.begin(); it != listeners_.end(); ++it) {
+    if (it->first == id) {
+      listeners_.erase(it);
+      return;
+    }
+  }
+}
+
+LogCapture::LogCapture() {
+  id_ = Logger::instance().addListener([this](const std::string& message) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    lines_.push_back(message);
+  });
+}
+
+LogCapture::~LogCapture() { Logger::instance().removeListener(id_); }
+
+std::vector<std::string> LogCapture::lines() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return lines_;
+}
+
+void LogCapture::clear() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  lines_.clear();
+}

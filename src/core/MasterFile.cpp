@@ -1,0 +1,60 @@
+#include "core/MasterFile.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/AppUtil.h"
+#include "core/IniFile.h"
+#include "core/Logger.h"
+#include "platform/Platform.h"
+
+namespace MasterFile {
+
+std::string currentKey() {
+  const char* env = std::getenv("QUORVANTA_MASTER_KEY");
+  if (env != nullptr && *env != '\0') return env;
+  std::string fromIni = IniFile(AppUtil::instance().appFolder() + "InsSetting.ini")
+                            .value("Setting", "MasterKey", "");
+  if (!fromIni.empty()) return fromIni;
+  return std::string(kDefaultKey);
+}
+
+std::string unscramble(std::string_view stored, std::string_view key) {
+  std::string plain(stored.rbegin(), stored.rend());
+  if (key.empty()) return plain;
+  for (size_t i = 0; i < plain.size(); ++i) plain[i] = static_cast<char>(plain[i] ^ key[i % key.size()]);
+  return plain;
+}
+
+std::string scramble(std::string_view plain, std::string_view key) {
+  std::string mixed(plain);
+  if (!key.empty())
+    for (size_t i = 0; i < mixed.size(); ++i) mixed[i] = static_cast<char>(mixed[i] ^ key[i % key.size()]);
+  return std::string(mixed.rbegin(), mixed.rend());
+}
+
+void linesOf(std::string_view plainText, StringList& lines) {
+  // The text ends at its first zero byte.
+  size_t zero = plainText.find('\0');
+  if (zero != std::string_view::npos) plainText = plainText.substr(0, zero);
+  AppUtil::split(plainText, "\r\n", lines);
+}
+
+bool decode(const std::string& path, StringList& lines) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) {
+    Logger::instance().write("CHECKLIST FILE OPEN FAIL : " + platform::errorText(errno));
+    return false;
+  }
+  std::string stored;
+  char buffer[1 << 16];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) stored.append(buffer, n);
+  std::fclose(f);
+  linesOf(unscramble(stored, currentKey()), lines);
+  return true;
+}
+
+}  // namespace MasterFile

@@ -1,0 +1,52 @@
+#include "core/SafeFile.h"
+
+#include <cerrno>
+
+#include "platform/Platform.h"
+
+SafeFile::~SafeFile() { abort(); }
+
+int SafeFile::open(const std::string& target) {
+  abort();
+  target_ = target;
+  error_ = 0;
+  file_ = platform::createTempBeside(target, temp_, error_);
+  return file_ == nullptr ? (error_ != 0 ? error_ : EIO) : 0;
+}
+
+bool SafeFile::write(std::string_view data) {
+  if (file_ == nullptr) return false;
+  if (error_ == 0 && !data.empty() && std::fwrite(data.data(), 1, data.size(), file_) != data.size())
+    error_ = errno != 0 ? errno : EIO;
+  return error_ == 0;
+}
+
+int SafeFile::commit() {
+  if (file_ == nullptr) return EBADF;
+  if (error_ == 0 && !platform::syncFile(file_)) error_ = errno != 0 ? errno : EIO;
+  if (std::fclose(file_) != 0 && error_ == 0) error_ = errno != 0 ? errno : EIO;
+  file_ = nullptr;
+  if (error_ == 0) error_ = platform::replaceFile(temp_, target_);
+  if (error_ != 0) platform::removeFile(temp_);
+  temp_.clear();
+  return error_;
+}
+
+void SafeFile::abort() {
+  if (file_ != nullptr) {
+    std::fclose(file_);
+    file_ = nullptr;
+  }
+  if (!temp_.empty()) {
+    platform::removeFile(temp_);
+    temp_.clear();
+  }
+}
+
+int SafeFile::writeAll(const std::string& target, std::string_view data) {
+  SafeFile f;
+  int err = f.open(target);
+  if (err != 0) return err;
+  f.write(data);
+  return f.commit();
+}

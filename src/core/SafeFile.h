@@ -1,0 +1,35 @@
+// Writing a file so that a failure never leaves a half-written file in place
+// of the old one: the content goes to a temporary file in the same folder,
+// is flushed to disk, and then renamed over the target.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+class SafeFile {
+ public:
+  SafeFile() = default;
+  ~SafeFile();  // an uncommitted file is removed
+  SafeFile(const SafeFile&) = delete;
+  SafeFile& operator=(const SafeFile&) = delete;
+
+  // Starts writing a new version of `target` (native path). Returns 0 or an
+  // error number.
+  int open(const std::string& target);
+  // Appends bytes; returns false after any write error.
+  bool write(std::string_view data);
+  // Flushes, syncs and renames over the target. Returns 0 or an error number;
+  // on failure the target is untouched and the temporary file removed.
+  int commit();
+  void abort();
+
+  // The whole sequence for a text held in memory.
+  static int writeAll(const std::string& target, std::string_view data);
+
+ private:
+  std::FILE* file_ = nullptr;
+  std::string target_;
+  std::string temp_;
+  int error_ = 0;
+};

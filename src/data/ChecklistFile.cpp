@@ -1,0 +1,53 @@
+#include "data/ChecklistFile.h"
+
+#include "core/Codepage.h"
+
+ChecklistFile::ChecklistFile()
+    : MasterList("CHECKLIST", {"CHECKLIST HEADER INSERT FALE : ", "CHECKLIST INSERT FALE : "}),
+      header_("#HEADER", "Version"),
+      list_("#CHECKLIST",
+            "DB_ID\tCOMPANY\tPRODUCT\tVERSION\tORIGINAL_FILE\tEXE_FILE\tDISP_COMPANY\tDISP_PRODUCT\tPRICE") {}
+
+void ChecklistFile::buildIndexes() {
+  byKey_.clear();
+  byExe_.clear();
+  const int company = list_.findColumn("COMPANY");
+  const int product = list_.findColumn("PRODUCT");
+  const int version = list_.findColumn("VERSION");
+  const int original = list_.findColumn("ORIGINAL_FILE");
+  const int exe = list_.findColumn("EXE_FILE");
+  byKey_.reserve(static_cast<size_t>(list_.rowCount()) * 2);
+  byExe_.reserve(static_cast<size_t>(list_.rowCount()) * 2);
+  std::string key;
+  for (int k = 0; k < list_.rowCount(); ++k) {
+    const StringList& r = *list_.row(k);
+    key.clear();
+    key += r[company];
+    key += '\t';
+    key += r[product];
+    key += '\t';
+    key += r[version];
+    key += '\t';
+    key += r[original];
+    byKey_[codepage::toLower(key)] = k;  // the last equal row wins
+    byExe_[codepage::toLower(r[exe])] = k;
+  }
+}
+
+int ChecklistFile::findByKey(const std::string& key, std::string& rowTextOut) const {
+  auto it = byKey_.find(codepage::toLower(key));
+  if (it == byKey_.end()) {
+    rowTextOut.clear();
+    return -1;
+  }
+  for (const std::string& c : *list_.row(it->second)) {
+    rowTextOut += c;
+    rowTextOut += '\t';
+  }
+  return it->second;
+}
+
+int ChecklistFile::findByExe(const std::string& exeName) const {
+  auto it = byExe_.find(codepage::toLower(exeName));
+  return it == byExe_.end() ? -1 : it->second;
+}

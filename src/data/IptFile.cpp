@@ -1,0 +1,81 @@
+#include "data/IptFile.h"
+
+#include "core/AppUtil.h"
+#include "core/Codepage.h"
+#include "core/Logger.h"
+#include "core/SafeFile.h"
+#include "data/RowRules.h"
+#include "platform/Platform.h"
+
+IptFile::IptFile()
+    : header_("#HEADER", "QuorvantaVer\tStartTime\tCheckListVer"),
+      userInfo_("#USERINFO", "GROUP_NAME\tPC_NAME\tUSER_NAME\tCPU_KINDS\tOS_KINDS\tPC_KINDS\tMANAGE_NO"),
+      swList_("#SWLIST",
+              "DB_ID\tCOMPANY\tPRODUCT\tVERSION\tORIGINAL_FILE\tEXE_FILE\tDISP_COMPANY\tDISP_PRODUCT\tPRICE\tPATH"),
+      keyList_("#KEYLIST", "COMPANY\tPRODUCT\tVERSION\tORIGINAL_FILE\tEXE_FILE\tPATH"),
+      addList_("#ADDLIST", "COMPANY\tPRODUCT\tVERSION\tORIGINAL_FILE\tEXE_FILE\tPATH") {}
+
+std::string IptFile::folder() { return AppUtil::instance().appFolder() + "CheckOut/IPT"; }
+
+DataTable* IptFile::table(std::string_view name) {
+  for (DataTable* t : sections())
+    if (t->name() == name) return t;
+  return nullptr;
+}
+
+bool IptFile::load(const std::string& path) { return readStream(path, "IPT", true); }
+
+bool IptFile::save(const std::string& fileName) {
+  const std::string dir = folder();
+  if (!AppUtil::createFolder(dir)) {
+    Logger::instance().write("DIRECTORY CREATE FAIL : " + fileName);
+    return false;
+  }
+  setLoaded(false);
+  if (!AppUtil::isPlainFileName(fileName)) {
+    Logger::instance().write("IPT CREATE FAIL : not a file name: " + fileName);
+    return false;
+  }
+  return writeStream(dir + "/" + codepage::cp949ToNative(fileName), "IPT");
+}
+
+bool IptFile::update() {
+  if (!isLoaded() || path().empty()) return false;
+  // The whole file is written anew through a temporary file, so a failure
+  // leaves the saved audit as it was; the recorded places stay valid.
+  return writeStream(path(), "IPT");
+}
+
+void IptFile::orderByVendor() { ::orderByVendor(swList_); }
+
+bool IptFile::exportText(const std::string& path) {
+  std::string out;
+  out += codepage::ko("그룹명\tPC명\t사용자명\tPC기종\tOS명\tPC종류\r\n");
+  for (const char* c : {"GROUP_NAME", "PC_NAME", "USER_NAME", "CPU_KINDS", "OS_KINDS"}) {
+    out += userInfo_.cell(0, c);
+    out += '\t';
+  }
+  out += userInfo_.cell(0, "PC_KINDS") == "0" ? codepage::ko("브랜드 PC\r\n") : codepage::ko("조립 PC\r\n");
+  out += "\r\n";
+  out += codepage::ko("구분\t저작권사\t프로그램명\t버전\t원본파일명\t실행파일명\t파일경로\r\n");
+  auto lines = [&out](MultiTable& t, const char* kind, std::initializer_list<const char*> columns) {
+    for (int r = 0; r < t.rowCount(); ++r) {
+      out += kind;
+      out += '\t';
+      for (const char* c : columns) {
+        out += t.cell(r, c);
+        out += '\t';
+      }
+      out += "\r\n";
+    }
+  };
+  lines(swList_, "1", {"DISP_COMPANY", "DISP_PRODUCT", "VERSION", "ORIGINAL_FILE", "EXE_FILE", "PATH"});
+  lines(keyList_, "2", {"COMPANY", "PRODUCT", "VERSION", "ORIGINAL_FILE", "EXE_FILE", "PATH"});
+  lines(addList_, "3", {"COMPANY", "PRODUCT", "VERSION", "ORIGINAL_FILE", "EXE_FILE", "PATH"});
+  int err = SafeFile::writeAll(path, out);
+  if (err != 0) {
+    Logger::instance().write("IPT EXCEL CREATE FAIL : " + platform::errorText(err));
+    return false;
+  }
+  return true;
+}

@@ -1,0 +1,46 @@
+// The audit file (.ipt): one audit of one PC. Saved under the program folder's
+// CheckOut/IPT; its last section "#ADDLIST" can be rewritten after a save or
+// load (update) to take programs added by hand.
+#pragma once
+
+#include <string>
+
+#include "core/DataFile.h"
+
+class IptFile : public DataFile {
+ public:
+  IptFile();
+
+  // Reads the audit file at `path` (native). The file must be writable.
+  bool load(const std::string& path) override;
+  // Saves under CheckOut/IPT with the cp949 file name `fileName` (no folder).
+  // A name that is no plain file name is refused (logged "IPT CREATE FAIL : ").
+  bool save(const std::string& fileName) override;
+  // Rewrites the file with the current "#ADDLIST"; false when never loaded or
+  // saved.
+  bool update() override;
+  DataTable* table(std::string_view name) override;
+  std::vector<DataTable*> sections() override {
+    return {&header_, &userInfo_, &swList_, &keyList_, &addList_};
+  }
+
+  // The spreadsheet text (tab-separated, cp949, CR LF) at native `path`.
+  bool exportText(const std::string& path);
+  void orderByVendor();
+
+  SingleRowTable& headerTable() { return header_; }
+  SingleRowTable& userInfo() { return userInfo_; }
+  MultiTable& swList() { return swList_; }
+  MultiTable& keyList() { return keyList_; }
+  MultiTable& addList() { return addList_; }
+
+  // The folder in which audits are saved (native, no trailing "/").
+  static std::string folder();
+
+ private:
+  SingleRowTable header_;
+  SingleRowTable userInfo_;
+  MultiTable swList_;
+  MultiTable keyList_;
+  MultiTable addList_;
+};

@@ -1,0 +1,8 @@
+#include "data/PackageFile.h"
+
+PackageFile::PackageFile()
+    : MasterList("PACKAGE",
+                 {"PACKAGE HEADER INSERT FALE : ", "PACKAGE INSERT FALE : ", "SUB PACKAGE INSERT FALE : "}),
+      header_("#HEADER", "Version"),
+      packages_("#PACKAGE", "DB_ID\tCOMPANY\tPRODUCT\tSUIT"),
+      subs_("#SUB", "PACKAGE_ID\tNAME\tPRICE\tSUIT") {}

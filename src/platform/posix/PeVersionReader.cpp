@@ -1,0 +1,255 @@
+#include "platform/posix/PeVersionReader.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "platform/VersionResource.h"
+
+namespace platform::pe {
+
+namespace {
+
+// Limits that no sound image comes near; they keep a hostile one from making
+// the reader allocate or read much.
+constexpr uint32_t kMaxSections = 1024;
+constexpr uint32_t kMaxDirectoryEntries = 4096;
+constexpr uint32_t kResourceTypeVersion = 16;
+constexpr uint32_t kVersionResourceName = 1;
+constexpr uint32_t kSubdirectoryBit = 0x80000000u;
+
+uint16_t le16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint32_t le32(const unsigned char* p) {
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+struct Section {
+  uint32_t virtualAddress = 0;
+  uint32_t virtualSize = 0;
+  uint32_t rawPointer = 0;
+  uint32_t rawSize = 0;
+};
+
+class Image {
+ public:
+  explicit Image(const ByteSource& source) : source_(source) {}
+
+  bool parseHeaders();
+  // File offset of `n` bytes at `rva`; false unless all of them are file data
+  // of one section (or of the headers).
+  bool offsetOf(uint64_t rva, uint64_t n, uint64_t& offset) const;
+  bool readRva(uint64_t rva, void* out, size_t n) const {
+    uint64_t offset = 0;
+    return offsetOf(rva, n, offset) && source_.readAt(offset, out, n);
+  }
+  uint32_t resourceRva() const { return resourceRva_; }
+
+ private:
+  const ByteSource& source_;
+  std::vector<Section> sections_;
+  uint32_t sizeOfHeaders_ = 0;
+  uint32_t fileAlignment_ = 0;
+  uint32_t resourceRva_ = 0;
+};
+
+bool Image::parseHeaders() {
+  const uint64_t fileSize = source_.size();
+  unsigned char dos[64];
+  if (fileSize < sizeof dos || !source_.readAt(0, dos, sizeof dos)) return false;
+  if (dos[0] != 'M' || dos[1] != 'Z') return false;
+  const uint64_t peOffset = le32(dos + 0x3C);
+
+  // Signature and file header.
+  unsigned char fileHeader[24];
+  if (peOffset + sizeof fileHeader > fileSize || !source_.readAt(peOffset, fileHeader, sizeof fileHeader))
+    return false;
+  if (std::memcmp(fileHeader, "PE\0\0", 4) != 0) return false;
+  const uint32_t sectionCount = le16(fileHeader + 6);
+  const uint32_t optionalSize = le16(fileHeader + 20);
+  if (sectionCount > kMaxSections) return false;
+
+  // Optional header up to the resource entry of the data directories.
+  const uint64_t optionalOffset = peOffset + sizeof fileHeader;
+  unsigned char optional[136];
+  if (optionalSize < 2 || optionalOffset + 2 > fileSize ||
+      !source_.readAt(optionalOffset, optional, 2))
+    return false;
+  const uint16_t magic = le16(optional);
+  size_t countField = 0;
+  size_t directories = 0;
+  if (magic == 0x10B) {
+    countField = 92;
+    directories = 96;
+  } else if (magic == 0x20B) {
+    countField = 108;
+    directories = 112;
+  } else {
+    return false;
+  }
+  const size_t needed = directories + 3 * 8;  // through entry 2, the resources
+  if (optionalSize < needed || !source_.readAt(optionalOffset, optional, needed)) return false;
+  fileAlignment_ = le32(optional + 36);
+  sizeOfHeaders_ = le32(optional + 60);
+  if (le32(optional + countField) < 3) return false;
+  resourceRva_ = le32(optional + directories + 2 * 8);
+  const uint32_t resourceSize = le32(optional + directories + 2 * 8 + 4);
+  if (resourceRva_ == 0 || resourceSize == 0) return false;
+
+  // Section table.
+  const uint64_t tableOffset = optionalOffset + optionalSize;
+  const size_t tableBytes = static_cast<size_t>(sectionCount) * 40;
+  if (tableOffset + tableBytes > fileSize) return false;
+  std::vector<unsigned char> table(tableBytes);
+  if (tableBytes > 0 && !source_.readAt(tableOffset, table.data(), tableBytes)) return false;
+  sections_.resize(sectionCount);
+  for (uint32_t i = 0; i < sectionCount; ++i) {
+    const unsigned char* s = table.data() + static_cast<size_t>(i) * 40;
+    sections_[i].virtualSize = le32(s + 8);
+    sections_[i].virtualAddress = le32(s + 12);
+    sections_[i].rawSize = le32(s + 16);
+    sections_[i].rawPointer = le32(s + 20);
+  }
+  return true;
+}
+
+bool Image::offsetOf(uint64_t rva, uint64_t n, uint64_t& offset) const {
+  const uint64_t fileSize = source_.size();
+  for (const Section& s : sections_) {
+    const uint64_t span = s.virtualSize > s.rawSize ? s.virtualSize : s.rawSize;
+    if (rva < s.virtualAddress || rva >= static_cast<uint64_t>(s.virtualAddress) + span) continue;
+    // The loader reads sections from file positions rounded down to 512
+    // bytes whenever the file alignment is at least that.
+    const uint64_t raw = fileAlignment_ >= 0x200 ? (s.rawPointer & ~uint64_t{0x1FF}) : s.rawPointer;
+    const uint64_t delta = rva - s.virtualAddress;
+    if (delta + n > s.rawSize) return false;
+    offset = raw + delta;
+    return offset + n <= fileSize;
+  }
+  // Not in a section: the headers are mapped as they stand in the file.
+  if (rva + n <= sizeOfHeaders_ && rva + n <= fileSize) {
+    offset = rva;
+    return true;
+  }
+  return false;
+}
+
+// In the resource directory at `directoryOffset` (relative to the resource
+// root), the entry with numeric name `id`, or with `id` < 0 the first entry.
+// `target` receives the entry's OffsetToData word.
+bool findEntry(const Image& image, uint32_t directoryOffset, int64_t id, uint32_t& target) {
+  unsigned char header[16];
+  const uint64_t directoryRva = static_cast<uint64_t>(image.resourceRva()) + directoryOffset;
+  if (!image.readRva(directoryRva, header, sizeof header)) return false;
+  const uint32_t named = le16(header + 12);
+  const uint32_t total = named + le16(header + 14);
+  if (total == 0) return false;
+  // Named entries come first; a numeric name is looked for only among the
+  // others. The first entry is wanted at the language level.
+  const uint32_t first = id < 0 ? 0 : named;
+  uint32_t count = id < 0 ? 1 : total - named;
+  if (count > kMaxDirectoryEntries) count = kMaxDirectoryEntries;
+  if (count == 0) return false;
+  std::vector<unsigned char> entries(static_cast<size_t>(count) * 8);
+  if (!image.readRva(directoryRva + 16 + static_cast<uint64_t>(first) * 8, entries.data(), entries.size()))
+    return false;
+  for (uint32_t i = 0; i < count; ++i) {
+    const unsigned char* e = entries.data() + static_cast<size_t>(i) * 8;
+    const uint32_t name = le32(e);
+    if (id >= 0 && ((name & kSubdirectoryBit) != 0 || name != static_cast<uint32_t>(id))) continue;
+    target = le32(e + 4);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool MemorySource::readAt(uint64_t offset, void* out, size_t n) const {
+  if (offset > bytes_.size() || n > bytes_.size() - offset) return false;
+  if (n > 0) std::memcpy(out, bytes_.data() + offset, n);
+  return true;
+}
+
+FileSource::FileSource(const std::string& path) {
+  // Non-blocking, so that opening a FIFO does not wait for a writer.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) {
+    ::close(fd);
+    return;
+  }
+  fd_ = fd;
+  size_ = static_cast<uint64_t>(st.st_size);
+}
+
+FileSource::~FileSource() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool FileSource::readAt(uint64_t offset, void* out, size_t n) const {
+  if (fd_ < 0 || offset > size_ || n > size_ - offset) return false;
+  auto* p = static_cast<unsigned char*>(out);
+  while (n > 0) {
+    ssize_t got = ::pread(fd_, p, n, static_cast<off_t>(offset));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;  // error, or the file shrank meanwhile
+    p += got;
+    n -= static_cast<size_t>(got);
+    offset += static_cast<uint64_t>(got);
+  }
+  return true;
+}
+
+bool readVersionBlock(const ByteSource& source, std::string& block) {
+  block.clear();
+  Image image(source);
+  if (!image.parseHeaders()) return false;
+
+  // Three levels, each a subdirectory but the last: type, name, language.
+  uint32_t target = 0;
+  if (!findEntry(image, 0, kResourceTypeVersion, target) || (target & kSubdirectoryBit) == 0) return false;
+  if (!findEntry(image, target & ~kSubdirectoryBit, kVersionResourceName, target) ||
+      (target & kSubdirectoryBit) == 0)
+    return false;
+  if (!findEntry(image, target & ~kSubdirectoryBit, -1, target) || (target & kSubdirectoryBit) != 0) return false;
+
+  unsigned char dataEntry[16];
+  if (!image.readRva(static_cast<uint64_t>(image.resourceRva()) + target, dataEntry, sizeof dataEntry))
+    return false;
+  const uint32_t dataRva = le32(dataEntry);
+  uint32_t dataSize = le32(dataEntry + 4);
+  if (dataSize < 6) return false;
+  if (dataSize > kMaxVersionBlock) dataSize = kMaxVersionBlock;
+
+  // The block states its own length in its first word; read no more than it.
+  unsigned char lengthWord[2];
+  if (!image.readRva(dataRva, lengthWord, sizeof lengthWord)) return false;
+  const uint32_t length = le16(lengthWord);
+  if (length < 6) return false;
+  const uint32_t wanted = length < dataSize ? length : dataSize;
+  block.resize(wanted);
+  if (!image.readRva(dataRva, block.data(), wanted)) {
+    block.clear();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace platform::pe
+
+namespace platform {
+
+bool readVersionBlock(const std::string& path, std::string& block) {
+  block.clear();
+  pe::FileSource source(path);
+  if (!source.isOpen()) return false;
+  return pe::readVersionBlock(source, block);
+}
+
+}  // namespace platform

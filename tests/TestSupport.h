@@ -1,0 +1,55 @@
+// Helpers of the tests: temporary folders, whole-file reads and writes, the
+// program folder pointed at a temporary folder, running the command line.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+// A fresh folder under the system's temporary folder, removed with all its
+// content when the object goes.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  // path() + "/" + name
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+std::string readFile(const std::string& path);
+void writeFile(const std::string& path, const std::string& data);
+bool exists(const std::string& path);
+
+// Points the program folder at a fresh temporary folder for the life of the
+// object (and back afterwards).
+class TempHome {
+ public:
+  TempHome();
+  ~TempHome();
+  const std::string& path() const { return dir_.path(); }
+  std::string file(const std::string& name) const { return dir_.file(name); }
+
+ private:
+  TempDir dir_;
+  std::string previous_;
+};
+
+// The cp949 form of a UTF-8 literal.
+std::string ko(const std::string& utf8);
+
+struct RunResult {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+// Runs quorvanta-cli with `args` (no shell involved); `input` is fed on stdin.
+RunResult runCli(const std::vector<std::string>& args, const std::string& input = "");
+
+}  // namespace testing_support
