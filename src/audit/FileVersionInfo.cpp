@@ -16,7 +16,7 @@ std::u16string ascii16(std::string_view text) {
   return out;
 }
 
-// Reads the four identity fields and joins them; `fields` receives how many
+// Reads the four identity fields and joins them; `dashes` receives how many
 // are "-". Empty when the file has no version information.
 std::string identityOf(FileVersionInfo& info, const std::string& path, int& dashes, bool& loaded) {
   dashes = 0;

@@ -76,8 +76,7 @@ bool Image::parseHeaders() {
   // Optional header up to the resource entry of the data directories.
   const uint64_t optionalOffset = peOffset + sizeof fileHeader;
   unsigned char optional[136];
-  if (optionalSize < 2 || optionalOffset + 2 > fileSize ||
-      !source_.readAt(optionalOffset, optional, 2))
+  if (optionalSize < 2 || optionalOffset + 2 > fileSize || !source_.readAt(optionalOffset, optional, 2))
     return false;
   const uint16_t magic = le16(optional);
   size_t countField = 0;
@@ -217,7 +216,8 @@ bool readVersionBlock(const ByteSource& source, std::string& block) {
   if (!findEntry(image, target & ~kSubdirectoryBit, kVersionResourceName, target) ||
       (target & kSubdirectoryBit) == 0)
     return false;
-  if (!findEntry(image, target & ~kSubdirectoryBit, -1, target) || (target & kSubdirectoryBit) != 0) return false;
+  if (!findEntry(image, target & ~kSubdirectoryBit, -1, target) || (target & kSubdirectoryBit) != 0)
+    return false;
 
   unsigned char dataEntry[16];
   if (!image.readRva(static_cast<uint64_t>(image.resourceRva()) + target, dataEntry, sizeof dataEntry))

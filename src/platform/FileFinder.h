@@ -1,0 +1,58 @@
+// The file system as the scan walks it: the entries of one folder in the
+// order the file system keeps them, with the attribute tests the scan makes,
+// and the look-up of one named file. A listing never leaves the file system
+// of the folder it started in and never follows a symbolic link.
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace platform {
+
+// The entries of one folder, one at a time. Used by one thread.
+class FileFinder {
+ public:
+  virtual ~FileFinder() = default;
+
+  // Moves to the next entry; false when there are no more (or the listing
+  // failed part way: the rest is then skipped). "." and ".." may come too.
+  virtual bool next() = 0;
+
+  // The current entry's name (native, without folder).
+  virtual const std::string& name() const = 0;
+  virtual bool isDots() const = 0;
+  // A folder (a symbolic link to one is not a folder).
+  virtual bool isFolder() const = 0;
+  // A regular file (a symbolic link to one is not a file).
+  virtual bool isFile() const = 0;
+  virtual bool isCompressed() const = 0;
+  virtual bool isTemporary() const = 0;
+  virtual bool isSystem() const = 0;
+
+  // A listing of the current entry, which must be a folder on the same file
+  // system as this one; nullptr when it is not, or cannot be listed.
+  virtual std::unique_ptr<FileFinder> openFolder() = 0;
+};
+
+// One file found by its path.
+struct FoundFile {
+  std::string name;  // without folder
+  std::string path;  // full native path
+  bool isFolder = false;
+  bool isCompressed = false;
+  bool isTemporary = false;
+};
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+  // A listing of the native `folder`; nullptr when it cannot be listed.
+  virtual std::unique_ptr<FileFinder> openFolder(const std::string& folder) = 0;
+  // The file that the native `path` names; false when there is none.
+  virtual bool findFile(const std::string& path, FoundFile& found) = 0;
+};
+
+// The file system of this computer. Thread-safe.
+FileSystem& localFileSystem();
+
+}  // namespace platform

@@ -1,0 +1,34 @@
+// The applications the system lists as registered, each with the path of its
+// program file (on Windows the "App Paths" key of the local machine). Texts
+// are cp949.
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace platform {
+
+class RegisteredApps {
+ public:
+  virtual ~RegisteredApps() = default;
+  // Opens the list; false when it cannot be opened.
+  virtual bool open() = 0;
+  // The name of entry `index` (from 0); false past the last entry or when the
+  // name cannot be read (at most 259 bytes).
+  virtual bool entryName(int index, std::string& name) = 0;
+  // The program path that the entry names, as stored (quotes and environment
+  // variables included); false when the entry or its value cannot be read or
+  // the value is longer than 259 bytes.
+  virtual bool entryPath(const std::string& name, std::string& value) = 0;
+  virtual void close() = 0;
+};
+
+// The system's list. POSIX systems register none: the list opens and is
+// empty.
+std::unique_ptr<RegisteredApps> systemRegisteredApps();
+
+// The value of the environment variable `name` (cp949), false when it is not
+// set. Thread-safe as long as nothing changes the environment.
+bool environmentVariable(const std::string& name, std::string& value);
+
+}  // namespace platform
