@@ -1,0 +1,295 @@
+#include "audit/CSearchThread.h"
+
+#include "app/Document.h"
+#include "app/Settings.h"
+#include "core/AppUtil.h"
+#include "core/Codepage.h"
+#include "core/Logger.h"
+#include "data/ChecklistFile.h"
+#include "data/FilterFile.h"
+#include "data/IptFile.h"
+#include "platform/FileFinder.h"
+#include "platform/RegisteredApps.h"
+
+namespace {
+
+constexpr char kSeparator = '/';
+// The registry's texts and the environment's values are held in buffers of
+// this size, terminating zero included.
+constexpr size_t kPathBuffer = 260;
+
+class SilentProgress : public ScanProgress {
+ public:
+  void folderText(const std::string&) override {}
+  void fileText(const std::string&) override {}
+  void step() override {}
+  void finished(ScanResult) override {}
+};
+
+bool sameNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
+    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
+    if (x != y) return false;
+  }
+  return true;
+}
+
+std::string stripTrailingSeparators(std::string path) {
+  while (path.size() > 1 && path.back() == kSeparator) path.pop_back();
+  return path;
+}
+
+std::string childPath(const std::string& folder, const std::string& name) {
+  if (!folder.empty() && folder.back() == kSeparator) return folder + name;
+  return folder + kSeparator + name;
+}
+
+// True when `inner` is `outer` or lies below it.
+bool holds(const std::string& outer, const std::string& inner) {
+  if (inner.compare(0, outer.size(), outer) != 0) return false;
+  return inner.size() == outer.size() || outer.back() == kSeparator || inner[outer.size()] == kSeparator;
+}
+
+// The folder part of a path, without trailing separator ("/" for a file in
+// the root, "." for a bare name).
+std::string folderOf(const std::string& path) {
+  const size_t slash = path.rfind(kSeparator);
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return std::string(1, kSeparator);
+  return path.substr(0, slash);
+}
+
+std::string identityOfRow(const DataTable& table, int row) {
+  return table.cell(row, "COMPANY") + "\t" + table.cell(row, "PRODUCT") + "\t" + table.cell(row, "VERSION") +
+         "\t" + table.cell(row, "ORIGINAL_FILE");
+}
+
+}  // namespace
+
+ScanSources ScanSources::system() {
+  ScanSources s;
+  s.drives = platform::logicalDrives();
+  s.windowsDir = platform::windowsDirectory();
+  s.fileSystem = &platform::localFileSystem();
+  s.ownedApps = platform::systemRegisteredApps();
+  s.registeredApps = s.ownedApps.get();
+  return s;
+}
+
+std::string profilesFolderFor(const std::string& windowsDir, const std::vector<platform::Drive>& drives) {
+  if (windowsDir.empty()) return "";
+  const std::string kProfiles = "Documents and Settings";
+  std::string best;
+  for (const platform::Drive& d : drives) {
+    const std::string root = stripTrailingSeparators(d.root);
+    if (!root.empty() && holds(root, windowsDir) && root.size() > best.size()) best = root;
+  }
+  if (!best.empty()) return childPath(best, kProfiles);
+  const size_t first = windowsDir.find(kSeparator);
+  if (first == std::string::npos) return kProfiles;
+  return windowsDir.substr(0, first + 1) + kProfiles;
+}
+
+int expectedScanSteps(const ScanSources& sources) {
+  long long count = 0;
+  if (sources.fileSystem != nullptr) {
+    for (const platform::Drive& d : sources.drives) {
+      if (d.type != platform::DriveType::Fixed) continue;
+      auto finder = sources.fileSystem->openFolder(d.root);
+      if (!finder) continue;
+      while (finder->next())
+        if (!finder->isDots() && !finder->isSystem() && !finder->isCompressed() && !finder->isTemporary())
+          ++count;
+    }
+  }
+  if (sources.registeredApps != nullptr && sources.registeredApps->open()) {
+    std::string name;
+    for (int i = 0; sources.registeredApps->entryName(i, name); ++i) ++count;
+    sources.registeredApps->close();
+  }
+  return static_cast<int>(count % 65536);
+}
+
+CSearchThread::CSearchThread(CQuorvanta5Doc& doc, ScanSources sources)
+    : document(doc), audit(doc.ipt()), checklist(doc.checklist()), sources_(std::move(sources)) {}
+
+CSearchThread::~CSearchThread() {
+  stop();
+  wait();
+}
+
+bool CSearchThread::start() {
+  if (started_) return false;
+  started_ = true;
+  thread_ = std::thread([this] { run(); });
+  return true;
+}
+
+void CSearchThread::wait() {
+  if (thread_.joinable()) thread_.join();
+}
+
+ScanResult CSearchThread::run() {
+  SilentProgress silent;
+  if (progressDialog_ == nullptr) progressDialog_ = &silent;
+  if (isRunning() && audit != nullptr && checklist != nullptr) scanDrives();
+  if (isRunning() && audit != nullptr) searchAppPaths();
+  const ScanResult result = isRunning() ? ScanResult::Ok : ScanResult::Cancel;
+  progressDialog_->finished(result);
+  if (progressDialog_ == &silent) progressDialog_ = nullptr;
+  return result;
+}
+
+void CSearchThread::scanDrives() {
+  windowsDir = stripTrailingSeparators(sources_.windowsDir);
+  profilesDir = profilesFolderFor(windowsDir, sources_.drives);
+  detail_ = sources_.detailSearch >= 0 ? sources_.detailSearch != 0 : Settings::detailSearch();
+
+  // The operating-system row comes first, before any drive is walked.
+  MultiTable& swList = audit->swList();
+  const std::string os = AppUtil::osName();
+  const std::string windowsCell = windowsDir.empty() ? "-" : codepage::nativeToCp949(windowsDir);
+  swList.addRowText("0\t-\t-\t-\t-\t-\tMicrosoft\t" + os + "\t" + AppUtil::osPrice(os) + "\t" + windowsCell,
+                    "\t");
+  recordedIds_.clear();
+  for (int r = 0; r < swList.rowCount(); ++r) recordedIds_.insert(swList.cell(r, "DB_ID"));
+
+  if (sources_.fileSystem == nullptr) return;
+  for (const platform::Drive& d : sources_.drives) {
+    if (!isRunning()) break;
+    if (d.type != platform::DriveType::Fixed) continue;
+    auto finder = sources_.fileSystem->openFolder(d.root);
+    if (finder) scanFolder(*finder, stripTrailingSeparators(d.root), true);
+  }
+}
+
+bool CSearchThread::isExcludedFolder(const std::string& path) const {
+  return (!windowsDir.empty() && sameNoCase(path, windowsDir)) ||
+         (!profilesDir.empty() && sameNoCase(path, profilesDir));
+}
+
+void CSearchThread::scanFolder(platform::FileFinder& finder, const std::string& folder, bool isRoot) {
+  if (!isRunning()) return;
+  while (finder.next()) {
+    if (!finder.isDots()) {
+      const std::string& name = finder.name();
+      const bool isFolder = finder.isFolder();
+      const bool isProgram = !isFolder && finder.isFile() && sameNoCase(AppUtil::fileExtension(name), ".exe");
+      // The attributes are asked for only where they change anything: a
+      // skipped entry is neither counted nor looked into.
+      if (!((isRoot || isFolder || isProgram) && (finder.isCompressed() || finder.isTemporary()))) {
+        if (isRoot) progressDialog_->step();
+        if (isFolder) {
+          const std::string path = childPath(folder, name);
+          if (!isExcludedFolder(path)) {
+            progressDialog_->folderText(codepage::nativeToCp949(path));
+            // A folder that cannot be listed (no access, another file
+            // system, a link) is passed over.
+            if (auto child = finder.openFolder()) scanFolder(*child, path, false);
+          }
+        } else if (isProgram) {
+          checkProgramFile(name, childPath(folder, name), folder);
+        }
+      }
+    }
+    if (!isRunning()) break;
+  }
+}
+
+void CSearchThread::checkProgramFile(const std::string& name, const std::string& path,
+                                     const std::string& folder) {
+  const std::string exeName = codepage::nativeToCp949(name);
+  progressDialog_->fileText(exeName);
+  std::string key;
+  if (detail_) {
+    int missing = 0;
+    key = readIdentityKeyCounting(versionInfo, path, missing);
+    if (missing >= 3 && checklist->findByExe(exeName) < 0) key.clear();
+  } else if (checklist->findByExe(exeName) >= 0) {
+    key = readIdentityKey(versionInfo, path);
+  }
+  if (key.empty()) return;
+
+  std::string rowText;
+  const int row = checklist->findByKey(key, rowText);
+  if (row < 0) return;
+  const std::string dbId = checklist->listTable().cell(row, "DB_ID");
+  if (recordedIds_.count(dbId) != 0) return;  // the product is recorded already
+  if (audit->swList().addRowText(rowText + codepage::nativeToCp949(folder), "\t") >= 0)
+    recordedIds_.insert(dbId);
+}
+
+bool CSearchThread::recordedIn(const IptFile& file, const char* tableName, const std::string& key) const {
+  const DataTable* table = const_cast<IptFile&>(file).table(tableName);
+  if (table == nullptr) return false;
+  for (int r = 0; r < table->rowCount(); ++r)
+    if (codepage::equalsNoCase(identityOfRow(*table, r), key)) return true;
+  return false;
+}
+
+void CSearchThread::searchAppPaths() {
+  progressDialog_->folderText(codepage::ko("레지스트리를 검색합니다..."));
+  platform::RegisteredApps* apps = sources_.registeredApps;
+  if (apps == nullptr || !apps->open()) {
+    Logger::instance().write("RegSearch");
+    return;
+  }
+  filter = document.filter();
+  std::string name;
+  for (int index = 0; isRunning(); ++index) {
+    if (!apps->entryName(index, name)) break;
+    progressDialog_->fileText(name);
+    progressDialog_->step();
+    auditAppPath(name);
+  }
+  apps->close();
+  document.releaseFilter();
+  filter = nullptr;
+}
+
+void CSearchThread::auditAppPath(const std::string& name) {
+  std::string text;
+  if (!sources_.registeredApps->entryPath(name, text) || text.size() >= kPathBuffer) return;
+
+  std::string path;
+  for (char c : text)
+    if (c != '"') path.push_back(c);
+
+  // Only the first %NAME% is expanded; what stands before it is dropped. An
+  // unset variable, or a value or result too long for a path, names no file.
+  const size_t open = path.find('%');
+  const size_t close = open == std::string::npos ? std::string::npos : path.find('%', open + 1);
+  if (close != std::string::npos) {
+    std::string value;
+    if (!platform::environmentVariable(path.substr(open + 1, close - open - 1), value) ||
+        value.size() >= kPathBuffer)
+      return;
+    path = value + path.substr(close + 1);
+    if (path.size() >= kPathBuffer) return;
+  }
+
+  // Programs in the Windows directory and the profiles folder are not looked
+  // at (a prefix test that keeps letter case).
+  const std::string windowsText = codepage::nativeToCp949(windowsDir);
+  const std::string profilesText = codepage::nativeToCp949(profilesDir);
+  if (!windowsText.empty() && path.compare(0, windowsText.size(), windowsText) == 0) return;
+  if (!profilesText.empty() && path.compare(0, profilesText.size(), profilesText) == 0) return;
+
+  // The path goes to the file system only, never to a shell.
+  platform::FoundFile found;
+  if (sources_.fileSystem == nullptr || !sources_.fileSystem->findFile(codepage::cp949ToNative(path), found))
+    return;
+  if (found.name == "." || found.name == ".." || found.isFolder || found.isCompressed || found.isTemporary)
+    return;
+
+  const std::string key = readIdentityKey(versionInfo, found.path);
+  if (key.empty()) return;
+  if (filter != nullptr && filter->findByKey(key) >= 0) return;
+  if (recordedIn(*audit, "#SWLIST", key) || recordedIn(*audit, "#KEYLIST", key)) return;
+  audit->keyList().addRowText(
+      key + "\t" + codepage::nativeToCp949(found.name) + "\t" + codepage::nativeToCp949(folderOf(found.path)),
+      "\t");
+}

@@ -1,0 +1,106 @@
+// The scan of this PC: on a worker thread of its own it puts the
+// operating-system row into "#SWLIST", walks every fixed drive depth first,
+// records each checklist product found once, then looks at the registered
+// applications and records in "#KEYLIST" those that neither the filter nor
+// the tables hold. It reports through a ScanProgress and can be stopped.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+#include <unordered_set>
+#include <vector>
+
+#include "audit/FileVersionInfo.h"
+#include "audit/ScanProgress.h"
+#include "platform/Drives.h"
+
+class CQuorvanta5Doc;
+class ChecklistFile;
+class FilterFile;
+class IptFile;
+
+namespace platform {
+class FileFinder;
+class FileSystem;
+class RegisteredApps;
+}  // namespace platform
+
+// What the scan looks at. Paths are native.
+struct ScanSources {
+  std::vector<platform::Drive> drives;  // only the fixed ones are walked
+  std::string windowsDir;               // without trailing separator; "" when there is none
+  platform::FileSystem* fileSystem = nullptr;
+  platform::RegisteredApps* registeredApps = nullptr;
+  // -1: the setting "DetailSearch" decides; 0 ordinary, 1 detailed audit.
+  int detailSearch = -1;
+
+  // This computer's drives, Windows directory, file system and registered
+  // applications (the last owned by the returned object's `ownedApps`).
+  static ScanSources system();
+  std::shared_ptr<platform::RegisteredApps> ownedApps;
+};
+
+// The profiles folder that goes with a Windows directory: "Documents and
+// Settings" in the root of the drive that holds it (the longest root of
+// `drives` that contains it; else the part of `windowsDir` up to its first
+// separator). "" when `windowsDir` is "".
+std::string profilesFolderFor(const std::string& windowsDir, const std::vector<platform::Drive>& drives);
+
+// The number of progress steps a scan of `sources` is expected to make: the
+// entries of each fixed drive's root folder that are neither "." nor ".."
+// nor system, compressed or temporary, plus the registered applications; the
+// count modulo 65536, as a progress bar's range holds it.
+int expectedScanSteps(const ScanSources& sources);
+
+class CSearchThread {
+ public:
+  // Takes the document's audit file and checklist (which must be loaded);
+  // call on the thread that owns the document.
+  CSearchThread(CQuorvanta5Doc& document, ScanSources sources);
+  // Stops the scan and waits for the worker.
+  ~CSearchThread();
+  CSearchThread(const CSearchThread&) = delete;
+  CSearchThread& operator=(const CSearchThread&) = delete;
+
+  // Where the reports go; set once before start().
+  void setProgress(ScanProgress* progress) { progressDialog_ = progress; }
+
+  // Starts the worker thread; false when it runs already or ran.
+  bool start();
+  // Asks the scan to stop after the entry it is on. Any thread may call it.
+  void stop() { running_.store(0); }
+  // Waits for the worker thread to end.
+  void wait();
+
+  // The whole scan on the calling thread (what the worker thread runs):
+  // drive scan, registry search, then the end report.
+  ScanResult run();
+
+ private:
+  void scanDrives();
+  void scanFolder(platform::FileFinder& finder, const std::string& folder, bool isRoot);
+  void checkProgramFile(const std::string& name, const std::string& path, const std::string& folder);
+  void searchAppPaths();
+  void auditAppPath(const std::string& name);
+  bool isExcludedFolder(const std::string& path) const;
+  bool recordedIn(const IptFile& file, const char* table, const std::string& key) const;
+  bool isRunning() const { return running_.load() != 0; }
+
+  std::atomic<int> running_{1};
+  std::string windowsDir;   // native
+  std::string profilesDir;  // native
+  FileVersionInfo versionInfo;
+  ScanProgress* progressDialog_ = nullptr;
+  CQuorvanta5Doc& document;
+  IptFile* audit;
+  ChecklistFile* checklist;
+  FilterFile* filter = nullptr;
+
+  ScanSources sources_;
+  bool detail_ = false;
+  std::unordered_set<std::string> recordedIds_;  // DB_IDs of "#SWLIST"
+  std::thread thread_;
+  bool started_ = false;
+};
