@@ -1,0 +1,107 @@
+// The totals file (.tls): the audit files of many PCs folded together. One row
+// per distinct package edition ("#PACKAGE"), checklist program ("#SWLIST"),
+// registered program ("#KEYLIST") and hand-added program ("#ADDLIST") with its
+// count, one row per collected PC ("#USERINFO") and one history row per
+// counted installation ("#PCHISTORY": STATUS, LIST_ID, USERINFO_ID, EXE_FILE,
+// PATH). STATUS "0" names "#PACKAGE", "1" "#SWLIST", "2" "#KEYLIST", "3"
+// "#ADDLIST"; LIST_ID and USERINFO_ID are 0-based row indices as decimal text.
+//
+// Rows are only ever appended, except that orderByVendor() exchanges rows of
+// "#SWLIST" and rewrites the history's LIST_IDs with them. The lookups of the
+// aggregation and of historyOf() are kept in indexes that follow the tables as
+// long as others only append rows to them; a caller that changes key cells or
+// removes rows in place must call dropIndexes() afterwards.
+//
+// Used on one thread at a time.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/DataFile.h"
+
+class PackageFile;
+
+class TlsFile : public DataFile {
+ public:
+  TlsFile();
+  ~TlsFile() override;
+  TlsFile(const TlsFile&) = delete;
+  TlsFile& operator=(const TlsFile&) = delete;
+
+  // Reads a .tls file (native path) into this object, adding to its tables;
+  // call it on a fresh object. Logs "TLS FILE OPEN FAIL : ", "TLS DAMAGED",
+  // "TLS <SECTION> INSERT FALE : " + line (a refused row is skipped). False
+  // when the file cannot be read or is damaged (tables untouched).
+  bool load(const std::string& path) override;
+  // Writes the seven sections to the native path through a temporary file and
+  // a rename. Logs "TLS CREATE FAIL : " on failure; the old file, if any, is
+  // then untouched and the loaded flag stays cleared.
+  bool save(const std::string& path) override;
+  bool update() override { return true; }
+  // One of the seven tables by its exact section name, or nullptr.
+  DataTable* table(std::string_view name) override;
+  std::vector<DataTable*> sections() override {
+    return {&header_, &packages_, &swList_, &keyList_, &addList_, &userInfo_, &history_};
+  }
+
+  // The spreadsheet text (tab-separated, cp949, CR LF) at the native path.
+  // Logs "TLS EXCEL CREATE FAIL : " and returns false when it cannot be
+  // written.
+  bool exportText(const std::string& path);
+
+  // The installations of one list entry: every history row whose STATUS and
+  // LIST_ID equal the texts (compared as texts, so "03" is not "3"), in
+  // history order. The three lists are emptied first and stay parallel.
+  void historyOf(std::string_view status, std::string_view listId, std::vector<int>& userIndices,
+                 StringList& exeFiles, StringList& paths);
+
+  // Adds the audit file at the native path: its user row, its suites (with
+  // `package`, when not null, for audits made on Windows), its programs and,
+  // for Windows audits, its registered and hand-added programs, each counted
+  // against the first equal totals row, one history row per installation.
+  // False (totals unchanged) when the file does not load ("AddIPT FAIL : " +
+  // path) or its user row is refused.
+  bool AddIPT(const std::string& path, const PackageFile* package);
+  // Counts the suite editions among the rows of an audit's "#SWLIST" for the
+  // PC at `userIndex` of "#USERINFO" and removes their component rows from
+  // `auditSwList`.
+  void Packaging(MultiTable& auditSwList, int userIndex, const PackageFile& package);
+  // Moves the programs of the listed vendors to the front of "#SWLIST" and
+  // rewrites the LIST_IDs of the "#SWLIST" history rows to follow them.
+  void orderByVendor();
+
+  // Forgets the lookup indexes; they are built again on the next use.
+  void dropIndexes();
+
+  SingleRowTable& headerTable() { return header_; }
+  MultiTable& packageList() { return packages_; }
+  MultiTable& swList() { return swList_; }
+  MultiTable& keyList() { return keyList_; }
+  MultiTable& addList() { return addList_; }
+  MultiTable& userInfo() { return userInfo_; }
+  MultiTable& history() { return history_; }
+  const MultiTable& packageList() const { return packages_; }
+  const MultiTable& swList() const { return swList_; }
+  const MultiTable& keyList() const { return keyList_; }
+  const MultiTable& addList() const { return addList_; }
+  const MultiTable& userInfo() const { return userInfo_; }
+  const MultiTable& history() const { return history_; }
+
+  // The folder proposed for totals files (native, no trailing "/").
+  static std::string folder();
+
+ private:
+  struct Indexes;
+
+  SingleRowTable header_;
+  MultiTable packages_;
+  MultiTable swList_;
+  MultiTable keyList_;
+  MultiTable addList_;
+  MultiTable userInfo_;
+  MultiTable history_;
+  std::unique_ptr<Indexes> indexes_;
+};
