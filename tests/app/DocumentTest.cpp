@@ -1,0 +1,65 @@
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+#include "app/Document.h"
+#include "app/Startup.h"
+#include "core/Logger.h"
+#include "core/MasterFile.h"
+
+using testing_support::TempHome;
+using testing_support::writeFile;
+
+namespace {
+
+TEST(Document, MasterListsLoadOnFirstUseAndRetryAfterAFailure) {
+  TempHome home;
+  CQuorvanta5Doc doc;
+  {
+    LogCapture log;
+    EXPECT_EQ(doc.checklist(), nullptr);
+    EXPECT_EQ(doc.checklist(), nullptr);
+    EXPECT_EQ(log.lines().size(), 4u);  // each failed attempt logs again
+    EXPECT_FALSE(doc.holdsChecklist());
+  }
+  writeFile(home.file("checklist.dat"),
+            MasterFile::scramble("#HEADER_START\r\n1\r\n#HEADER_END\r\n#CHECKLIST_START\r\n#CHECKLIST_END\r\n",
+                                 MasterFile::currentKey()));
+  ChecklistFile* list = doc.checklist();
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(doc.checklist(), list);  // cached
+  doc.releaseChecklist();
+  EXPECT_FALSE(doc.holdsChecklist());
+  EXPECT_NE(doc.checklist(), nullptr);
+}
+
+TEST(Document, CurrentFilesAreCreatedEmptyAndReplacedByARelease) {
+  TempHome home;
+  CQuorvanta5Doc doc;
+  EXPECT_FALSE(doc.holdsIpt());
+  IptFile* first = doc.ipt();
+  EXPECT_EQ(doc.ipt(), first);
+  EXPECT_FALSE(first->isLoaded());
+  first->keyList().addRowText("a\tb\tc\td\te\tf", "\t");
+  doc.releaseIpt();
+  EXPECT_EQ(doc.ipt()->keyList().rowCount(), 0);
+}
+
+TEST(Startup, OnlyOneInstanceHoldsTheLock) {
+  // Each test case runs in a process of its own under CTest, but the lock is
+  // per open file, so a second lock in the same process is refused as well.
+  auto first = Startup::takeInstanceLock();
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(Startup::takeInstanceLock(), nullptr);
+  first.reset();
+  EXPECT_NE(Startup::takeInstanceLock(), nullptr);
+}
+
+TEST(Startup, FirstRunMakesCheckOutAndItsLogFolder) {
+  TempHome home;
+  Startup::openLogAndOutput();
+  EXPECT_TRUE(testing_support::exists(home.file("CheckOut/LOGS")));
+  EXPECT_TRUE(Logger::instance().isOpen());
+  Logger::instance().close();
+}
+
+}  // namespace

@@ -1,0 +1,190 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "TestSupport.h"
+#include "core/DataFile.h"
+#include "core/Logger.h"
+
+using testing_support::readFile;
+using testing_support::TempDir;
+using testing_support::writeFile;
+
+namespace {
+
+// A file kind with a one-row section and two list sections, as the audit,
+// totals and result files are built.
+class SampleFile : public DataFile {
+ public:
+  SingleRowTable header{"#HEADER", "Ver\tTime"};
+  MultiTable list{"#SWLIST", "A\tB\tC"};
+  MultiTable keys{"#KEYLIST", "K\tV"};
+  bool load(const std::string& path) override { return readStream(path, "IPT", false); }
+  bool save(const std::string& path) override { return writeStream(path, "IPT"); }
+  bool update() override { return true; }
+  DataTable* table(std::string_view name) override {
+    for (DataTable* t : sections())
+      if (t->name() == name) return t;
+    return nullptr;
+  }
+  std::vector<DataTable*> sections() override { return {&header, &list, &keys}; }
+};
+
+const char* const kGood =
+    "#HEADER_START\r\n1\t20070313_140509\r\n#HEADER_END\r\n"
+    "#SWLIST_START\r\na\tb\tc\r\nd\t\tf\r\n#SWLIST_END\r\n"
+    "#KEYLIST_START\r\n#KEYLIST_END\r\n";
+
+TEST(SectionedFile, WritesExactBytesAndReadsThemBack) {
+  TempDir dir;
+  SampleFile f;
+  f.header.addRowText("1\t20070313_140509", "\t");
+  f.list.addRow({"a", "b", "c"});
+  f.list.addRow({"d", "-", "f"});
+  ASSERT_TRUE(f.save(dir.file("x.ipt")));
+  std::string expected = std::string(kGood);
+  size_t dash = expected.find("d\t\tf");
+  expected.replace(dash, 4, "d\t-\tf");
+  EXPECT_EQ(readFile(dir.file("x.ipt")), expected);
+  EXPECT_TRUE(f.isLoaded());
+  // Places are the byte positions just after the marker lines.
+  EXPECT_EQ(f.header.sectionStart(), static_cast<int>(std::string("#HEADER_START\r\n").size()));
+  EXPECT_EQ(expected.substr(static_cast<size_t>(f.keys.sectionEnd())), "");
+
+  SampleFile g;
+  ASSERT_TRUE(g.load(dir.file("x.ipt")));
+  EXPECT_EQ(g.header.cell(0, "Time"), "20070313_140509");
+  ASSERT_EQ(g.list.rowCount(), 2);
+  EXPECT_EQ(g.list.cell(1, "B"), "-");
+  EXPECT_EQ(g.keys.rowCount(), 0);
+  EXPECT_EQ(g.path(), dir.file("x.ipt"));
+}
+
+struct DamageCase {
+  const char* label;
+  std::string text;
+  bool loads;
+};
+
+std::string without(std::string text, const std::string& piece) {
+  size_t at = text.find(piece);
+  if (at != std::string::npos) text.erase(at, piece.size());
+  return text;
+}
+
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+  size_t at = 0;
+  while ((at = text.find(from, at)) != std::string::npos) {
+    text.replace(at, from.size(), to);
+    at += to.size();
+  }
+  return text;
+}
+
+TEST(SectionedFile, DamageRule) {
+  const std::string good = kGood;
+  const DamageCase cases[] = {
+      {"good", good, true},
+      {"end marker missing", without(good, "#KEYLIST_END\r\n"), false},
+      {"start marker missing", without(good, "#HEADER_START\r\n"), false},
+      {"end before start",
+       "#HEADER_START\r\n#HEADER_END\r\n#SWLIST_END\r\n#SWLIST_START\r\n#KEYLIST_START\r\n#KEYLIST_END\r\n",
+       false},
+      {"marker with a trailing space", replaced(good, "#KEYLIST_END", "#KEYLIST_END "), false},
+      {"marker in lower case", replaced(good, "#KEYLIST_START", "#keylist_START"), false},
+      {"empty file", "", false},
+      {"text outside sections and after the end", "junk\r\n" + good + "more junk\r\n", true},
+  };
+  TempDir dir;
+  for (const auto& c : cases) {
+    writeFile(dir.file("f.ipt"), c.text);
+    LogCapture log;
+    SampleFile f;
+    EXPECT_EQ(f.load(dir.file("f.ipt")), c.loads) << c.label;
+    if (!c.loads) {
+      EXPECT_EQ(log.lines(), std::vector<std::string>{"IPT DAMAGED"}) << c.label;
+      EXPECT_EQ(f.list.rowCount(), 0) << c.label;
+      EXPECT_FALSE(f.isLoaded()) << c.label;
+    }
+  }
+}
+
+TEST(SectionedFile, LineEndsAndRepeatedMarkers) {
+  const std::string good = kGood;
+  TempDir dir;
+  for (const auto& [label, text] : std::vector<std::pair<std::string, std::string>>{
+           {"CR CR LF", replaced(good, "\r\n", "\r\r\n")},
+           {"LF alone", replaced(good, "\r\n", "\n")},
+           {"no final line end", good.substr(0, good.size() - 2)}}) {
+    writeFile(dir.file("f.ipt"), text);
+    SampleFile f;
+    ASSERT_TRUE(f.load(dir.file("f.ipt"))) << label;
+    ASSERT_EQ(f.list.rowCount(), 2) << label;
+    EXPECT_EQ(f.list.cell(0, "C"), "c") << label;
+    EXPECT_EQ(f.header.cell(0, "Ver"), "1") << label;
+  }
+  // Two start markers: rows are read from after the second one. A one-row
+  // section holding two lines keeps the second.
+  writeFile(dir.file("g.ipt"),
+            "#HEADER_START\r\n1\tfirst\r\n2\tsecond\r\n#HEADER_END\r\n#SWLIST_START\r\nx\ty\tz\r\n"
+            "#SWLIST_START\r\na\tb\tc\r\n#SWLIST_END\r\n#KEYLIST_START\r\n#KEYLIST_END\r\n");
+  SampleFile g;
+  ASSERT_TRUE(g.load(dir.file("g.ipt")));
+  EXPECT_EQ(g.header.cell(0, "Time"), "second");
+  ASSERT_EQ(g.list.rowCount(), 1);
+  EXPECT_EQ(g.list.cell(0, "A"), "a");
+}
+
+TEST(SectionedFile, ARowOfTheWrongWidthIsSkippedWithTwoLogLines) {
+  TempDir dir;
+  writeFile(dir.file("f.ipt"),
+            "#HEADER_START\r\n1\r\n#HEADER_END\r\n#SWLIST_START\r\na\tb\r\nd\te\tf\r\n#SWLIST_END\r\n"
+            "#KEYLIST_START\r\nk\tv\r\n#KEYLIST_END\r\n");
+  LogCapture log;
+  SampleFile f;
+  ASSERT_TRUE(f.load(dir.file("f.ipt")));
+  EXPECT_EQ(f.list.rowCount(), 1);
+  EXPECT_EQ(f.keys.rowCount(), 1);
+  EXPECT_EQ(f.header.cell(0, "Time"), "-");
+  EXPECT_EQ(log.lines(), (std::vector<std::string>{"MULTI TABLE ADD FALSE : a\tb", "IPT SWLIST INSERT FALE : a\tb"}));
+}
+
+TEST(SectionedFile, OpenAndCreateFailuresAreLogged) {
+  TempDir dir;
+  LogCapture log;
+  SampleFile f;
+  EXPECT_FALSE(f.load(dir.file("missing.ipt")));
+  ASSERT_EQ(log.lines().size(), 1u);
+  EXPECT_EQ(log.lines()[0], "IPT FILE OPEN FAIL : No such file or directory");
+  log.clear();
+  EXPECT_FALSE(f.save(dir.file("no/such/folder/x.ipt")));
+  ASSERT_EQ(log.lines().size(), 1u);
+  EXPECT_EQ(log.lines()[0].rfind("IPT CREATE FAIL : ", 0), 0u);
+}
+
+TEST(SectionedFile, AFailedSaveLeavesTheOldFileWhole) {
+  if (geteuid() == 0) GTEST_SKIP() << "running as root: folder permissions do not stop root";
+  TempDir dir;
+  writeFile(dir.file("x.ipt"), kGood);
+  chmod(dir.path().c_str(), 0500);
+  SampleFile f;
+  f.list.addRow({"new", "new", "new"});
+  EXPECT_FALSE(f.save(dir.file("x.ipt")));
+  chmod(dir.path().c_str(), 0700);
+  EXPECT_EQ(readFile(dir.file("x.ipt")), kGood);
+}
+
+TEST(SectionedFile, SaveLeavesNoTemporaryFiles) {
+  TempDir dir;
+  SampleFile f;
+  ASSERT_TRUE(f.save(dir.file("x.ipt")));
+  ASSERT_TRUE(f.save(dir.file("x.ipt")));
+  int entries = 0;
+  for (auto& e : std::filesystem::directory_iterator(dir.path())) (void)e, ++entries;
+  EXPECT_EQ(entries, 1);
+}
+
+}  // namespace

@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "TestSupport.h"
+#include "core/Logger.h"
+#include "data/IptFile.h"
+
+using testing_support::ko;
+using testing_support::readFile;
+using testing_support::TempHome;
+using testing_support::writeFile;
+
+namespace {
+
+void fill(IptFile& ipt) {
+  ipt.headerTable().addRowText("1\t20261223_101500\t-", "\t");
+  ipt.userInfo().addRowText(ko("감사팀\tPC01\tkim\tIntel Core i7\tWindows 10 Professional\t1\t-"), "\t");
+  ipt.swList().addRowText("0\t-\t-\t-\t-\t-\tMicrosoft\tWindows 10 Professional\t0\tC:\\WINDOWS", "\t");
+  ipt.swList().addRowText("1001\tMicrosoft Corporation\tOffice\t14\tWinWord.exe\tWINWORD.EXE\tMicrosoft\tWord 2010\t200000\tC:\\Office",
+                          "\t");
+  ipt.keyList().addRowText("ACME\tTool\t2\ttool.exe\ttool.exe\tC:\\Tools", "\t");
+}
+
+TEST(IptFile, SaveUpdateLoad) {
+  TempHome home;
+  IptFile ipt;
+  fill(ipt);
+  ASSERT_TRUE(ipt.save("group_pc.ipt"));
+  const std::string path = home.file("CheckOut/IPT/group_pc.ipt");
+  EXPECT_EQ(ipt.path(), path);
+  std::string before = readFile(path);
+  EXPECT_NE(before.find("#ADDLIST_START\r\n#ADDLIST_END\r\n"), std::string::npos);
+  EXPECT_EQ(before.rfind("#HEADER_START\r\n1\t20261223_101500\t-\r\n#HEADER_END\r\n#USERINFO_START\r\n", 0), 0u);
+
+  ipt.addList().addRowText("X\tY\t1\tx.exe\tx.exe\tC:\\X", "\t");
+  ASSERT_TRUE(ipt.update());
+  std::string after = readFile(path);
+  EXPECT_EQ(after, before.substr(0, before.size() - std::string("#ADDLIST_END\r\n").size()) +
+                       "X\tY\t1\tx.exe\tx.exe\tC:\\X\r\n#ADDLIST_END\r\n");
+
+  IptFile again;
+  ASSERT_TRUE(again.load(path));
+  EXPECT_EQ(again.swList().rowCount(), 2);
+  EXPECT_EQ(again.keyList().rowCount(), 1);
+  ASSERT_EQ(again.addList().rowCount(), 1);
+  EXPECT_EQ(again.addList().cell(0, "PATH"), "C:\\X");
+  EXPECT_EQ(again.userInfo().cell(0, "GROUP_NAME"), ko("감사팀"));
+  // Saving twice under one name rewrites the file.
+  ASSERT_TRUE(again.save("group_pc.ipt"));
+  EXPECT_EQ(readFile(path), after);
+}
+
+TEST(IptFile, UpdateNeedsASavedOrLoadedFile) {
+  TempHome home;
+  IptFile ipt;
+  ipt.addList().addRowText("X\tY\t1\tx.exe\tx.exe\tC:\\X", "\t");
+  EXPECT_FALSE(ipt.update());
+}
+
+TEST(IptFile, RefusesNamesThatAreNoPlainFileName) {
+  TempHome home;
+  for (const std::string name : {"../escape.ipt", "a/b.ipt", "..", "...", ""}) {
+    LogCapture log;
+    IptFile ipt;
+    EXPECT_FALSE(ipt.save(name)) << name;
+    ASSERT_EQ(log.lines().size(), 1u) << name;
+    EXPECT_EQ(log.lines()[0].rfind("IPT CREATE FAIL : ", 0), 0u) << name;
+  }
+  EXPECT_FALSE(testing_support::exists(home.file("CheckOut/escape.ipt")));
+  IptFile korean;
+  EXPECT_TRUE(korean.save(ko("감사팀_김철수.ipt")));
+  EXPECT_TRUE(testing_support::exists(home.file("CheckOut/IPT/감사팀_김철수.ipt")));
+}
+
+TEST(IptFile, FolderThatCannotBeMade) {
+  TempHome home;
+  writeFile(home.file("CheckOut"), "a plain file where the folder should be");
+  LogCapture log;
+  IptFile ipt;
+  EXPECT_FALSE(ipt.save("x.ipt"));
+  EXPECT_EQ(log.lines(), std::vector<std::string>{"DIRECTORY CREATE FAIL : x.ipt"});
+}
+
+TEST(IptFile, ReadOnlyFileDoesNotLoad) {
+  if (geteuid() == 0) GTEST_SKIP() << "running as root: a read-only file still opens for writing";
+  TempHome home;
+  IptFile ipt;
+  fill(ipt);
+  ASSERT_TRUE(ipt.save("ro.ipt"));
+  chmod(home.file("CheckOut/IPT/ro.ipt").c_str(), 0444);
+  LogCapture log;
+  IptFile again;
+  EXPECT_FALSE(again.load(home.file("CheckOut/IPT/ro.ipt")));
+  EXPECT_EQ(log.lines(), std::vector<std::string>{"IPT FILE OPEN FAIL : Permission denied"});
+}
+
+TEST(IptFile, ExportText) {
+  TempHome home;
+  IptFile ipt;
+  fill(ipt);
+  ipt.addList().addRowText("X\tY\t1\tx.exe\tx.exe\tC:\\X", "\t");
+  ASSERT_TRUE(ipt.exportText(home.file("out.xls")));
+  EXPECT_EQ(readFile(home.file("out.xls")),
+            ko("그룹명\tPC명\t사용자명\tPC기종\tOS명\tPC종류\r\n"
+               "감사팀\tPC01\tkim\tIntel Core i7\tWindows 10 Professional\t조립 PC\r\n"
+               "\r\n"
+               "구분\t저작권사\t프로그램명\t버전\t원본파일명\t실행파일명\t파일경로\r\n"
+               "1\tMicrosoft\tWindows 10 Professional\t-\t-\t-\tC:\\WINDOWS\t\r\n"
+               "1\tMicrosoft\tWord 2010\t14\tWinWord.exe\tWINWORD.EXE\tC:\\Office\t\r\n"
+               "2\tACME\tTool\t2\ttool.exe\ttool.exe\tC:\\Tools\t\r\n"
+               "3\tX\tY\t1\tx.exe\tx.exe\tC:\\X\t\r\n"));
+  LogCapture log;
+  EXPECT_FALSE(ipt.exportText(home.file("no/folder/out.xls")));
+  ASSERT_EQ(log.lines().size(), 1u);
+  EXPECT_EQ(log.lines()[0], "IPT EXCEL CREATE FAIL : No such file or directory");
+}
+
+TEST(IptFile, BrandPcExport) {
+  TempHome home;
+  IptFile ipt;
+  ipt.userInfo().addRowText("g\tp\tu\tc\to\t0\t-", "\t");
+  ASSERT_TRUE(ipt.exportText(home.file("o.txt")));
+  std::string text = readFile(home.file("o.txt"));
+  EXPECT_NE(text.find(ko("\tc\to\t브랜드 PC\r\n\r\n")), std::string::npos);
+  EXPECT_EQ(text.find("\r\n1\t"), std::string::npos);
+}
+
+}  // namespace
