@@ -29,6 +29,7 @@ CQuorvanta5Doc::~CQuorvanta5Doc() {
   filter_.reset();
   package_.reset();
   ipt_.reset();
+  tls_.reset();
 }
 
 ChecklistFile* CQuorvanta5Doc::checklist() { return masterList(checklist_); }
@@ -40,3 +41,6 @@ void CQuorvanta5Doc::releasePackage() { package_.reset(); }
 
 IptFile* CQuorvanta5Doc::ipt() { return currentFile(ipt_); }
 void CQuorvanta5Doc::releaseIpt() { ipt_.reset(); }
+
+TlsFile* CQuorvanta5Doc::tls() { return currentFile(tls_); }
+void CQuorvanta5Doc::releaseTls() { tls_.reset(); }

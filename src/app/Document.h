@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "collect/TlsFile.h"
 #include "data/ChecklistFile.h"
 #include "data/FilterFile.h"
 #include "data/IptFile.h"
@@ -34,10 +35,14 @@ class CQuorvanta5Doc {
   IptFile* ipt();
   void releaseIpt();
   bool holdsIpt() const { return ipt_ != nullptr; }
+  TlsFile* tls();
+  void releaseTls();
+  bool holdsTls() const { return tls_ != nullptr; }
 
  private:
   std::unique_ptr<ChecklistFile> checklist_;
   std::unique_ptr<FilterFile> filter_;
   std::unique_ptr<PackageFile> package_;
   std::unique_ptr<IptFile> ipt_;
+  std::unique_ptr<TlsFile> tls_;
 };

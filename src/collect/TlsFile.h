@@ -64,16 +64,17 @@ class TlsFile : public DataFile {
   // against the first equal totals row, one history row per installation.
   // False (totals unchanged) when the file does not load ("AddIPT FAIL : " +
   // path) or its user row is refused.
-  bool AddIPT(const std::string& path, const PackageFile* package);
+  bool AddIPT(const std::string& path, PackageFile* package);
   // Counts the suite editions among the rows of an audit's "#SWLIST" for the
   // PC at `userIndex` of "#USERINFO" and removes their component rows from
   // `auditSwList`.
-  void Packaging(MultiTable& auditSwList, int userIndex, const PackageFile& package);
+  void Packaging(MultiTable& auditSwList, int userIndex, PackageFile& package);
   // Moves the programs of the listed vendors to the front of "#SWLIST" and
   // rewrites the LIST_IDs of the "#SWLIST" history rows to follow them.
   void orderByVendor();
 
-  // Forgets the lookup indexes; they are built again on the next use.
+  // Forgets the lookup indexes, that of the package list too (which is known
+  // by its address and row counts); they are built again on the next use.
   void dropIndexes();
 
   SingleRowTable& headerTable() { return header_; }

@@ -1,0 +1,499 @@
+#include "collect/TlsFile.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <unordered_map>
+
+#include "core/AppUtil.h"
+#include "core/Codepage.h"
+#include "core/Logger.h"
+#include "core/SafeFile.h"
+#include "data/IptFile.h"
+#include "data/PackageFile.h"
+#include "data/RowRules.h"
+#include "platform/Platform.h"
+
+namespace {
+
+// Column positions of the fixed headers (the constructor sets them so).
+namespace pkgcol {
+constexpr size_t kDbId = 0, kCompany = 1, kProduct = 2, kPrice = 3, kCount = 4;
+}
+namespace swcol {
+constexpr size_t kDbId = 0, kGubun = 1, kDispCompany = 6, kDispProduct = 7, kPrice = 8, kCount = 9;
+}
+namespace listcol {
+constexpr size_t kCompany = 0, kProduct = 1, kVersion = 2, kOriginal = 3, kCount = 4;
+}
+namespace histcol {
+constexpr size_t kStatus = 0, kListId = 1, kUserInfoId = 2, kExeFile = 3, kPath = 4;
+}
+
+// A lookup key made of several cells; every part carries its length, so no
+// two different cell sequences give the same key.
+void addPart(std::string& key, std::string_view part) {
+  const uint32_t n = static_cast<uint32_t>(part.size());
+  key.append(reinterpret_cast<const char*>(&n), sizeof n);
+  key.append(part);
+}
+
+template <typename... Parts>
+const std::string& makeKey(std::string& key, const Parts&... parts) {
+  key.clear();
+  (addPart(key, parts), ...);
+  return key;
+}
+
+const std::string& cellAt(const StringList& row, size_t column) {
+  static const std::string none;
+  return column < row.size() ? row[column] : none;
+}
+
+// The first row of a table for each key, following the table as rows are
+// appended to it.
+class FirstRowIndex {
+ public:
+  using KeyOf = void (*)(const StringList& row, std::string& key);
+  explicit FirstRowIndex(KeyOf keyOf) : keyOf_(keyOf) {}
+
+  // Row index of the first row with the key, or -1.
+  int find(const MultiTable& table, const std::string& key) {
+    follow(table);
+    auto it = first_.find(key);
+    return it == first_.end() ? -1 : it->second;
+  }
+  void drop() {
+    first_.clear();
+    rows_ = 0;
+  }
+
+ private:
+  void follow(const MultiTable& table) {
+    if (table.rowCount() < rows_) drop();
+    std::string key;
+    for (; rows_ < table.rowCount(); ++rows_) {
+      keyOf_(*table.row(rows_), key);
+      first_.try_emplace(key, rows_);
+    }
+  }
+  KeyOf keyOf_;
+  std::unordered_map<std::string, int> first_;
+  int rows_ = 0;
+};
+
+void packageKey(const StringList& r, std::string& key) {
+  makeKey(key, cellAt(r, pkgcol::kDbId), cellAt(r, pkgcol::kCompany), cellAt(r, pkgcol::kProduct),
+          cellAt(r, pkgcol::kPrice));
+}
+void swShortKey(const StringList& r, std::string& key) {
+  makeKey(key, cellAt(r, swcol::kDbId), cellAt(r, swcol::kGubun));
+}
+void swLongKey(const StringList& r, std::string& key) {
+  makeKey(key, cellAt(r, swcol::kDbId), cellAt(r, swcol::kGubun), cellAt(r, swcol::kDispCompany),
+          cellAt(r, swcol::kDispProduct), cellAt(r, swcol::kPrice));
+}
+void listKey(const StringList& r, std::string& key) {
+  makeKey(key, cellAt(r, listcol::kCompany), cellAt(r, listcol::kProduct), cellAt(r, listcol::kVersion),
+          cellAt(r, listcol::kOriginal));
+}
+
+// Adds 1 to the COUNT cell of a row.
+void countUp(MultiTable& table, int row, size_t countColumn) {
+  StringList* r = table.row(row);
+  if (r == nullptr || countColumn >= r->size()) return;
+  std::string& count = (*r)[countColumn];
+  count = AppUtil::intToText(static_cast<long long>(AppUtil::toInt(count)) + 1);
+}
+
+int addHistory(MultiTable& history, std::string_view status, int listId, int userIndex,
+               std::string_view exeFile, std::string_view path) {
+  std::string line;
+  line.reserve(status.size() + exeFile.size() + path.size() + 24);
+  line += status;
+  line += '\t';
+  line += AppUtil::intToText(listId);
+  line += '\t';
+  line += AppUtil::intToText(userIndex);
+  line += '\t';
+  line += exeFile;
+  line += '\t';
+  line += path;
+  return history.addRowText(line, "\t");
+}
+
+int addJoined(MultiTable& table, std::initializer_list<std::string_view> cells) {
+  std::string line;
+  bool first = true;
+  for (std::string_view c : cells) {
+    if (!first) line += '\t';
+    line += c;
+    first = false;
+  }
+  return table.addRowText(line, "\t");
+}
+
+}  // namespace
+
+// The package list as the aggregation looks at it: each suite's wanted
+// components (distinct DB_IDs with how often the suite names them), the
+// suites that want each DB_ID, and the first edition row for each pair of
+// package and edition key.
+struct PackageIndex {
+  struct Suite {
+    std::string dbId, company, product;
+    std::vector<std::pair<int, int>> wanted;  // component number, times wanted
+  };
+  const PackageFile* source = nullptr;
+  int suiteRows = -1, editionRows = -1;
+  std::vector<Suite> suites;
+  std::unordered_map<std::string, int> componentOf;   // DB_ID text -> component number
+  std::vector<std::vector<int>> wantedBy;             // component number -> suite rows, ascending
+  std::unordered_map<std::string, int> firstEdition;  // (PACKAGE_ID, SUIT) -> "#SUB" row
+  std::vector<int> emptyKeySuites;                    // suites that have an edition with an empty SUIT
+
+  bool fits(PackageFile& package) {
+    DataTable* p = package.table("#PACKAGE");
+    DataTable* s = package.table("#SUB");
+    return source == &package && p != nullptr && s != nullptr && p->rowCount() == suiteRows &&
+           s->rowCount() == editionRows;
+  }
+
+  void build(PackageFile& package) {
+    *this = PackageIndex();
+    source = &package;
+    DataTable* p = package.table("#PACKAGE");
+    DataTable* s = package.table("#SUB");
+    if (p == nullptr || s == nullptr) return;
+    suiteRows = p->rowCount();
+    editionRows = s->rowCount();
+    std::string key;
+    for (int i = 0; i < s->rowCount(); ++i)
+      firstEdition.try_emplace(makeKey(key, s->cell(i, "PACKAGE_ID"), s->cell(i, "SUIT")), i);
+    suites.resize(static_cast<size_t>(suiteRows));
+    StringList pieces;
+    for (int r = 0; r < suiteRows; ++r) {
+      Suite& suite = suites[static_cast<size_t>(r)];
+      suite.dbId = p->cell(r, "DB_ID");
+      suite.company = p->cell(r, "COMPANY");
+      suite.product = p->cell(r, "PRODUCT");
+      AppUtil::split(p->cell(r, "SUIT"), ";", pieces);
+      for (const std::string& piece : pieces) {
+        auto [it, added] = componentOf.try_emplace(piece, static_cast<int>(wantedBy.size()));
+        if (added) wantedBy.emplace_back();
+        const int component = it->second;
+        auto w = std::find_if(suite.wanted.begin(), suite.wanted.end(),
+                              [component](const auto& e) { return e.first == component; });
+        if (w != suite.wanted.end()) {
+          ++w->second;
+        } else {
+          suite.wanted.emplace_back(component, 1);
+          wantedBy[static_cast<size_t>(component)].push_back(r);
+        }
+      }
+      if (firstEdition.count(makeKey(key, suite.dbId, std::string_view())) != 0) emptyKeySuites.push_back(r);
+    }
+  }
+};
+
+struct TlsFile::Indexes {
+  FirstRowIndex packages{packageKey};
+  FirstRowIndex swShort{swShortKey};
+  FirstRowIndex swLong{swLongKey};
+  FirstRowIndex keys{listKey};
+  FirstRowIndex adds{listKey};
+  PackageIndex packageList;
+
+  // History rows for each (STATUS, LIST_ID), in history order.
+  std::unordered_map<std::string, std::vector<int>> history;
+  int historyRows = 0;
+
+  void followHistory(const MultiTable& table) {
+    if (table.rowCount() < historyRows) {
+      history.clear();
+      historyRows = 0;
+    }
+    std::string key;
+    for (; historyRows < table.rowCount(); ++historyRows) {
+      const StringList& r = *table.row(historyRows);
+      history[makeKey(key, cellAt(r, histcol::kStatus), cellAt(r, histcol::kListId))].push_back(historyRows);
+    }
+  }
+};
+
+TlsFile::TlsFile()
+    : header_("#HEADER", "QuorvantaVer"),
+      packages_("#PACKAGE", "DB_ID\tCOMPANY\tPRODUCT\tPRICE\tCOUNT"),
+      swList_(
+          "#SWLIST",
+          "DB_ID\tGUBUN\tCOMPANY\tPRODUCT\tVERSION\tORIGINAL_FILE\tDISP_COMPANY\tDISP_PRODUCT\tPRICE\tCOUNT"),
+      keyList_("#KEYLIST", "COMPANY\tPRODUCT\tVERSION\tORIGINAL_FILE\tCOUNT"),
+      addList_("#ADDLIST", "COMPANY\tPRODUCT\tVERSION\tORIGINAL_FILE\tCOUNT"),
+      userInfo_("#USERINFO", "GROUP_NAME\tPC_NAME\tUSER_NAME\tCPU_KINDS\tOS_KINDS\tPC_KINDS\tMANAGE_NO"),
+      history_("#PCHISTORY", "STATUS\tLIST_ID\tUSERINFO_ID\tEXE_FILE\tPATH"),
+      indexes_(std::make_unique<Indexes>()) {}
+
+TlsFile::~TlsFile() = default;
+
+std::string TlsFile::folder() { return AppUtil::instance().appFolder() + "CheckOut/TLS"; }
+
+DataTable* TlsFile::table(std::string_view name) {
+  for (DataTable* t : sections())
+    if (t->name() == name) return t;
+  return nullptr;
+}
+
+bool TlsFile::load(const std::string& path) { return readStream(path, "TLS", false); }
+
+bool TlsFile::save(const std::string& path) { return writeStream(path, "TLS"); }
+
+void TlsFile::dropIndexes() { indexes_ = std::make_unique<Indexes>(); }
+
+bool TlsFile::exportText(const std::string& path) {
+  std::string out;
+  out += codepage::ko("구분\t저작권사\t프로그램명\t버전\t원본파일명\t설치갯수\t비고\r\n");
+  auto line = [&out](std::initializer_list<std::string_view> fields) {
+    bool first = true;
+    for (std::string_view f : fields) {
+      if (!first) out += '\t';
+      out += f;
+      first = false;
+    }
+    out += "\r\n";
+  };
+  for (int r = 0; r < packages_.rowCount(); ++r)
+    line({"0", packages_.cell(r, "COMPANY"), packages_.cell(r, "PRODUCT"), "-", "-",
+          packages_.cell(r, "COUNT"), ""});
+  for (int r = 0; r < swList_.rowCount(); ++r)
+    line({"1", swList_.cell(r, "DISP_COMPANY"), swList_.cell(r, "DISP_PRODUCT"), swList_.cell(r, "VERSION"),
+          swList_.cell(r, "ORIGINAL_FILE"), swList_.cell(r, "COUNT"),
+          swList_.cell(r, "GUBUN") == "2" ? "MAC" : ""});
+  for (MultiTable* t : {&keyList_, &addList_}) {
+    const char* kind = t == &keyList_ ? "2" : "3";
+    for (int r = 0; r < t->rowCount(); ++r)
+      line({kind, t->cell(r, "COMPANY"), t->cell(r, "PRODUCT"), t->cell(r, "VERSION"),
+            t->cell(r, "ORIGINAL_FILE"), t->cell(r, "COUNT"), ""});
+  }
+  int err = SafeFile::writeAll(path, out);
+  if (err != 0) {
+    Logger::instance().write("TLS EXCEL CREATE FAIL : " + platform::errorText(err));
+    return false;
+  }
+  return true;
+}
+
+void TlsFile::historyOf(std::string_view status, std::string_view listId, std::vector<int>& userIndices,
+                        StringList& exeFiles, StringList& paths) {
+  userIndices.clear();
+  exeFiles.clear();
+  paths.clear();
+  indexes_->followHistory(history_);
+  std::string key;
+  auto it = indexes_->history.find(makeKey(key, status, listId));
+  if (it == indexes_->history.end()) return;
+  userIndices.reserve(it->second.size());
+  exeFiles.reserve(it->second.size());
+  paths.reserve(it->second.size());
+  for (int r : it->second) {
+    const StringList& row = *history_.row(r);
+    userIndices.push_back(AppUtil::toInt(cellAt(row, histcol::kUserInfoId)));
+    exeFiles.push_back(cellAt(row, histcol::kExeFile));
+    paths.push_back(cellAt(row, histcol::kPath));
+  }
+}
+
+bool TlsFile::AddIPT(const std::string& path, PackageFile* package) {
+  IptFile ipt;
+  if (!ipt.load(path)) {
+    Logger::instance().write("AddIPT FAIL : " + codepage::nativeToCp949(path));
+    return false;
+  }
+  const int user = userInfo_.addRowText(ipt.userInfo().rowText(0), "\t");
+  if (user < 0) return false;
+
+  const bool windows = ipt.headerTable().cell(0, "QuorvantaVer") != "6";
+  const std::string_view origin = windows ? "1" : "2";
+  if (windows && package != nullptr) Packaging(ipt.swList(), user, *package);
+
+  MultiTable& audit = ipt.swList();
+  const int dbId = audit.findColumn("DB_ID"), company = audit.findColumn("COMPANY"),
+            product = audit.findColumn("PRODUCT"), version = audit.findColumn("VERSION"),
+            original = audit.findColumn("ORIGINAL_FILE"), exeFile = audit.findColumn("EXE_FILE"),
+            dispCompany = audit.findColumn("DISP_COMPANY"), dispProduct = audit.findColumn("DISP_PRODUCT"),
+            price = audit.findColumn("PRICE"), folder = audit.findColumn("PATH");
+  std::string key;
+  for (int i = 0; i < audit.rowCount(); ++i) {
+    const StringList& a = *audit.row(i);
+    auto at = [&a](int column) -> const std::string& { return cellAt(a, static_cast<size_t>(column)); };
+    // A Windows checklist program is one row whatever its names; the
+    // operating-system entries and Mac programs are told apart by name and
+    // price as well.
+    const bool byNames = !windows || at(dbId) == "0";
+    int j = byNames ? indexes_->swLong.find(swList_, makeKey(key, at(dbId), origin, at(dispCompany),
+                                                             at(dispProduct), at(price)))
+                    : indexes_->swShort.find(swList_, makeKey(key, at(dbId), origin));
+    if (j >= 0) {
+      countUp(swList_, j, swcol::kCount);
+    } else {
+      j = addJoined(swList_, {at(dbId), origin, at(company), at(product), at(version), at(original),
+                              at(dispCompany), at(dispProduct), at(price), "1"});
+      if (j < 0) continue;
+    }
+    addHistory(history_, "1", j, user, at(exeFile), at(folder));
+  }
+
+  if (windows) {
+    struct Pass {
+      MultiTable& audit;
+      MultiTable& totals;
+      FirstRowIndex& index;
+      const char* status;
+    };
+    for (const Pass& pass : {Pass{ipt.keyList(), keyList_, indexes_->keys, "2"},
+                             Pass{ipt.addList(), addList_, indexes_->adds, "3"}}) {
+      MultiTable& list = pass.audit;
+      const int c = list.findColumn("COMPANY"), p = list.findColumn("PRODUCT"),
+                v = list.findColumn("VERSION"), o = list.findColumn("ORIGINAL_FILE"),
+                e = list.findColumn("EXE_FILE"), f = list.findColumn("PATH");
+      for (int i = 0; i < list.rowCount(); ++i) {
+        const StringList& a = *list.row(i);
+        auto at = [&a](int column) -> const std::string& { return cellAt(a, static_cast<size_t>(column)); };
+        int j = pass.index.find(pass.totals, makeKey(key, at(c), at(p), at(v), at(o)));
+        if (j >= 0) {
+          countUp(pass.totals, j, listcol::kCount);
+        } else {
+          j = addJoined(pass.totals, {at(c), at(p), at(v), at(o), "1"});
+          if (j < 0) continue;
+        }
+        addHistory(history_, pass.status, j, user, at(e), at(f));
+      }
+    }
+  }
+  return true;
+}
+
+void TlsFile::Packaging(MultiTable& auditSwList, int userIndex, PackageFile& package) {
+  DataTable* editions = package.table("#SUB");
+  if (editions == nullptr || package.table("#PACKAGE") == nullptr) return;
+  PackageIndex& index = indexes_->packageList;
+  if (!index.fits(package)) index.build(package);
+
+  const int dbIdColumn = auditSwList.findColumn("DB_ID");
+  const int exeColumn = auditSwList.findColumn("EXE_FILE");
+  const int pathColumn = auditSwList.findColumn("PATH");
+  const int rows = auditSwList.rowCount();
+
+  // The audit's rows of each wanted component, ascending, and the suites that
+  // could claim any of them (in the package list's order).
+  std::unordered_map<int, std::vector<int>> rowsOf;
+  std::vector<int> candidates = index.emptyKeySuites;
+  for (int j = 0; j < rows; ++j) {
+    auto it = index.componentOf.find(cellAt(*auditSwList.row(j), static_cast<size_t>(dbIdColumn)));
+    if (it == index.componentOf.end()) continue;
+    std::vector<int>& list = rowsOf[it->second];
+    if (list.empty()) {
+      const auto& wanting = index.wantedBy[static_cast<size_t>(it->second)];
+      candidates.insert(candidates.end(), wanting.begin(), wanting.end());
+    }
+    list.push_back(j);
+  }
+  if (candidates.empty()) return;
+  std::sort(candidates.begin(), candidates.end());
+  candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+
+  std::vector<char> claimed(static_cast<size_t>(rows), 0);
+  std::vector<int> matched;
+  StringList matchedIds;
+  std::string key;
+  for (int r : candidates) {
+    const PackageIndex::Suite& suite = index.suites[static_cast<size_t>(r)];
+    // Each wanted DB_ID claims the first rows not yet claimed, as many as the
+    // suite names it.
+    matched.clear();
+    for (const auto& [component, times] : suite.wanted) {
+      auto it = rowsOf.find(component);
+      if (it == rowsOf.end()) continue;
+      int left = times;
+      for (int j : it->second) {
+        if (left == 0) break;
+        if (claimed[static_cast<size_t>(j)]) continue;
+        matched.push_back(j);
+        --left;
+      }
+    }
+    std::sort(matched.begin(), matched.end());
+    matchedIds.clear();
+    for (int j : matched) matchedIds.push_back(cellAt(*auditSwList.row(j), static_cast<size_t>(dbIdColumn)));
+    AppUtil::sortNumericTexts(matchedIds, true);
+    std::string editionKey;
+    for (const std::string& id : matchedIds) {
+      editionKey += id;
+      editionKey += ';';
+    }
+    auto edition = index.firstEdition.find(makeKey(key, suite.dbId, editionKey));
+    if (edition == index.firstEdition.end()) continue;
+
+    const int i = edition->second;
+    std::string product = suite.product;
+    const std::string name = editions->cell(i, "NAME");
+    if (!name.empty() && name != "-") product += "(" + name + ")";
+    const std::string price = editions->cell(i, "PRICE");
+    int k = indexes_->packages.find(packages_, makeKey(key, suite.dbId, suite.company, product, price));
+    if (k >= 0)
+      countUp(packages_, k, pkgcol::kCount);
+    else
+      k = addJoined(packages_, {suite.dbId, suite.company, product, price, "1"});
+
+    for (auto j = matched.rbegin(); j != matched.rend(); ++j) {
+      const StringList& a = *auditSwList.row(*j);
+      if (k >= 0)
+        addHistory(history_, "0", k, userIndex, cellAt(a, static_cast<size_t>(exeColumn)),
+                   cellAt(a, static_cast<size_t>(pathColumn)));
+      claimed[static_cast<size_t>(*j)] = 1;
+    }
+  }
+
+  // The claimed rows go, highest index first, so the others keep their places
+  // until they are removed.
+  for (int j = rows - 1; j >= 0; --j) {
+    if (!claimed[static_cast<size_t>(j)]) continue;
+    if (!auditSwList.removeRow(j)) Logger::instance().write("Packaging : SwList Delete Fail !!!");
+  }
+}
+
+void TlsFile::orderByVendor() {
+  const int rows = swList_.rowCount();
+  // Where each row ends up after the exchanges that bring the listed
+  // vendors' rows to the front.
+  std::vector<int> at(static_cast<size_t>(rows));  // position -> original row
+  for (int i = 0; i < rows; ++i) at[static_cast<size_t>(i)] = i;
+  int front = 0;
+  bool moved = false;
+  for (int r = 0; r < rows; ++r) {
+    if (!isListedVendor(swList_.cell(r, "DISP_COMPANY"))) continue;
+    if (r != front) {
+      swList_.swapRows(front, r);
+      std::swap(at[static_cast<size_t>(front)], at[static_cast<size_t>(r)]);
+      moved = true;
+    }
+    ++front;
+  }
+  if (!moved) return;
+  std::vector<int> newPlace(static_cast<size_t>(rows));
+  for (int pos = 0; pos < rows; ++pos) newPlace[static_cast<size_t>(at[static_cast<size_t>(pos)])] = pos;
+
+  // One pass over the history: a "#SWLIST" LIST_ID that names a row (written
+  // as the row's decimal text) follows the row.
+  for (int h = 0; h < history_.rowCount(); ++h) {
+    StringList& row = *history_.row(h);
+    if (row.size() <= histcol::kListId || row[histcol::kStatus] != "1") continue;
+    std::string& listId = row[histcol::kListId];
+    const int old = AppUtil::toInt(listId);
+    if (old < 0 || old >= rows || AppUtil::intToText(old) != listId) continue;
+    const int place = newPlace[static_cast<size_t>(old)];
+    if (place != old) listId = AppUtil::intToText(place);
+  }
+  indexes_->swShort.drop();
+  indexes_->swLong.drop();
+  indexes_->history.clear();
+  indexes_->historyRows = 0;
+}
