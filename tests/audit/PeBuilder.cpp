@@ -1,0 +1,188 @@
+#include "PeBuilder.h"
+
+#include <cstring>
+
+namespace pebuild {
+
+namespace {
+
+void put16(std::string& s, size_t at, uint16_t v) {
+  s[at] = static_cast<char>(v & 0xFF);
+  s[at + 1] = static_cast<char>(v >> 8);
+}
+void put32(std::string& s, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) s[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+void append16(std::string& s, uint16_t v) {
+  s.push_back(static_cast<char>(v & 0xFF));
+  s.push_back(static_cast<char>(v >> 8));
+}
+void pad4(std::string& s) {
+  while (s.size() % 4 != 0) s.push_back('\0');
+}
+std::string text16(const std::u16string& t) {
+  std::string s;
+  for (char16_t c : t) append16(s, c);
+  append16(s, 0);
+  return s;
+}
+
+std::string node(const std::u16string& key, const std::string& value, uint16_t valueLength, uint16_t type,
+                 const std::vector<std::string>& children) {
+  std::string n(6, '\0');
+  n += text16(key);
+  pad4(n);
+  n += value;
+  for (const std::string& c : children) {
+    pad4(n);
+    n += c;
+  }
+  put16(n, 0, static_cast<uint16_t>(n.size()));
+  put16(n, 2, valueLength);
+  put16(n, 4, type);
+  return n;
+}
+
+}  // namespace
+
+std::u16string utf16(const std::string& utf8) {
+  std::u16string out;
+  for (size_t i = 0; i < utf8.size();) {
+    unsigned char c = static_cast<unsigned char>(utf8[i]);
+    uint32_t cp = c;
+    int len = 1;
+    if (c >= 0xF0) {
+      cp = c & 0x07;
+      len = 4;
+    } else if (c >= 0xE0) {
+      cp = c & 0x0F;
+      len = 3;
+    } else if (c >= 0xC0) {
+      cp = c & 0x1F;
+      len = 2;
+    }
+    for (int k = 1; k < len && i + k < utf8.size(); ++k) cp = (cp << 6) | (utf8[i + k] & 0x3F);
+    i += len;
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+      out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+    } else {
+      out.push_back(static_cast<char16_t>(cp));
+    }
+  }
+  return out;
+}
+
+std::string versionBlock(const VersionSpec& spec) {
+  std::vector<std::string> top;
+  if (!spec.tables.empty()) {
+    std::vector<std::string> tables;
+    for (const StringTable& t : spec.tables) {
+      std::vector<std::string> strings;
+      for (const auto& [name, value] : t.strings)
+        strings.push_back(node(name, text16(value), static_cast<uint16_t>(value.size() + 1), 1, {}));
+      tables.push_back(node(t.name, "", 0, 1, strings));
+    }
+    top.push_back(node(u"StringFileInfo", "", 0, 1, tables));
+  }
+  if (!spec.translations.empty()) {
+    std::string pairs;
+    for (const auto& [language, codePage] : spec.translations) {
+      append16(pairs, language);
+      append16(pairs, codePage);
+    }
+    top.push_back(node(u"VarFileInfo", "", 0, 1,
+                       {node(u"Translation", pairs, static_cast<uint16_t>(pairs.size()), 0, {})}));
+  }
+  std::string fixed(52, '\0');
+  put32(fixed, 0, 0xFEEF04BD);
+  put32(fixed, 4, 0x00010000);
+  return node(u"VS_VERSION_INFO", fixed, 52, 0, top);
+}
+
+Image peImage(const std::string& block, bool pe32plus, uint32_t padding) {
+  constexpr uint32_t kPeOffset = 0x80;
+  constexpr uint32_t kHeaders = 0x400;
+  const uint16_t optionalSize = pe32plus ? 240 : 224;
+  const bool hasPadding = padding > 0;
+  const uint16_t sections = static_cast<uint16_t>(1 + (hasPadding ? 1 : 0));
+  auto alignUp = [](uint32_t n, uint32_t a) { return (n + a - 1) / a * a; };
+
+  const uint32_t padRaw = alignUp(padding, 0x200);
+  const uint32_t padRva = 0x1000;
+  const uint32_t rsrcOffset = kHeaders + padRaw;
+  const uint32_t rsrcRva = hasPadding ? alignUp(padRva + padding, 0x1000) : 0x1000;
+  const uint32_t rsrcSize = block.empty() ? 0 : kBlock + static_cast<uint32_t>(block.size());
+  const uint32_t rsrcRaw = alignUp(rsrcSize == 0 ? 1 : rsrcSize, 0x200);
+
+  Image image;
+  std::string& s = image.bytes;
+  s.assign(rsrcOffset + rsrcRaw, '\0');
+  s[0] = 'M';
+  s[1] = 'Z';
+  put32(s, 0x3C, kPeOffset);
+  std::memcpy(&s[kPeOffset], "PE\0\0", 4);
+  const uint32_t coff = kPeOffset + 4;
+  put16(s, coff, pe32plus ? 0x8664 : 0x14C);
+  put16(s, coff + 2, sections);
+  put16(s, coff + 16, optionalSize);
+  put16(s, coff + 18, 0x0102);
+  const uint32_t opt = coff + 20;
+  image.optionalHeaderOffset = opt;
+  put16(s, opt, pe32plus ? 0x20B : 0x10B);
+  put32(s, opt + 32, 0x1000);  // section alignment
+  put32(s, opt + 36, 0x200);   // file alignment
+  put32(s, opt + 56, rsrcRva + 0x1000);
+  put32(s, opt + 60, kHeaders);
+  const uint32_t countField = pe32plus ? 108 : 92;
+  const uint32_t dirs = pe32plus ? 112 : 96;
+  put32(s, opt + countField, 16);
+  if (!block.empty()) {
+    put32(s, opt + dirs + 16, rsrcRva);
+    put32(s, opt + dirs + 20, rsrcSize);
+  }
+  uint32_t table = opt + optionalSize;
+  auto section = [&](const char* name, uint32_t vsize, uint32_t rva, uint32_t raw, uint32_t ptr) {
+    std::memcpy(&s[table], name, std::strlen(name));
+    put32(s, table + 8, vsize);
+    put32(s, table + 12, rva);
+    put32(s, table + 16, raw);
+    put32(s, table + 20, ptr);
+    table += 40;
+  };
+  if (hasPadding) section(".text", padding, padRva, padRaw, kHeaders);
+  section(".rsrc", rsrcSize, rsrcRva, rsrcRaw, rsrcOffset);
+  image.resourceOffset = rsrcOffset;
+  image.resourceRva = rsrcRva;
+  if (block.empty()) return image;
+
+  // Type 16 -> name 1 -> language 0x409 -> data entry -> block.
+  const uint32_t r = rsrcOffset;
+  auto directory = [&](uint32_t at, uint32_t id, uint32_t target) {
+    put16(s, r + at + 14, 1);  // one entry with a numeric name
+    put32(s, r + at + 16, id);
+    put32(s, r + at + 20, target);
+  };
+  directory(kTypeDirectory, 16, 0x80000000u | kNameDirectory);
+  directory(kNameDirectory, 1, 0x80000000u | kLanguageDirectory);
+  directory(kLanguageDirectory, 0x409, kDataEntry);
+  put32(s, r + kDataEntry, rsrcRva + kBlock);
+  put32(s, r + kDataEntry + 4, static_cast<uint32_t>(block.size()));
+  std::memcpy(&s[r + kBlock], block.data(), block.size());
+  return image;
+}
+
+std::string programFile(const std::string& company, const std::string& product, const std::string& version,
+                        const std::string& original, bool pe32plus, uint32_t padding) {
+  StringTable table{u"040904B0", {}};
+  const std::pair<const char16_t*, const std::string*> fields[] = {{u"CompanyName", &company},
+                                                                   {u"ProductName", &product},
+                                                                   {u"ProductVersion", &version},
+                                                                   {u"OriginalFilename", &original}};
+  for (const auto& [name, value] : fields)
+    if (!value->empty()) table.strings.push_back({name, utf16(*value)});
+  return peImage(versionBlock({{{0x0409, 0x04B0}}, {table}}), pe32plus, padding).bytes;
+}
+
+}  // namespace pebuild
