@@ -6,6 +6,7 @@ namespace cli {
 int runLists(const std::vector<std::string>& argv);
 int runExport(const std::vector<std::string>& argv);
 int runCheck(const std::vector<std::string>& argv);
+int runCollect(const std::vector<std::string>& argv);
 int runAudit(const std::vector<std::string>& argv);
 int runIdentify(const std::vector<std::string>& argv);
 
@@ -14,6 +15,7 @@ const std::vector<Command>& commands() {
       {"lists", "decode, encode (and publish) the scrambled master lists", runLists},
       {"export", "write the spreadsheet text of an audit, totals or result file", runExport},
       {"check", "load a data file or master list and print its sections or damage", runCheck},
+      {"collect", "fold audit files into a totals file", runCollect},
       {"audit", "audit this PC and save the audit file (.ipt)", runAudit},
       {"identify", "print the identity of program files from their version resource", runIdentify},
   };

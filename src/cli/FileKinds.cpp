@@ -1,5 +1,6 @@
 #include "cli/FileKinds.h"
 
+#include "collect/TlsFile.h"
 #include "core/AppUtil.h"
 #include "core/Codepage.h"
 #include "data/ChecklistFile.h"
@@ -30,6 +31,8 @@ std::unique_ptr<DataFile> makeFile(FileKind kind) {
   switch (kind) {
     case FileKind::kIpt:
       return std::make_unique<IptFile>();
+    case FileKind::kTls:
+      return std::make_unique<TlsFile>();
     case FileKind::kChecklist:
       return std::make_unique<ChecklistFile>();
     case FileKind::kFilter:
@@ -45,6 +48,8 @@ bool exportFile(DataFile& file, FileKind kind, const std::string& target) {
   switch (kind) {
     case FileKind::kIpt:
       return static_cast<IptFile&>(file).exportText(target);
+    case FileKind::kTls:
+      return static_cast<TlsFile&>(file).exportText(target);
     default:
       return false;
   }
