@@ -27,7 +27,8 @@ struct Drive {
 // that stand on a block device (fixed unless the disk is removable, an
 // optical disc or a RAM disk), network file systems (remote) and RAM file
 // systems; pseudo file systems are not drives. A file system mounted more
-// than once is listed once, at its whole-file-system mount. Thread-safe.
+// than once is listed once, at its first mount of the widest part of it.
+// Thread-safe.
 std::vector<Drive> logicalDrives();
 
 // The Windows directory without a trailing separator; "" where the system

@@ -7,7 +7,6 @@
 #include <climits>
 #include <cstdlib>
 #include <fstream>
-#include <map>
 #include <set>
 #include <sstream>
 
@@ -119,21 +118,27 @@ std::vector<Drive> drivesFromMounts(const std::vector<MountEntry>& entries, cons
       type = DriveType::Removable;
     candidates.push_back({i, type, dev.id});
   }
-  // One drive per block device: its first mount of the whole file system,
-  // else its first mount.
-  std::map<std::string, size_t> chosen;
-  for (const Candidate& c : candidates) {
-    if (c.deviceId.empty()) continue;
-    auto it = chosen.find(c.deviceId);
-    if (it == chosen.end())
-      chosen.emplace(c.deviceId, c.index);
-    else if (entries[it->second].root != "/" && entries[c.index].root == "/")
-      it->second = c.index;
-  }
+  // A part of a file system that is listed already (a bind mount of it, or
+  // of a folder in it) is not a drive of its own; different parts of one
+  // device (btrfs subvolumes, say) are.
+  auto within = [](const std::string& outer, const std::string& inner) {
+    if (outer == "/" || outer == inner) return true;
+    return inner.compare(0, outer.size(), outer) == 0 && inner.size() > outer.size() &&
+           inner[outer.size()] == '/';
+  };
   std::vector<Drive> drives;
-  for (const Candidate& c : candidates) {
-    if (!c.deviceId.empty() && chosen[c.deviceId] != c.index) continue;
-    drives.push_back({entries[c.index].mountPoint, c.type});
+  for (size_t k = 0; k < candidates.size(); ++k) {
+    const Candidate& c = candidates[k];
+    bool covered = false;
+    for (size_t j = 0; j < candidates.size() && !c.deviceId.empty() && !covered; ++j) {
+      const Candidate& o = candidates[j];
+      if (j == k || o.deviceId != c.deviceId) continue;
+      const std::string& mine = entries[c.index].root;
+      const std::string& theirs = entries[o.index].root;
+      // The same part is kept at its first mount; a smaller part goes.
+      covered = mine == theirs ? j < k : within(theirs, mine);
+    }
+    if (!covered) drives.push_back({entries[c.index].mountPoint, c.type});
   }
   return drives;
 }

@@ -1,0 +1,442 @@
+// The scan engine on real folders of hand-made program files: the walk, the
+// program-file test of the ordinary and the detailed audit, the exclusions,
+// the progress steps, stopping, and the registry search through a test list
+// of registered applications.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <set>
+
+#include "PeBuilder.h"
+#include "TestSupport.h"
+#include "app/Document.h"
+#include "audit/CSearchThread.h"
+#include "core/AppUtil.h"
+#include "core/Codepage.h"
+#include "core/Logger.h"
+#include "core/MasterFile.h"
+#include "data/IptFile.h"
+#include "platform/FileFinder.h"
+#include "platform/RegisteredApps.h"
+
+using testing_support::ko;
+using testing_support::TempHome;
+using testing_support::writeFile;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The local file system with the entries of every folder in name order, and
+// attributes that a test sets by full path.
+class OrderedFileSystem : public platform::FileSystem {
+ public:
+  std::set<std::string> compressed, temporary, system;
+  std::unique_ptr<platform::FileFinder> openFolder(const std::string& folder) override;
+  bool findFile(const std::string& path, platform::FoundFile& found) override {
+    if (!platform::localFileSystem().findFile(path, found)) return false;
+    found.isCompressed = compressed.count(path) > 0;
+    found.isTemporary = temporary.count(path) > 0;
+    return true;
+  }
+};
+
+class OrderedFinder : public platform::FileFinder {
+ public:
+  struct Entry {
+    std::string name;
+    bool folder, file;
+  };
+  OrderedFinder(OrderedFileSystem& fs, std::string folder, std::vector<Entry> entries)
+      : fs_(fs), folder_(std::move(folder)), entries_(std::move(entries)) {}
+  bool next() override { return ++at_ < static_cast<int>(entries_.size()); }
+  const std::string& name() const override { return entries_[at_].name; }
+  bool isDots() const override { return name() == "." || name() == ".."; }
+  bool isFolder() const override { return entries_[at_].folder; }
+  bool isFile() const override { return entries_[at_].file; }
+  bool isCompressed() const override { return fs_.compressed.count(path()) > 0; }
+  bool isTemporary() const override { return fs_.temporary.count(path()) > 0; }
+  bool isSystem() const override { return fs_.system.count(path()) > 0; }
+  std::unique_ptr<platform::FileFinder> openFolder() override {
+    return isFolder() && !isDots() ? fs_.openFolder(path()) : nullptr;
+  }
+
+ private:
+  std::string path() const { return folder_ + "/" + name(); }
+  OrderedFileSystem& fs_;
+  std::string folder_;
+  std::vector<Entry> entries_;
+  int at_ = -1;
+};
+
+std::unique_ptr<platform::FileFinder> OrderedFileSystem::openFolder(const std::string& folder) {
+  auto real = platform::localFileSystem().openFolder(folder);
+  if (!real) return nullptr;
+  std::vector<OrderedFinder::Entry> entries;
+  while (real->next()) entries.push_back({real->name(), real->isFolder(), real->isFile()});
+  std::sort(entries.begin(), entries.end(), [](auto& a, auto& b) { return a.name < b.name; });
+  return std::make_unique<OrderedFinder>(*this, folder, std::move(entries));
+}
+
+// A list of registered applications held in memory.
+class TestApps : public platform::RegisteredApps {
+ public:
+  struct Entry {
+    std::string name;
+    std::string value;
+    bool readable = true;
+  };
+  std::vector<Entry> entries;
+  bool canOpen = true;
+  int opened = 0, closed = 0;
+
+  bool open() override {
+    ++opened;
+    return canOpen;
+  }
+  bool entryName(int index, std::string& name) override {
+    if (index < 0 || index >= static_cast<int>(entries.size())) return false;
+    name = entries[index].name;
+    return true;
+  }
+  bool entryPath(const std::string& name, std::string& value) override {
+    for (const Entry& e : entries)
+      if (e.name == name) {
+        if (!e.readable || e.value.size() >= 260) return false;
+        value = e.value;
+        return true;
+      }
+    return false;
+  }
+  void close() override { ++closed; }
+};
+
+class RecordingProgress : public ScanProgress {
+ public:
+  std::vector<std::string> folders, files;
+  int steps = 0;
+  int finishedCalls = 0;
+  ScanResult result = ScanResult::Cancel;
+  std::function<void(const std::string&)> onFile;
+
+  void folderText(const std::string& t) override { folders.push_back(t); }
+  void fileText(const std::string& t) override {
+    files.push_back(t);
+    if (onFile) onFile(t);
+  }
+  void step() override { ++steps; }
+  void finished(ScanResult r) override {
+    result = r;
+    ++finishedCalls;
+  }
+};
+
+const char* const kChecklistRows[] = {
+    "1001\tACME Corp\tRocket\t5\trocket.exe\tROCKET.EXE\tACME\tRocket 5\t1000",
+    "1002\tBeta Soft\tEditor\t2\tedit.exe\teditor.exe\tBeta\tEditor 2\t2000",
+    "1003\t-\t-\t-\tsetup.exe\tsetup.exe\tGamma\tSetup\t0",
+    "1005\t-\t-\t-\tother.exe\tnotlisted.exe\tDelta\tOther\t0",
+    "1006\tZeta\tZeta\t3\tzeta.exe\tzeta.exe\tZeta\tZeta 3\t300",
+    "0\tZero Co\tZero\t1\tzero.exe\tzero.exe\tZero\tZero\t0",
+};
+
+class ScanTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string plain = "#HEADER_START\r\n2026122301\r\n#HEADER_END\r\n#CHECKLIST_START\r\n";
+    for (const char* row : kChecklistRows) plain += std::string(row) + "\r\n";
+    plain += "#CHECKLIST_END\r\n";
+    writeFile(home_.file("checklist.dat"), MasterFile::scramble(plain, MasterFile::currentKey()));
+    root_ = home_.file("drive");
+    fs::create_directories(root_);
+  }
+
+  void program(const std::string& relative, const std::string& company, const std::string& product,
+               const std::string& version, const std::string& original) {
+    const std::string path = root_ + "/" + relative;
+    fs::create_directories(fs::path(path).parent_path());
+    writeFile(path, pebuild::programFile(company, product, version, original));
+  }
+  void plainFile(const std::string& relative) {
+    const std::string path = root_ + "/" + relative;
+    fs::create_directories(fs::path(path).parent_path());
+    writeFile(path, "not a program");
+  }
+  void filterRows(const std::vector<std::string>& rows) {
+    std::string plain = "#HEADER_START\r\n1\r\n#HEADER_END\r\n#SWLIST_START\r\n";
+    for (const auto& r : rows) plain += r + "\r\n";
+    plain += "#SWLIST_END\r\n";
+    writeFile(home_.file("filter.dat"), MasterFile::scramble(plain, MasterFile::currentKey()));
+  }
+
+  ScanSources sources(bool detail) {
+    ScanSources s;
+    s.drives = {{root_, platform::DriveType::Fixed}};
+    s.windowsDir = windowsDir_;
+    s.fileSystem = &fs_;
+    s.registeredApps = &apps_;
+    s.detailSearch = detail ? 1 : 0;
+    return s;
+  }
+
+  ScanResult scan(bool detail) {
+    CQuorvanta5Doc& doc = document_;
+    doc.releaseIpt();
+    if (doc.checklist() == nullptr) return ScanResult::Cancel;
+    CSearchThread worker(doc, sources(detail));
+    worker.setProgress(&progress_);
+    EXPECT_TRUE(worker.start());
+    worker.wait();
+    EXPECT_EQ(progress_.finishedCalls, 1);
+    return progress_.result;
+  }
+
+  // "DB_ID PATH" of every "#SWLIST" row after the operating-system row.
+  std::vector<std::string> found() {
+    std::vector<std::string> out;
+    MultiTable& t = document_.ipt()->swList();
+    for (int r = 1; r < t.rowCount(); ++r) out.push_back(t.cell(r, "DB_ID") + " " + t.cell(r, "PATH"));
+    return out;
+  }
+  std::vector<std::string> keyRows() {
+    std::vector<std::string> out;
+    MultiTable& t = document_.ipt()->keyList();
+    for (int r = 0; r < t.rowCount(); ++r) out.push_back(t.rowText(r));
+    return out;
+  }
+
+  TempHome home_;
+  CQuorvanta5Doc document_;
+  std::string root_;
+  std::string windowsDir_;
+  OrderedFileSystem fs_;
+  TestApps apps_;
+  RecordingProgress progress_;
+};
+
+TEST_F(ScanTest, OperatingSystemRowComesFirst) {
+  ASSERT_EQ(scan(false), ScanResult::Ok);
+  MultiTable& t = document_.ipt()->swList();
+  ASSERT_EQ(t.rowCount(), 1);
+  EXPECT_EQ(t.cell(0, "DB_ID"), "0");
+  EXPECT_EQ(t.cell(0, "COMPANY"), "-");
+  EXPECT_EQ(t.cell(0, "EXE_FILE"), "-");
+  EXPECT_EQ(t.cell(0, "DISP_COMPANY"), "Microsoft");
+  EXPECT_EQ(t.cell(0, "PRICE"), AppUtil::osPrice(AppUtil::osName()));
+  EXPECT_EQ(t.cell(0, "PATH"), "-");  // no Windows directory here
+}
+
+TEST_F(ScanTest, OrdinaryAndDetailedAudit) {
+  program("Apps/rocket.exe", "ACME Corp", "Rocket", "5.1.2600", "rocket.exe");  // 1001, listed name
+  program("Docs/renamed.exe", "Beta Soft", "Editor", "2.0", "edit.exe");        // 1002, renamed
+  program("Setup/setup.exe", "", "", "", "setup.exe");                      // 1003, only the original name
+  program("Stray/other.exe", "", "", "", "other.exe");                      // 1005, name not listed
+  program("Zero/zero.exe", "Zero Co", "Zero", "1", "zero.exe");             // DB_ID 0
+  program("Unknown/unknown.exe", "Nobody", "Nothing", "9", "unknown.exe");  // not in the checklist
+  plainFile("Broken/ROCKET.EXE");                                           // listed name, no resource
+  ASSERT_EQ(scan(false), ScanResult::Ok);
+  EXPECT_EQ(found(), (std::vector<std::string>{"1001 " + root_ + "/Apps", "1003 " + root_ + "/Setup"}));
+  // The matched row carries the checklist's cells, not the file's strings.
+  MultiTable& t = document_.ipt()->swList();
+  EXPECT_EQ(t.rowText(1), std::string(kChecklistRows[0]) + "\t" + root_ + "/Apps");
+
+  progress_ = RecordingProgress();
+  ASSERT_EQ(scan(true), ScanResult::Ok);
+  EXPECT_EQ(found(), (std::vector<std::string>{"1001 " + root_ + "/Apps", "1002 " + root_ + "/Docs",
+                                               "1003 " + root_ + "/Setup"}));
+}
+
+TEST_F(ScanTest, ProgramFileNames) {
+  program("a/SETUP.EXE", "", "", "", "setup.exe");
+  program("b/.exe", "ACME Corp", "Rocket", "5", "rocket.exe");
+  program("c/rocket.exe.bak", "ACME Corp", "Rocket", "5", "rocket.exe");
+  ASSERT_EQ(scan(true), ScanResult::Ok);
+  EXPECT_EQ(found(), (std::vector<std::string>{"1003 " + root_ + "/a"}));
+  EXPECT_EQ(progress_.files, (std::vector<std::string>{"SETUP.EXE"}));
+}
+
+TEST_F(ScanTest, TwoCopiesGiveOneRowWithTheFirstFolder) {
+  program("B/rocket.exe", "ACME Corp", "Rocket", "5.0", "rocket.exe");
+  program("A/deep/er/rocket.exe", "acme corp", "ROCKET", "5.9", "Rocket.EXE");  // other case, same key
+  program("rocket.exe", "ACME Corp", "Rocket", "5", "rocket.exe");              // in the root, walked last
+  ASSERT_EQ(scan(false), ScanResult::Ok);
+  EXPECT_EQ(found(), (std::vector<std::string>{"1001 " + root_ + "/A/deep/er"}));
+}
+
+TEST_F(ScanTest, FileInTheRootFolderHasTheRootAsPath) {
+  program("rocket.exe", "ACME Corp", "Rocket", "5", "rocket.exe");
+  ASSERT_EQ(scan(false), ScanResult::Ok);
+  EXPECT_EQ(found(), (std::vector<std::string>{"1001 " + root_}));
+}
+
+TEST_F(ScanTest, WindowsAndProfilesFoldersAreLeftOut) {
+  program("WINDOWS/zeta.exe", "Zeta", "Zeta", "3", "zeta.exe");
+  program("Documents and Settings/kim/zeta.exe", "Zeta", "Zeta", "3", "zeta.exe");
+  program("Other/WINDOWS/zeta.exe", "Zeta", "Zeta", "3", "zeta.exe");  // same name deeper: walked
+  windowsDir_ = root_ + "/windows";                                    // the case differs
+  ASSERT_EQ(scan(false), ScanResult::Ok);
+  EXPECT_EQ(found(), (std::vector<std::string>{"1006 " + root_ + "/Other/WINDOWS"}));
+  EXPECT_EQ(document_.ipt()->swList().cell(0, "PATH"), root_ + "/windows");
+  for (const std::string& f : progress_.folders)
+    EXPECT_EQ(f.find("Documents and Settings"), std::string::npos);
+}
+
+TEST_F(ScanTest, ProfilesFolderIsInTheRootThatHoldsTheWindowsDirectory) {
+  EXPECT_EQ(profilesFolderFor("/mnt/c/WINDOWS",
+                              {{"/mnt/c", platform::DriveType::Fixed}, {"/", platform::DriveType::Fixed}}),
+            "/mnt/c/Documents and Settings");
+  EXPECT_EQ(profilesFolderFor("/mnt/c/WINDOWS", {{"/mnt/cd", platform::DriveType::Fixed}}),
+            "/Documents and Settings");
+  EXPECT_EQ(profilesFolderFor("C:\\WINDOWS", {}), "Documents and Settings");
+  EXPECT_EQ(profilesFolderFor("", {{"/", platform::DriveType::Fixed}}), "");
+}
+
+TEST_F(ScanTest, CompressedAndTemporaryEntriesAreNeitherWalkedNorCounted) {
+  program("Packed/rocket.exe", "ACME Corp", "Rocket", "5", "rocket.exe");
+  program("Temp/editor.exe", "Beta Soft", "Editor", "2", "edit.exe");
+  program("Sys/setup.exe", "", "", "", "setup.exe");
+  program("Open/zeta.exe", "Zeta", "Zeta", "3", "zeta.exe");
+  program("Open/rocket.exe", "ACME Corp", "Rocket", "5", "rocket.exe");
+  plainFile("loose.txt");
+  fs_.compressed.insert(root_ + "/Packed");
+  fs_.temporary.insert(root_ + "/Temp");
+  fs_.system.insert(root_ + "/Sys");
+  fs_.compressed.insert(root_ + "/Open/rocket.exe");
+  // Root entries: Open, Packed, Sys, Temp, loose.txt. The scan steps for all
+  // but the compressed and temporary ones; the expected count leaves out the
+  // system folder as well.
+  EXPECT_EQ(expectedScanSteps(sources(false)), 2);
+  ASSERT_EQ(scan(false), ScanResult::Ok);
+  EXPECT_EQ(progress_.steps, 3);
+  EXPECT_EQ(found(), (std::vector<std::string>{"1006 " + root_ + "/Open", "1003 " + root_ + "/Sys"}));
+}
+
+TEST_F(ScanTest, StopEndsAfterTheCurrentEntryAndSkipsTheRegistry) {
+  program("a/rocket.exe", "ACME Corp", "Rocket", "5", "rocket.exe");
+  program("a/zeta.exe", "Zeta", "Zeta", "3", "zeta.exe");
+  program("b/editor.exe", "Beta Soft", "Editor", "2", "edit.exe");
+  document_.releaseIpt();
+  ASSERT_NE(document_.checklist(), nullptr);
+  CSearchThread worker(document_, sources(false));
+  progress_.onFile = [&](const std::string&) { worker.stop(); };
+  worker.setProgress(&progress_);
+  EXPECT_EQ(worker.run(), ScanResult::Cancel);
+  EXPECT_EQ(progress_.result, ScanResult::Cancel);
+  // The file in progress is finished; nothing after it is looked at.
+  EXPECT_EQ(progress_.files, (std::vector<std::string>{"rocket.exe"}));
+  EXPECT_EQ(found(), (std::vector<std::string>{"1001 " + root_ + "/a"}));
+  EXPECT_EQ(apps_.opened, 0);
+}
+
+TEST_F(ScanTest, OnlyFixedDrivesAreWalked) {
+  program("rocket.exe", "ACME Corp", "Rocket", "5", "rocket.exe");
+  document_.releaseIpt();
+  ASSERT_NE(document_.checklist(), nullptr);
+  ScanSources s = sources(false);
+  s.drives = {{root_, platform::DriveType::Removable},
+              {root_, platform::DriveType::Remote},
+              {root_, platform::DriveType::RamDisk},
+              {root_, platform::DriveType::CdRom}};
+  CSearchThread worker(document_, s);
+  EXPECT_EQ(worker.run(), ScanResult::Ok);
+  EXPECT_TRUE(found().empty());
+  EXPECT_EQ(expectedScanSteps(s), 0);
+}
+
+TEST_F(ScanTest, RegisteredApplications) {
+  program("Apps/rocket.exe", "ACME Corp", "Rocket", "5", "rocket.exe");  // found by the walk
+  program("Reg/lower.exe", "acme corp", "ROCKET", "5.5", "ROCKET.exe");  // same identity, other case
+  program("Reg/tool.exe", "Tool Co", "Tool", "7.1", "tool.exe");
+  program("Reg/tool-copy.exe", "Tool Co", "Tool", "7.2", "tool.exe");  // same identity as tool.exe
+  program("Reg/quoted.exe", "Quote Co", "Quoted", "1", "quoted.exe");
+  program("Reg/env.exe", "Env Co", "Env", "2", "env.exe");
+  program("Reg/prefix.exe", "Prefix Co", "Prefix", "3", "prefix.exe");
+  program("Reg/filtered.exe", "Filtered Co", "Filtered", "4", "filtered.exe");
+  program("Reg/noinfo.exe", "", "", "", "");
+  program("Reg/ed.exe", "Beta Soft", "Editor", "2",
+          "edit.exe");  // in the checklist, not recorded by the walk
+  program("WINDOWS/win.exe", "Win Co", "Win", "1", "win.exe");
+  program("windows/lowwin.exe", "LowWin Co", "LowWin", "1", "lowwin.exe");
+  windowsDir_ = root_ + "/WINDOWS";
+  filterRows({"Filtered Co\tFiltered\t4\tfiltered.exe"});
+  ::setenv("QV_SCAN_TEST_ROOT", root_.c_str(), 1);
+  ::unsetenv("QV_SCAN_TEST_UNSET");
+  // A value that names a real file, but through a path too long for the
+  // bounded expansion: never looked at.
+  program("Reg/longenv.exe", "Long Co", "Long", "1", "longenv.exe");
+  std::string longValue = root_;
+  while (longValue.size() < 270) longValue += "/.";
+  longValue += "/Reg/longenv.exe";
+  ::setenv("QV_SCAN_TEST_LONG", longValue.c_str(), 1);
+  ASSERT_TRUE(fs::exists(longValue));
+  const std::string r = root_;
+  apps_.entries = {
+      {"tool.exe", r + "/Reg/tool.exe"},
+      {"copy.exe", r + "/Reg/tool-copy.exe"},
+      {"again.exe", r + "/Reg/tool.exe"},
+      {"lower.exe", r + "/Reg/lower.exe"},
+      {"quoted.exe", "\"" + r + "/Reg/quoted.exe\""},
+      {"env.exe", "%QV_SCAN_TEST_ROOT%/Reg/env.exe"},
+      {"prefix.exe", "x%QV_SCAN_TEST_ROOT%/Reg/prefix.exe"},
+      {"unset.exe", "%QV_SCAN_TEST_UNSET%" + r + "/Reg/quoted.exe"},
+      {"args.exe", r + "/Reg/tool.exe /quiet"},
+      {"filtered.exe", r + "/Reg/filtered.exe"},
+      {"noinfo.exe", r + "/Reg/noinfo.exe"},
+      {"missing.exe", r + "/Reg/missing.exe"},
+      {"folder.exe", r + "/Reg"},
+      {"unreadable.exe", r + "/Reg/tool.exe", false},
+      {"long.exe", r + "/" + std::string(300, 'x') + ".exe"},
+      {"win.exe", r + "/WINDOWS/win.exe"},
+      {"lowwin.exe", r + "/windows/lowwin.exe"},
+      {"ed.exe", r + "/Reg/ed.exe"},
+      {"longenv.exe", "%QV_SCAN_TEST_LONG%"},
+  };
+  ASSERT_EQ(scan(false), ScanResult::Ok);
+  EXPECT_EQ(keyRows(), (std::vector<std::string>{
+                           "Tool Co\tTool\t7\ttool.exe\ttool.exe\t" + r + "/Reg",
+                           "Quote Co\tQuoted\t1\tquoted.exe\tquoted.exe\t" + r + "/Reg",
+                           "Env Co\tEnv\t2\tenv.exe\tenv.exe\t" + r + "/Reg",
+                           "Prefix Co\tPrefix\t3\tprefix.exe\tprefix.exe\t" + r + "/Reg",
+                           "LowWin Co\tLowWin\t1\tlowwin.exe\tlowwin.exe\t" + r + "/windows",
+                           "Beta Soft\tEditor\t2\tedit.exe\ted.exe\t" + r + "/Reg",
+                       }));
+  EXPECT_EQ(apps_.opened, 1);
+  EXPECT_EQ(apps_.closed, 1);
+  EXPECT_FALSE(document_.holdsFilter());
+  EXPECT_EQ(progress_.folders.back(), ko("레지스트리를 검색합니다..."));
+  // Each root folder (Apps, Reg, WINDOWS, windows) and each registry entry.
+  EXPECT_EQ(progress_.steps, 4 + static_cast<int>(apps_.entries.size()));
+  ::unsetenv("QV_SCAN_TEST_ROOT");
+  ::unsetenv("QV_SCAN_TEST_LONG");
+}
+
+TEST_F(ScanTest, RegistryThatCannotBeOpenedIsLogged) {
+  apps_.canOpen = false;
+  LogCapture log;
+  ASSERT_EQ(scan(false), ScanResult::Ok);
+  EXPECT_EQ(log.lines(), (std::vector<std::string>{"RegSearch"}));
+  EXPECT_FALSE(document_.holdsFilter());
+}
+
+TEST_F(ScanTest, StopDuringTheRegistrySearch) {
+  program("Reg/tool.exe", "Tool Co", "Tool", "7", "tool.exe");
+  program("Reg/other.exe", "Other Co", "Other", "1", "other.exe");
+  apps_.entries = {{"ToolApp", root_ + "/Reg/tool.exe"}, {"OtherApp", root_ + "/Reg/other.exe"}};
+  document_.releaseIpt();
+  ASSERT_NE(document_.checklist(), nullptr);
+  CSearchThread worker(document_, sources(false));
+  progress_.onFile = [&](const std::string& name) {
+    if (name == "ToolApp") worker.stop();
+  };
+  worker.setProgress(&progress_);
+  EXPECT_EQ(worker.run(), ScanResult::Cancel);
+  EXPECT_EQ(keyRows().size(), 1u);  // the entry in progress is finished
+  EXPECT_EQ(apps_.closed, 1);
+  EXPECT_FALSE(document_.holdsFilter());
+}
+
+}  // namespace

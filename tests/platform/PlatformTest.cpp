@@ -1,0 +1,246 @@
+// The POSIX platform layer of the audit: drives from the mount table, the
+// file finder's walk rules, the system description and the Windows naming
+// rules.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+
+#include "TestSupport.h"
+#include "platform/FileFinder.h"
+#include "platform/RegisteredApps.h"
+#include "platform/SystemInfo.h"
+#include "platform/posix/MountTable.h"
+
+using platform::DriveType;
+using testing_support::TempDir;
+using testing_support::writeFile;
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::mounts::BlockDevice;
+using platform::mounts::MountEntry;
+
+std::string names(const std::vector<platform::Drive>& drives) {
+  std::string out;
+  for (const auto& d : drives) out += d.root + "=" + std::to_string(static_cast<int>(d.type)) + " ";
+  return out;
+}
+
+}  // namespace
+
+TEST(MountTable, ParsesMountInfo) {
+  const std::string text =
+      "22 28 0:21 / /proc rw,relatime - proc proc rw\n"
+      "28 1 254:0 / / rw,relatime shared:1 master:2 - ext4 /dev/vda rw,discard\n"
+      "40 28 8:17 / /media/my\\040stick rw - vfat /dev/sdb1 rw\n"
+      "garbage line\n"
+      "41 28 0:50 /sub /mnt/x rw - nfs4 server:/export rw\n";
+  auto e = platform::mounts::parseMountInfo(text);
+  ASSERT_EQ(e.size(), 4u);
+  EXPECT_EQ(e[1].mountPoint, "/");
+  EXPECT_EQ(e[1].fsType, "ext4");
+  EXPECT_EQ(e[1].source, "/dev/vda");
+  EXPECT_EQ(e[1].device, "254:0");
+  EXPECT_EQ(e[2].mountPoint, "/media/my stick");
+  EXPECT_EQ(e[3].root, "/sub");
+  EXPECT_EQ(e[3].fsType, "nfs4");
+}
+
+TEST(MountTable, DrivesAndTheirTypes) {
+  const std::vector<MountEntry> entries = {
+      {"/", "/proc", "proc", "proc", "0:21"},
+      {"/", "/", "ext4", "/dev/vda", "254:0"},
+      {"/srv", "/mnt/srv-bind", "ext4", "/dev/vda", "254:0"},  // part of / again
+      {"/", "/again", "ext4", "/dev/vda", "254:0"},            // all of / again
+      {"/", "/media/usb", "vfat", "/dev/sdb1", "8:17"},
+      {"/", "/mnt/nfs", "nfs", "srv:/x", "0:60"},
+      {"/", "/dev/shm", "tmpfs", "tmpfs", "0:24"},
+      {"/", "/mnt/zram", "ext4", "/dev/zram0", "252:0"},
+      {"/", "/mnt/cd", "iso9660", "/dev/sr0", "11:0"},
+      {"/@", "/sys-root", "btrfs", "/dev/sda2", "0:45"},  // two subvolumes of one device
+      {"/@home", "/home", "btrfs", "/dev/sda2", "0:46"},
+      {"/", "/sys/fs/cgroup", "cgroup2", "cgroup2", "0:39"},
+      {"/", "/data", "xfs", "/dev/sdc", "8:32"},
+  };
+  std::map<std::string, BlockDevice> devices = {
+      {"/dev/vda", {true, "254:0", false, false, false}},  {"/dev/sdb1", {true, "8:17", true, false, false}},
+      {"/dev/zram0", {true, "252:0", false, true, false}}, {"/dev/sr0", {true, "11:0", true, false, true}},
+      {"/dev/sda2", {true, "8:2", false, false, false}},   {"/dev/sdc", {true, "8:32", false, false, false}},
+  };
+  auto probe = [&](const MountEntry& e) {
+    auto it = devices.find(e.source);
+    return it == devices.end() ? BlockDevice{} : it->second;
+  };
+  EXPECT_EQ(names(platform::mounts::drivesFromMounts(entries, probe)),
+            "/=3 /media/usb=2 /mnt/nfs=4 /dev/shm=6 /mnt/zram=6 /mnt/cd=5 /sys-root=3 /home=3 /data=3 ");
+}
+
+TEST(MountTable, ThisSystemListsOnlyRealFileSystems) {
+  for (const platform::Drive& d : platform::logicalDrives()) {
+    SCOPED_TRACE(d.root);
+    EXPECT_NE(d.root, "/proc");
+    EXPECT_NE(d.root, "/sys");
+    if (d.type == DriveType::Fixed) EXPECT_TRUE(fs::is_directory(d.root));
+  }
+  EXPECT_EQ(platform::windowsDirectory(), "");
+}
+
+TEST(FileFinder, ListsWithoutFollowingLinks) {
+  TempDir dir;
+  fs::create_directories(dir.file("sub/inner"));
+  writeFile(dir.file("sub/inner/x.exe"), "x");
+  writeFile(dir.file("file.exe"), "y");
+  fs::create_directory_symlink(dir.file("sub"), dir.file("link-to-folder"));
+  fs::create_symlink(dir.file("file.exe"), dir.file("link-to-file.exe"));
+  fs::create_directory_symlink(dir.path(), dir.file("sub/loop"));  // a loop back up
+
+  auto finder = platform::localFileSystem().openFolder(dir.path());
+  ASSERT_NE(finder, nullptr);
+  std::map<std::string, std::string> seen;
+  while (finder->next()) {
+    std::string kind = finder->isDots()     ? "dots"
+                       : finder->isFolder() ? "folder"
+                       : finder->isFile()   ? "file"
+                                            : "other";
+    seen[finder->name()] = kind;
+    if (finder->name() == "link-to-folder") EXPECT_EQ(finder->openFolder(), nullptr);
+    if (finder->name() == "file.exe") EXPECT_EQ(finder->openFolder(), nullptr);
+    if (finder->name() == "sub") {
+      auto child = finder->openFolder();
+      ASSERT_NE(child, nullptr);
+      int entries = 0;
+      while (child->next())
+        if (!child->isDots()) {
+          ++entries;
+          if (child->name() == "loop") {
+            EXPECT_FALSE(child->isFolder());
+            EXPECT_EQ(child->openFolder(), nullptr);
+          }
+        }
+      EXPECT_EQ(entries, 2);
+    }
+    EXPECT_FALSE(finder->isTemporary());
+    EXPECT_FALSE(finder->isSystem());
+  }
+  EXPECT_EQ(seen["."], "dots");
+  EXPECT_EQ(seen["sub"], "folder");
+  EXPECT_EQ(seen["file.exe"], "file");
+  EXPECT_EQ(seen["link-to-folder"], "other");
+  EXPECT_EQ(seen["link-to-file.exe"], "other");
+  EXPECT_EQ(platform::localFileSystem().openFolder(dir.file("file.exe")), nullptr);
+  EXPECT_EQ(platform::localFileSystem().openFolder(dir.file("missing")), nullptr);
+}
+
+TEST(FileFinder, NeverEntersAnotherFileSystem) {
+  struct stat root, proc;
+  if (stat("/", &root) != 0 || stat("/proc", &proc) != 0 || root.st_dev == proc.st_dev)
+    GTEST_SKIP() << "/proc is not a mount of its own here";
+  auto finder = platform::localFileSystem().openFolder("/");
+  ASSERT_NE(finder, nullptr);
+  bool sawProc = false;
+  while (finder->next()) {
+    if (finder->name() != "proc") continue;
+    sawProc = true;
+    EXPECT_TRUE(finder->isFolder());
+    EXPECT_EQ(finder->openFolder(), nullptr);
+  }
+  EXPECT_TRUE(sawProc);
+}
+
+TEST(FileFinder, UnreadableFolderCannotBeOpened) {
+  if (geteuid() == 0) GTEST_SKIP() << "running as root: permissions do not keep root out";
+  TempDir dir;
+  fs::create_directories(dir.file("locked"));
+  chmod(dir.file("locked").c_str(), 0);
+  auto finder = platform::localFileSystem().openFolder(dir.path());
+  ASSERT_NE(finder, nullptr);
+  while (finder->next())
+    if (finder->name() == "locked") EXPECT_EQ(finder->openFolder(), nullptr);
+  chmod(dir.file("locked").c_str(), 0700);
+}
+
+TEST(FileFinder, FindsOneFile) {
+  TempDir dir;
+  writeFile(dir.file("a.exe"), "a");
+  platform::FoundFile f;
+  ASSERT_TRUE(platform::localFileSystem().findFile(dir.file("a.exe"), f));
+  EXPECT_EQ(f.name, "a.exe");
+  EXPECT_EQ(f.path, dir.file("a.exe"));
+  EXPECT_FALSE(f.isFolder);
+  ASSERT_TRUE(platform::localFileSystem().findFile(dir.path(), f));
+  EXPECT_TRUE(f.isFolder);
+  EXPECT_FALSE(platform::localFileSystem().findFile(dir.file("a.exe /s"), f));
+}
+
+TEST(RegisteredApps, PosixListIsEmpty) {
+  auto apps = platform::systemRegisteredApps();
+  ASSERT_TRUE(apps->open());
+  std::string name;
+  EXPECT_FALSE(apps->entryName(0, name));
+  apps->close();
+}
+
+TEST(SystemInfo, WindowsNames) {
+  using V = platform::WindowsVersion;
+  struct Case {
+    V v;
+    const char* name;
+  };
+  const Case cases[] = {
+      {{V::Win32s, 3, 1, false, 0, 0, 0}, "Microsoft Win32s"},
+      {{V::Windows9x, 4, 0, true, 0, 0, 0}, "Windows 95"},
+      {{V::Windows9x, 4, 10, true, 0, 0, 0}, "Windows 98"},
+      {{V::Windows9x, 4, 90, true, 0, 0, 0}, "Windows Me"},
+      {{V::Windows9x, 4, 20, true, 0, 0, 0}, ""},
+      {{V::NT, 5, 1, true, 1, 0, 0}, "Windows XP Professional"},
+      {{V::NT, 5, 1, true, 1, 0x200, 0}, "Windows XP Home Edition"},
+      {{V::NT, 5, 1, false, 1, 0x200, 0}, "Windows XP"},
+      {{V::NT, 5, 2, true, 1, 0, 9}, "Windows XP Professional x64 Edition"},
+      {{V::NT, 5, 2, true, 3, 0, 9}, "Windows 2003 Server"},
+      {{V::NT, 5, 0, true, 1, 0, 0}, "Windows 2000 Professional"},
+      {{V::NT, 5, 0, true, 2, 0, 0}, "Windows 2000 Server"},
+      {{V::NT, 4, 0, true, 1, 0, 0}, "Windows NT Workstation"},
+      {{V::NT, 6, 0, true, 1, 0, 0}, "Windows Vista Professional"},
+      {{V::NT, 6, 0, true, 3, 0, 0}, "Windows Server Longhorn Server"},
+      {{V::NT, 6, 1, true, 1, 0, 0}, " Professional"},
+      {{V::NT, 10, 0, true, 1, 0, 9}, ""},
+      {{V::Other, 5, 1, true, 1, 0, 0}, ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(platform::windowsOsName(c.v), c.name) << c.name;
+  EXPECT_EQ(platform::windowsCpuName(0, 6, 0xf06), "Intel Pentinum Pro or Pentium II Revision f06");
+  EXPECT_EQ(platform::windowsCpuName(9, 15, 0x0102), " 15 Revision 102");
+  EXPECT_EQ(platform::windowsCpuName(65535, 5, 0), "Other Pentinum Revision 0");
+}
+
+TEST(SystemInfo, LinuxDescriptions) {
+  EXPECT_EQ(platform::cpuNameFromCpuInfo(
+                "processor\t: 0\nvendor_id\t: AuthenticAMD\nmodel name\t: AMD EPYC 7B13\t\n"
+                "model name\t: second\n"),
+            "AMD EPYC 7B13");
+  EXPECT_EQ(platform::cpuNameFromCpuInfo("processor : 0\nBogoMIPS : 50\n"), "");
+  EXPECT_EQ(platform::osNameFromOsRelease(
+                "NAME=\"Debian GNU/Linux\"\nPRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\n"),
+            "Debian GNU/Linux 12 (bookworm)");
+  EXPECT_EQ(platform::osNameFromOsRelease("PRETTY_NAME='Tab\there'\n"), "Tab here");
+  EXPECT_EQ(platform::osNameFromOsRelease("PRETTY_NAME=Plain\n"), "Plain");
+  EXPECT_EQ(platform::osNameFromOsRelease("NAME=x\n"), "");
+  // This machine: texts fit in a cell.
+  for (const std::string& s : {platform::cpuName(), platform::osName()}) {
+    EXPECT_EQ(s.find('\t'), std::string::npos);
+    EXPECT_EQ(s.find('\n'), std::string::npos);
+  }
+}
+
+TEST(Environment, Variables) {
+  ::setenv("QV_PLATFORM_TEST", "/opt/x", 1);
+  std::string v;
+  EXPECT_TRUE(platform::environmentVariable("QV_PLATFORM_TEST", v));
+  EXPECT_EQ(v, "/opt/x");
+  ::unsetenv("QV_PLATFORM_TEST");
+  EXPECT_FALSE(platform::environmentVariable("QV_PLATFORM_TEST", v));
+  EXPECT_FALSE(platform::environmentVariable("", v));
+}
