@@ -1,0 +1,473 @@
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "AuditFiles.h"
+#include "TestSupport.h"
+#include "collect/Collection.h"
+#include "collect/TlsFile.h"
+#include "core/AppUtil.h"
+#include "core/Logger.h"
+#include "data/IptFile.h"
+#include "data/PackageFile.h"
+#include "data/RowRules.h"
+
+using collect_test::Audit;
+using collect_test::osRow;
+using collect_test::program;
+using testing_support::readFile;
+using testing_support::TempDir;
+using testing_support::writeFile;
+
+namespace {
+
+class AggregationTest : public ::testing::Test {
+ protected:
+  TempDir dir;
+  PackageFile package;
+  TlsFile tls;
+  int files = 0;
+
+  void SetUp() override {
+    // Suite 900 with the components 101, 102, 105 and two editions; suite 910
+    // has no edition at all.
+    ASSERT_TRUE(collect_test::writePackage(
+        dir.file("package.dat"), {"900\tAcme\tSuite\t101;102;105", "910\tZeta\tNoEdition\t201;202"},
+        {"900\tPro\t500\t101;102;105;", "900\t-\t300\t101;102;"}, package));
+  }
+  bool add(const Audit& audit) {
+    return tls.AddIPT(audit.write(dir.file("a" + std::to_string(files++) + ".ipt")), &package);
+  }
+  std::vector<std::string> rows(const MultiTable& t) {
+    std::vector<std::string> out;
+    for (int i = 0; i < t.rowCount(); ++i) out.push_back(t.rowText(i));
+    return out;
+  }
+  using Rows = std::vector<std::string>;
+};
+
+TEST_F(AggregationTest, OperatingSystemEntriesAreToldApartByNameAndPrice) {
+  Audit a;
+  a.sw = {osRow("Windows XP Professional", "323400")};
+  ASSERT_TRUE(add(a));
+  ASSERT_TRUE(add(a));
+  a.sw = {osRow("Windows 2000", "200000")};
+  ASSERT_TRUE(add(a));
+  EXPECT_EQ(rows(tls.swList()), (Rows{"0\t1\t-\t-\t-\t-\tMicrosoft\tWindows XP Professional\t323400\t2",
+                                      "0\t1\t-\t-\t-\t-\tMicrosoft\tWindows 2000\t200000\t1"}));
+  EXPECT_EQ(rows(tls.history()),
+            (Rows{"1\t0\t0\t-\tC:\\WINDOWS", "1\t0\t1\t-\tC:\\WINDOWS", "1\t1\t2\t-\tC:\\WINDOWS"}));
+  EXPECT_EQ(tls.userInfo().rowCount(), 3);
+}
+
+TEST_F(AggregationTest, WindowsProgramsAreOneRowMacProgramsGoByNamesToo) {
+  Audit win, winOther, mac, macOther;
+  win.sw = {program("300", "Acme", "Writer")};
+  winOther.sw = {program("300", "Acme Corp", "Writer 2", "999")};
+  mac.version = "6";
+  mac.sw = {program("300", "Acme", "Writer")};
+  macOther.version = "6";
+  macOther.sw = {program("300", "Acme", "Writer", "150")};
+  for (const Audit* a : {&win, &winOther, &mac, &mac, &macOther}) ASSERT_TRUE(add(*a));
+  EXPECT_EQ(rows(tls.swList()), (Rows{"300\t1\tCo\tWriter\t1\tp300.exe\tAcme\tWriter\t100\t2",
+                                      "300\t2\tCo\tWriter\t1\tp300.exe\tAcme\tWriter\t100\t2",
+                                      "300\t2\tCo\tWriter\t1\tp300.exe\tAcme\tWriter\t150\t1"}));
+}
+
+TEST_F(AggregationTest, MacAuditsGiveUserAndProgramsOnly) {
+  Audit mac;
+  mac.version = "6";
+  mac.sw = {program("101"), program("102"), program("105")};
+  mac.keys = {"K\tKP\t1\tk.exe\tk.exe\tC:\\K"};
+  mac.adds = {"A\tAP\t1\ta.exe\ta.exe\tC:\\A"};
+  ASSERT_TRUE(add(mac));
+  EXPECT_EQ(tls.userInfo().rowCount(), 1);
+  EXPECT_EQ(tls.packageList().rowCount(), 0);
+  EXPECT_EQ(tls.swList().rowCount(), 3);
+  EXPECT_EQ(tls.swList().cell(0, "GUBUN"), "2");
+  EXPECT_EQ(tls.keyList().rowCount(), 0);
+  EXPECT_EQ(tls.addList().rowCount(), 0);
+  EXPECT_EQ(tls.history().rowCount(), 3);
+}
+
+TEST_F(AggregationTest, SuiteEditions) {
+  struct Case {
+    const char* label;
+    std::vector<std::string> ids;
+    Rows packages;
+    Rows programs;  // DB_IDs counted on their own
+    Rows history;
+  } cases[] = {
+      {"all three: the named edition",
+       {"105", "101", "102"},
+       {"900\tAcme\tSuite(Pro)\t500\t1"},
+       {},
+       {"0\t0\t0\tp102.exe\tC:\\P102", "0\t0\t0\tp101.exe\tC:\\P101", "0\t0\t0\tp105.exe\tC:\\P105"}},
+      {"two: the edition without a name", {"101", "7", "102"}, {"900\tAcme\tSuite\t300\t1"}, {"7"}, {}},
+      {"one: no edition", {"101"}, {}, {"101"}, {}},
+      {"a second copy of a component stays a program",
+       {"101", "102", "101"},
+       {"900\tAcme\tSuite\t300\t1"},
+       {"101"},
+       {}},
+      {"a suite without editions is never counted", {"201", "202"}, {}, {"201", "202"}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TlsFile fresh;
+    Audit a;
+    for (const auto& id : c.ids) a.sw.push_back(program(id));
+    ASSERT_TRUE(fresh.AddIPT(a.write(dir.file("s.ipt")), &package));
+    EXPECT_EQ(rows(fresh.packageList()), c.packages);
+    Rows programs;
+    for (int i = 0; i < fresh.swList().rowCount(); ++i) programs.push_back(fresh.swList().cell(i, "DB_ID"));
+    EXPECT_EQ(programs, c.programs);
+    if (!c.history.empty()) {
+      Rows packageHistory;
+      for (const auto& h : rows(fresh.history()))
+        if (h[0] == '0') packageHistory.push_back(h);
+      EXPECT_EQ(packageHistory, c.history);
+    }
+  }
+}
+
+TEST_F(AggregationTest, TwoPcsWithOneEditionCountTwiceWithSixHistoryRows) {
+  Audit a;
+  a.sw = {program("101"), program("102"), program("105")};
+  ASSERT_TRUE(add(a));
+  ASSERT_TRUE(add(a));
+  EXPECT_EQ(rows(tls.packageList()), (Rows{"900\tAcme\tSuite(Pro)\t500\t2"}));
+  EXPECT_EQ(tls.history().rowCount(), 6);
+  EXPECT_EQ(tls.history().cell(5, "USERINFO_ID"), "1");
+}
+
+TEST_F(AggregationTest, AComponentLeftByOneSuiteCanBeClaimedByALaterOne) {
+  PackageFile two;
+  // Suite 1 wants 101 and 301 but only has an edition of both; suite 2 takes 101 alone.
+  ASSERT_TRUE(collect_test::writePackage(dir.file("two.dat"), {"1\tA\tOne\t101;301", "2\tB\tTwo\t101"},
+                                         {"1\t-\t10\t101;301;", "2\tSolo\t20\t101;"}, two));
+  Audit a;
+  a.sw = {program("101")};
+  ASSERT_TRUE(tls.AddIPT(a.write(dir.file("x.ipt")), &two));
+  EXPECT_EQ(rows(tls.packageList()), (Rows{"2\tB\tTwo(Solo)\t20\t1"}));
+  EXPECT_EQ(tls.swList().rowCount(), 0);
+}
+
+TEST_F(AggregationTest, RegisteredAndAddedProgramsCountByIdentity) {
+  Audit a;
+  a.keys = {"K\tKP\t1\tk.exe\tk.exe\tC:\\K", "K\tKP\t1\tk.exe\tother.exe\tD:\\K",
+            "K\tKP\t2\tk.exe\tk.exe\tC:\\K"};
+  a.adds = {"K\tKP\t1\tk.exe\tk.exe\tC:\\K"};
+  ASSERT_TRUE(add(a));
+  EXPECT_EQ(rows(tls.keyList()), (Rows{"K\tKP\t1\tk.exe\t2", "K\tKP\t2\tk.exe\t1"}));
+  EXPECT_EQ(rows(tls.addList()), (Rows{"K\tKP\t1\tk.exe\t1"}));
+  EXPECT_EQ(rows(tls.history()), (Rows{"2\t0\t0\tk.exe\tC:\\K", "2\t0\t0\tother.exe\tD:\\K",
+                                       "2\t1\t0\tk.exe\tC:\\K", "3\t0\t0\tk.exe\tC:\\K"}));
+}
+
+TEST_F(AggregationTest, RefusedAuditsLeaveTheTotalsAlone) {
+  Audit good;
+  good.sw = {program("300")};
+  ASSERT_TRUE(add(good));
+  Audit noUser = good;
+  noUser.user = "";
+  LogCapture log;
+  EXPECT_FALSE(add(noUser));
+  EXPECT_EQ(log.lines(), std::vector<std::string>{"MULTI TABLE ADD FALSE : "});
+  log.clear();
+  EXPECT_FALSE(tls.AddIPT(dir.file("missing.ipt"), &package));
+  EXPECT_EQ(log.lines(), (std::vector<std::string>{"IPT FILE OPEN FAIL : No such file or directory",
+                                                   "AddIPT FAIL : " + dir.file("missing.ipt")}));
+  EXPECT_EQ(tls.userInfo().rowCount(), 1);
+  EXPECT_EQ(tls.swList().cell(0, "COUNT"), "1");
+  EXPECT_EQ(tls.history().rowCount(), 1);
+}
+
+TEST_F(AggregationTest, OrderByVendorRewritesTheProgramHistory) {
+  Audit a;
+  a.sw = {program("1", "Acme"), program("2", "Adobe"), program("3", "Zeta"), program("4", "MICROSOFT")};
+  a.keys = {"K\tKP\t1\tk.exe\tk.exe\tC:\\K"};
+  ASSERT_TRUE(add(a));
+  // A history row with a LIST_ID that is not written as the row's number is
+  // left alone, as are the other lists' rows.
+  tls.history().addRowText("1\t03\t0\tx.exe\tC:\\X", "\t");
+  tls.orderByVendor();
+  Rows companies;
+  for (int i = 0; i < 4; ++i) companies.push_back(tls.swList().cell(i, "DISP_COMPANY"));
+  EXPECT_EQ(companies, (Rows{"Adobe", "MICROSOFT", "Zeta", "Acme"}));
+  EXPECT_EQ(rows(tls.history()),
+            (Rows{"1\t3\t0\tp1.exe\tC:\\P1", "1\t0\t0\tp2.exe\tC:\\P2", "1\t2\t0\tp3.exe\tC:\\P3",
+                  "1\t1\t0\tp4.exe\tC:\\P4", "2\t0\t0\tk.exe\tC:\\K", "1\t03\t0\tx.exe\tC:\\X"}));
+  // Later additions find the rows where they now stand.
+  ASSERT_TRUE(add(a));
+  EXPECT_EQ(tls.swList().cell(3, "COUNT"), "2");
+  std::vector<int> users;
+  StringList exes, paths;
+  tls.historyOf("1", "3", users, exes, paths);
+  EXPECT_EQ(users, (std::vector<int>{0, 1}));
+}
+
+// The aggregation as plain linear searches in table order, without indexes.
+class Reference {
+ public:
+  TlsFile t;
+  bool addIpt(const std::string& path, PackageFile& package) {
+    IptFile ipt;
+    if (!ipt.load(path)) return false;
+    int user = t.userInfo().addRowText(ipt.userInfo().rowText(0), "\t");
+    if (user < 0) return false;
+    std::string origin = ipt.headerTable().cell(0, "QuorvantaVer") == "6" ? "2" : "1";
+    MultiTable& sw = ipt.swList();
+    if (origin == "1") packaging(sw, user, package);
+    for (int i = 0; i < sw.rowCount(); ++i) {
+      bool byNames = origin == "2" || sw.cell(i, "DB_ID") == "0";
+      int j = -1;
+      for (int k = 0; k < t.swList().rowCount() && j < 0; ++k) {
+        bool eq = t.swList().cell(k, "DB_ID") == sw.cell(i, "DB_ID") && t.swList().cell(k, "GUBUN") == origin;
+        if (eq && byNames)
+          for (const char* c : {"DISP_COMPANY", "DISP_PRODUCT", "PRICE"})
+            eq = eq && t.swList().cell(k, c) == sw.cell(i, c);
+        if (eq) j = k;
+      }
+      if (j >= 0) {
+        up(t.swList(), j);
+      } else {
+        std::string line = sw.cell(i, "DB_ID") + "\t" + origin;
+        for (const char* c :
+             {"COMPANY", "PRODUCT", "VERSION", "ORIGINAL_FILE", "DISP_COMPANY", "DISP_PRODUCT", "PRICE"})
+          line += "\t" + sw.cell(i, c);
+        j = t.swList().addRowText(line + "\t1", "\t");
+      }
+      history("1", j, user, sw, i);
+    }
+    if (origin == "1") {
+      list(ipt.keyList(), t.keyList(), "2", user);
+      list(ipt.addList(), t.addList(), "3", user);
+    }
+    return true;
+  }
+  void orderByVendor() {
+    int front = 0;
+    for (int r = 0; r < t.swList().rowCount(); ++r) {
+      if (!isListedVendor(t.swList().cell(r, "DISP_COMPANY"))) continue;
+      if (r != front) {
+        t.swList().swapRows(front, r);
+        for (int h = 0; h < t.history().rowCount(); ++h) {
+          if (t.history().cell(h, "STATUS") != "1") continue;
+          std::string id = t.history().cell(h, "LIST_ID");
+          if (id == AppUtil::intToText(front))
+            t.history().setCell(h, "LIST_ID", AppUtil::intToText(r));
+          else if (id == AppUtil::intToText(r))
+            t.history().setCell(h, "LIST_ID", AppUtil::intToText(front));
+        }
+      }
+      ++front;
+    }
+  }
+
+ private:
+  static void up(MultiTable& m, int j) {
+    m.setCell(j, "COUNT", AppUtil::intToText(AppUtil::toInt(m.cell(j, "COUNT")) + 1));
+  }
+  void history(const std::string& status, int j, int user, MultiTable& from, int i) {
+    t.history().addRowText(status + "\t" + AppUtil::intToText(j) + "\t" + AppUtil::intToText(user) + "\t" +
+                               from.cell(i, "EXE_FILE") + "\t" + from.cell(i, "PATH"),
+                           "\t");
+  }
+  void list(MultiTable& from, MultiTable& to, const std::string& status, int user) {
+    const char* cols[] = {"COMPANY", "PRODUCT", "VERSION", "ORIGINAL_FILE"};
+    for (int i = 0; i < from.rowCount(); ++i) {
+      int j = -1;
+      for (int k = 0; k < to.rowCount() && j < 0; ++k) {
+        bool eq = true;
+        for (const char* c : cols) eq = eq && to.cell(k, c) == from.cell(i, c);
+        if (eq) j = k;
+      }
+      if (j >= 0) {
+        up(to, j);
+      } else {
+        std::string line;
+        for (const char* c : cols) line += from.cell(i, c) + "\t";
+        j = to.addRowText(line + "1", "\t");
+      }
+      history(status, j, user, from, i);
+    }
+  }
+  void packaging(MultiTable& sw, int user, PackageFile& package) {
+    DataTable* p = package.table("#PACKAGE");
+    DataTable* s = package.table("#SUB");
+    for (int r = 0; r < p->rowCount(); ++r) {
+      StringList wanted = AppUtil::split(p->cell(r, "SUIT"), ";");
+      StringList ids;
+      std::vector<int> matched;
+      for (int j = 0; j < sw.rowCount(); ++j) {
+        for (size_t w = 0; w < wanted.size(); ++w) {
+          if (wanted[w] != sw.cell(j, "DB_ID")) continue;
+          ids.push_back(wanted[w]);
+          matched.push_back(j);
+          wanted.erase(wanted.begin() + static_cast<long>(w));
+          break;
+        }
+      }
+      AppUtil::sortNumericTexts(ids, true);
+      std::string key;
+      for (const auto& id : ids) key += id + ";";
+      int i = -1;
+      for (int k = 0; k < s->rowCount() && i < 0; ++k)
+        if (s->cell(k, "PACKAGE_ID") == p->cell(r, "DB_ID") && s->cell(k, "SUIT") == key) i = k;
+      if (i < 0) continue;
+      std::string product = p->cell(r, "PRODUCT");
+      std::string name = s->cell(i, "NAME");
+      if (!name.empty() && name != "-") product += "(" + name + ")";
+      std::string cells[] = {p->cell(r, "DB_ID"), p->cell(r, "COMPANY"), product, s->cell(i, "PRICE")};
+      int k = -1;
+      for (int x = 0; x < t.packageList().rowCount() && k < 0; ++x) {
+        bool eq = true;
+        const char* cols[] = {"DB_ID", "COMPANY", "PRODUCT", "PRICE"};
+        for (int c = 0; c < 4; ++c) eq = eq && t.packageList().cell(x, cols[c]) == cells[c];
+        if (eq) k = x;
+      }
+      if (k >= 0)
+        up(t.packageList(), k);
+      else
+        k = t.packageList().addRowText(cells[0] + "\t" + cells[1] + "\t" + cells[2] + "\t" + cells[3] + "\t1",
+                                       "\t");
+      for (auto j = matched.rbegin(); j != matched.rend(); ++j) {
+        history("0", k, user, sw, *j);
+        sw.removeRow(*j);
+      }
+    }
+  }
+};
+
+// Many small audits drawn from small pools, so that rows collide in every
+// way the keys allow; the indexed aggregation must give the same totals as
+// the plain searches, byte for byte.
+TEST_F(AggregationTest, SameTotalsAsPlainLinearSearches) {
+  PackageFile list;
+  ASSERT_TRUE(collect_test::writePackage(
+      dir.file("list.dat"),
+      {"900\tAcme\tSuite\t101;102;105", "901\tAdobe\tStudio\t102;103;;104", "902\tZeta\tTwice\t106;106;107",
+       "903\tAcme\tSuite\t101;102"},
+      {"900\tPro\t500\t101;102;105;", "900\t-\t300\t101;102;", "901\tWeb\t700\t102;103;104;-1;",
+       "901\tWeb\t710\t102;103;", "902\t-\t50\t106;106;107;", "902\tHalf\t40\t106;", "903\t-\t1\t101;102;",
+       "903\tX\t2\t102;"},
+      list));
+  std::mt19937 random(4242);
+  auto pick = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  const char* ids[] = {"101", "102", "103", "104", "105", "106", "107", "-", "300", "301", "0", "0101"};
+  const char* companies[] = {"Acme", "Adobe", "MICROSOFT", "Zeta", "microsoft", "Symantec", "Microsoft"};
+  // Both start from a stored totals file whose lists hold equal rows twice,
+  // so that only the first of each may be counted.
+  writeFile(dir.file("seed.tls"), collect_test::crlf({"#HEADER_START",
+                                                      "1",
+                                                      "#HEADER_END",
+                                                      "#PACKAGE_START",
+                                                      "900\tAcme\tSuite\t300\t1",
+                                                      "900\tAcme\tSuite\t300\t4",
+                                                      "#PACKAGE_END",
+                                                      "#SWLIST_START",
+                                                      "300\t1\tCo\tP300\t1\tp.exe\tAcme\tOld\t100\t1",
+                                                      "300\t1\tCo\tP300\t1\tp.exe\tAcme\tN0\t0\t1",
+                                                      "0\t1\t-\t-\t-\t-\tMicrosoft\tN1\t0\t1",
+                                                      "0\t1\t-\t-\t-\t-\tMicrosoft\tN1\t0\t1",
+                                                      "#SWLIST_END",
+                                                      "#KEYLIST_START",
+                                                      "K1\tP\t1\tk.exe\t1",
+                                                      "K1\tP\t1\tk.exe\t1",
+                                                      "#KEYLIST_END",
+                                                      "#ADDLIST_START",
+                                                      "#ADDLIST_END",
+                                                      "#USERINFO_START",
+                                                      "g\tpc\tu\tcpu\tos\t0\t-",
+                                                      "#USERINFO_END",
+                                                      "#PCHISTORY_START",
+                                                      "1\t0\t0\tp.exe\tC:\\P",
+                                                      "1\t1\t0\tp.exe\tC:\\P",
+                                                      "1\t2\t0\t-\tC:\\W",
+                                                      "1\t3\t0\t-\tC:\\W",
+                                                      "2\t0\t0\tk.exe\tC:\\K",
+                                                      "2\t1\t0\tk.exe\tC:\\K",
+                                                      "#PCHISTORY_END"}));
+  Reference reference;
+  TlsFile indexed;
+  ASSERT_TRUE(reference.t.load(dir.file("seed.tls")));
+  ASSERT_TRUE(indexed.load(dir.file("seed.tls")));
+  for (int f = 0; f < 60; ++f) {
+    Audit a;
+    a.version = pick(5) == 0 ? "6" : "1";
+    if (pick(15) == 0) a.user = "";
+    const int n = pick(9);
+    for (int i = 0; i < n; ++i)
+      a.sw.push_back(program(ids[pick(12)], companies[pick(7)], "N" + std::to_string(pick(3)),
+                             std::to_string(pick(2) * 100)));
+    for (int i = pick(3); i > 0; --i)
+      a.keys.push_back("K" + std::to_string(pick(3)) + "\tP\t1\tk.exe\tk.exe\tC:\\K");
+    for (int i = pick(2); i > 0; --i)
+      a.adds.push_back("A\tP" + std::to_string(pick(2)) + "\t1\ta.exe\ta.exe\tC:\\A");
+    const std::string path = a.write(dir.file("r" + std::to_string(f) + ".ipt"));
+    ASSERT_EQ(indexed.AddIPT(path, &list), reference.addIpt(path, list)) << f;
+    if (f == 40) {  // ordering in the middle, then more additions
+      indexed.orderByVendor();
+      reference.orderByVendor();
+    }
+  }
+  indexed.orderByVendor();
+  reference.orderByVendor();
+  ASSERT_TRUE(indexed.save(dir.file("indexed.tls")));
+  ASSERT_TRUE(reference.t.save(dir.file("reference.tls")));
+  EXPECT_GT(indexed.packageList().rowCount(), 2);
+  EXPECT_GT(indexed.swList().rowCount(), 10);
+  EXPECT_EQ(readFile(dir.file("indexed.tls")), readFile(dir.file("reference.tls")));
+
+  // Every program, registered and added entry counts its history rows.
+  std::vector<int> users;
+  StringList exes, paths;
+  for (auto [status, table] : {std::pair{"1", &indexed.swList()}, std::pair{"2", &indexed.keyList()},
+                               std::pair{"3", &indexed.addList()}}) {
+    for (int r = 0; r < table->rowCount(); ++r) {
+      indexed.historyOf(status, AppUtil::intToText(r), users, exes, paths);
+      EXPECT_EQ(AppUtil::intToText(static_cast<long long>(users.size())), table->cell(r, "COUNT"))
+          << status << r;
+    }
+  }
+}
+
+class ScriptedSink : public CollectSink {
+ public:
+  explicit ScriptedSink(bool stop) : stop_(stop) {}
+  bool stopAfterFailure(const std::string& path) override {
+    failures.push_back(path);
+    return stop_;
+  }
+  void advance() override { ++advanced; }
+  std::vector<std::string> failures;
+  int advanced = 0;
+
+ private:
+  bool stop_;
+};
+
+TEST_F(AggregationTest, CollectionGoesOnOrStopsAtAFailedFile) {
+  Audit a, b;
+  a.sw = {program("1", "Zeta"), program("2", "Adobe")};
+  b.sw = {program("3", "Acme")};
+  const std::vector<std::string> paths = {a.write(dir.file("a.ipt")), dir.file("bad.ipt"),
+                                          b.write(dir.file("b.ipt"))};
+  for (bool stop : {false, true}) {
+    SCOPED_TRACE(stop ? "stop" : "go on");
+    TlsFile totals;
+    ScriptedSink sink(stop);
+    CollectOutcome outcome = collectAuditFiles(totals, package, paths, sink);
+    EXPECT_EQ(outcome.stopped, stop);
+    EXPECT_EQ(outcome.failed, 1);
+    EXPECT_EQ(sink.failures, std::vector<std::string>{dir.file("bad.ipt")});
+    EXPECT_EQ(totals.headerTable().cell(0, "QuorvantaVer"), "1");
+    EXPECT_EQ(totals.userInfo().rowCount(), stop ? 1 : 2);
+    EXPECT_EQ(sink.advanced, stop ? 1 : 3);
+    // Ordered by vendor only when the collection ran to its end.
+    EXPECT_EQ(totals.swList().cell(0, "DISP_COMPANY"), stop ? "Zeta" : "Adobe");
+  }
+}
+
+}  // namespace

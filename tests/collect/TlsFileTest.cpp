@@ -1,0 +1,192 @@
+#include <gtest/gtest.h>
+
+#include "AuditFiles.h"
+#include "TestSupport.h"
+#include "collect/TlsFile.h"
+#include "core/Logger.h"
+
+using collect_test::crlf;
+using testing_support::ko;
+using testing_support::readFile;
+using testing_support::TempDir;
+using testing_support::writeFile;
+
+namespace {
+
+const std::string kEmpty =
+    crlf({"#HEADER_START", "#HEADER_END", "#PACKAGE_START", "#PACKAGE_END", "#SWLIST_START", "#SWLIST_END",
+          "#KEYLIST_START", "#KEYLIST_END", "#ADDLIST_START", "#ADDLIST_END", "#USERINFO_START",
+          "#USERINFO_END", "#PCHISTORY_START", "#PCHISTORY_END"});
+
+const std::string kOnePc = crlf({"#HEADER_START",
+                                 "1",
+                                 "#HEADER_END",
+                                 "#PACKAGE_START",
+                                 "#PACKAGE_END",
+                                 "#SWLIST_START",
+                                 "0\t1\t-\t-\t-\t-\tMicrosoft\tWindows XP Professional\t323400\t1",
+                                 "120\t1\tAcme\tAcme Writer\t3\tAW.EXE\tAcme Corp\tAcme Writer 3\t990\t1",
+                                 "#SWLIST_END",
+                                 "#KEYLIST_START",
+                                 "#KEYLIST_END",
+                                 "#ADDLIST_START",
+                                 "#ADDLIST_END",
+                                 "#USERINFO_START",
+                                 "Sales\tPC01\tkim\tIntel Pentium 4\tWindows XP Professional\t0\t-",
+                                 "#USERINFO_END",
+                                 "#PCHISTORY_START",
+                                 "1\t0\t0\t-\tC:\\WINDOWS",
+                                 "1\t1\t0\tAW.EXE\tC:\\Program Files\\Acme",
+                                 "#PCHISTORY_END"});
+
+TEST(TlsFile, EmptyTotalsSaveAsMarkersAndLoadBack) {
+  TempDir dir;
+  TlsFile tls;
+  ASSERT_TRUE(tls.save(dir.file("e.tls")));
+  EXPECT_TRUE(tls.isLoaded());
+  EXPECT_EQ(tls.path(), dir.file("e.tls"));
+  EXPECT_EQ(readFile(dir.file("e.tls")), kEmpty);
+  TlsFile back;
+  ASSERT_TRUE(back.load(dir.file("e.tls")));
+  for (DataTable* t : back.sections()) EXPECT_EQ(t->rowCount(), 0) << t->name();
+}
+
+TEST(TlsFile, LoadSaveRoundTripKeepsEveryByte) {
+  TempDir dir;
+  writeFile(dir.file("a.tls"), kOnePc);
+  TlsFile tls;
+  LogCapture log;
+  ASSERT_TRUE(tls.load(dir.file("a.tls")));
+  EXPECT_TRUE(log.lines().empty());
+  EXPECT_EQ(tls.swList().rowCount(), 2);
+  EXPECT_EQ(tls.table("#SWLIST")->cell(1, "DISP_PRODUCT"), "Acme Writer 3");
+  EXPECT_EQ(tls.table("#HEADER")->cell(0, "QuorvantaVer"), "1");
+  EXPECT_EQ(tls.table("#pchistory"), nullptr);  // names are exact
+  ASSERT_TRUE(tls.save(dir.file("b.tls")));
+  EXPECT_EQ(readFile(dir.file("b.tls")), kOnePc);
+}
+
+TEST(TlsFile, DamagedFilesAreRefusedWhole) {
+  struct Case {
+    const char* label;
+    std::string text;
+  } cases[] = {
+      {"ADDLIST end missing",
+       [] {
+         std::string t = kOnePc;
+         t.erase(t.find("#ADDLIST_END\r\n"), 14);
+         return t;
+       }()},
+      {"end before start",
+       [] {
+         std::string t = kOnePc;
+         t.replace(t.find("#KEYLIST_START\r\n#KEYLIST_END"), 28, "#KEYLIST_END\r\n#KEYLIST_START");
+         return t;
+       }()},
+      {"header missing", kOnePc.substr(kOnePc.find("#PACKAGE_START"))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TempDir dir;
+    writeFile(dir.file("d.tls"), c.text);
+    TlsFile tls;
+    LogCapture log;
+    EXPECT_FALSE(tls.load(dir.file("d.tls")));
+    EXPECT_FALSE(tls.isLoaded());
+    EXPECT_EQ(log.lines(), std::vector<std::string>{"TLS DAMAGED"});
+    for (DataTable* t : tls.sections()) EXPECT_EQ(t->rowCount(), 0) << t->name();
+  }
+}
+
+TEST(TlsFile, MissingFileAndUnwritableTarget) {
+  TempDir dir;
+  TlsFile tls;
+  LogCapture log;
+  EXPECT_FALSE(tls.load(dir.file("none.tls")));
+  ASSERT_EQ(log.lines().size(), 1u);
+  EXPECT_EQ(log.lines()[0], "TLS FILE OPEN FAIL : No such file or directory");
+
+  log.clear();
+  writeFile(dir.file("a.tls"), kOnePc);
+  ASSERT_TRUE(tls.load(dir.file("a.tls")));
+  EXPECT_FALSE(tls.save(dir.file("no/such/folder.tls")));
+  ASSERT_EQ(log.lines().size(), 1u);
+  EXPECT_EQ(log.lines()[0].rfind("TLS CREATE FAIL : ", 0), 0u) << log.lines()[0];
+  EXPECT_FALSE(tls.isLoaded());
+  EXPECT_EQ(tls.swList().rowCount(), 2);
+}
+
+TEST(TlsFile, RefusedRowsAreLoggedAndSkipped) {
+  TempDir dir;
+  std::string text = kOnePc;
+  // Nine cells instead of ten; an empty middle cell; an empty last cell.
+  text.insert(text.find("#SWLIST_END"), "7\t1\tA\tB\t1\tb.exe\tA\tB\t5\r\n");
+  text.insert(text.find("#KEYLIST_END"), "K\t\t1\tk.exe\t1\r\n");
+  text.insert(text.find("#ADDLIST_END"), "A\tB\t1\ta.exe\t\r\n");
+  writeFile(dir.file("r.tls"), text);
+  TlsFile tls;
+  LogCapture log;
+  ASSERT_TRUE(tls.load(dir.file("r.tls")));
+  EXPECT_EQ(tls.swList().rowCount(), 2);
+  ASSERT_EQ(tls.keyList().rowCount(), 1);
+  EXPECT_EQ(tls.keyList().cell(0, "PRODUCT"), "-");
+  EXPECT_EQ(tls.addList().rowCount(), 0);
+  EXPECT_EQ(tls.history().rowCount(), 2);
+  EXPECT_EQ(log.lines(), (std::vector<std::string>{
+                             "MULTI TABLE ADD FALSE : 7\t1\tA\tB\t1\tb.exe\tA\tB\t5",
+                             "TLS SWLIST INSERT FALE : 7\t1\tA\tB\t1\tb.exe\tA\tB\t5",
+                             "MULTI TABLE ADD FALSE : A\tB\t1\ta.exe\t",
+                             "TLS ADDLIST INSERT FALE : A\tB\t1\ta.exe\t",
+                         }));
+}
+
+TEST(TlsFile, ExportListsTheFourListsWithKindAndMac) {
+  TempDir dir;
+  TlsFile tls;
+  tls.packageList().addRowText(ko("1903\t한글과컴퓨터\t한컴오피스 2010\t264000\t2"), "\t");
+  tls.swList().addRowText("0\t1\t-\t-\t-\t-\tMicrosoft\tWindows 7\t0\t3", "\t");
+  tls.swList().addRowText("55\t2\tAcme\tAW\t3\tAW\tAcme\tAcme Writer\t99\t1", "\t");
+  tls.keyList().addRowText("K\tKP\t2\tk.exe\t4", "\t");
+  tls.addList().addRowText("A\tAP\t1\ta.exe\t1", "\t");
+  ASSERT_TRUE(tls.exportText(dir.file("t.xls")));
+  EXPECT_EQ(readFile(dir.file("t.xls")), ko("구분\t저작권사\t프로그램명\t버전\t원본파일명\t설치갯수\t비고\r\n"
+                                            "0\t한글과컴퓨터\t한컴오피스 2010\t-\t-\t2\t\r\n") +
+                                             "1\tMicrosoft\tWindows 7\t-\t-\t3\t\r\n"
+                                             "1\tAcme\tAcme Writer\t3\tAW\t1\tMAC\r\n"
+                                             "2\tK\tKP\t2\tk.exe\t4\t\r\n"
+                                             "3\tA\tAP\t1\ta.exe\t1\t\r\n");
+
+  LogCapture log;
+  EXPECT_FALSE(tls.exportText(dir.file("no/such/t.xls")));
+  ASSERT_EQ(log.lines().size(), 1u);
+  EXPECT_EQ(log.lines()[0].rfind("TLS EXCEL CREATE FAIL : ", 0), 0u);
+}
+
+TEST(TlsFile, HistoryOfOneEntryInHistoryOrder) {
+  TlsFile tls;
+  for (const char* h : {"1\t3\t0\ta.exe\tC:\\A", "1\t2\t1\tb.exe\tC:\\B", "2\t3\t1\tk.exe\tC:\\K",
+                        "1\t3\t2\tc.exe\tC:\\C", "1\t03\t3\td.exe\tC:\\D"})
+    tls.history().addRowText(h, "\t");
+  std::vector<int> users = {9};
+  StringList exes = {"x"}, paths = {"y"};
+  tls.historyOf("1", "3", users, exes, paths);
+  EXPECT_EQ(users, (std::vector<int>{0, 2}));
+  EXPECT_EQ(exes, (StringList{"a.exe", "c.exe"}));
+  EXPECT_EQ(paths, (StringList{"C:\\A", "C:\\C"}));
+
+  tls.historyOf("1", "03", users, exes, paths);
+  EXPECT_EQ(users, (std::vector<int>{3}));
+  tls.historyOf("1", "4", users, exes, paths);
+  EXPECT_TRUE(users.empty() && exes.empty() && paths.empty());
+
+  // Rows appended after a query are found by the next one.
+  tls.history().addRowText("1\t3\t7\te.exe\tC:\\E", "\t");
+  tls.historyOf("1", "3", users, exes, paths);
+  EXPECT_EQ(users, (std::vector<int>{0, 2, 7}));
+  // A user index that is no number reads as -1.
+  tls.history().addRowText("3\t0\tx\tf.exe\tC:\\F", "\t");
+  tls.historyOf("3", "0", users, exes, paths);
+  EXPECT_EQ(users, (std::vector<int>{-1}));
+}
+
+}  // namespace
