@@ -6,8 +6,10 @@
 #include <sstream>
 
 #include "NpmFixtures.h"
+#include "TestSupport.h"
 #include "audit/FileVersionInfo.h"
 #include "core/AppUtil.h"
+#include "platform/posix/PeVersionReader.h"
 
 namespace {
 
@@ -100,5 +102,20 @@ TEST(RealProgramFiles, KnownIdentities) {
     SCOPED_TRACE(c.file);
     FileVersionInfo info;
     EXPECT_EQ(readIdentityKey(info, npm_fixtures::file(c.package, c.file)), c.key);
+  }
+}
+
+TEST(RealProgramFiles, FileReadsEqualMemoryReads) {
+  const npm_fixtures::Result& fx = npm_fixtures::fixtures();
+  if (!fx.available) GTEST_SKIP() << fx.reason;
+  for (const std::string& path : fx.files) {
+    SCOPED_TRACE(path);
+    const std::string bytes = testing_support::readFile(path);
+    platform::pe::MemorySource memory(bytes);
+    platform::pe::FileSource file(path);
+    std::string fromMemory, fromFile;
+    EXPECT_EQ(platform::pe::readVersionBlock(memory, fromMemory),
+              platform::pe::readVersionBlock(file, fromFile));
+    EXPECT_EQ(fromMemory, fromFile);
   }
 }

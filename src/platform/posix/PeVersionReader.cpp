@@ -193,6 +193,23 @@ FileSource::~FileSource() {
 
 bool FileSource::readAt(uint64_t offset, void* out, size_t n) const {
   if (fd_ < 0 || offset > size_ || n > size_ - offset) return false;
+  if (n == 0) return true;
+  if (n > kWindow / 2) return readDirect(offset, out, n);
+  if (offset < windowStart_ || offset + n > windowStart_ + windowLength_) {
+    const uint64_t start = offset & ~uint64_t{kWindow - 1};
+    const uint64_t left = size_ - start;
+    const size_t length = left < kWindow ? static_cast<size_t>(left) : kWindow;
+    windowLength_ = 0;
+    if (!readDirect(start, window_, length)) return false;
+    windowStart_ = start;
+    windowLength_ = length;
+    if (offset + n > windowStart_ + windowLength_) return readDirect(offset, out, n);
+  }
+  std::memcpy(out, window_ + (offset - windowStart_), n);
+  return true;
+}
+
+bool FileSource::readDirect(uint64_t offset, void* out, size_t n) const {
   auto* p = static_cast<unsigned char*>(out);
   while (n > 0) {
     ssize_t got = ::pread(fd_, p, n, static_cast<off_t>(offset));

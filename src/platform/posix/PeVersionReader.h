@@ -35,6 +35,8 @@ class MemorySource : public ByteSource {
 
 // A regular file read with pread. Anything that is not a regular file (a
 // folder, a FIFO, a device) is refused when opened, so reading never blocks.
+// Small reads are served from one 4 KiB window of the file, so the reader's
+// many small steps through headers and directories cost few system calls.
 class FileSource : public ByteSource {
  public:
   explicit FileSource(const std::string& path);
@@ -47,8 +49,14 @@ class FileSource : public ByteSource {
   bool readAt(uint64_t offset, void* out, size_t n) const override;
 
  private:
+  bool readDirect(uint64_t offset, void* out, size_t n) const;
+
+  static constexpr size_t kWindow = 4096;
   int fd_ = -1;
   uint64_t size_ = 0;
+  mutable unsigned char window_[kWindow];
+  mutable uint64_t windowStart_ = 0;
+  mutable size_t windowLength_ = 0;
 };
 
 // The version block (resource type 16, name 1, the first language) of the
