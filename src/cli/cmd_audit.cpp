@@ -85,7 +85,7 @@ class TerminalProgress : public ScanProgress {
     std::string folder = codepage::cp949ToTerminal(folder_);
     constexpr size_t kWidth = 60;
     if (folder.size() > kWidth) folder = "..." + folder.substr(folder.size() - kWidth + 3);
-    std::fprintf(stderr, "\r\033[K%lld files, %d products  %s", files_, products < 0 ? 0 : products,
+    std::fprintf(stderr, "\r\033[K%lld program files, %d products  %s", files_, products < 0 ? 0 : products,
                  folder.c_str());
     std::fflush(stderr);
   }
