@@ -9,6 +9,7 @@ int runCheck(const std::vector<std::string>& argv);
 int runCollect(const std::vector<std::string>& argv);
 int runAudit(const std::vector<std::string>& argv);
 int runIdentify(const std::vector<std::string>& argv);
+int runUpdateCommand(const std::vector<std::string>& argv);
 
 const std::vector<Command>& commands() {
   static const std::vector<Command> table = {
@@ -18,6 +19,7 @@ const std::vector<Command>& commands() {
       {"collect", "fold audit files into a totals file", runCollect},
       {"audit", "audit this PC and save the audit file (.ipt)", runAudit},
       {"identify", "print the identity of program files from their version resource", runIdentify},
+      {"update", "fetch the master lists that are newer on the update server", runUpdateCommand},
   };
   return table;
 }

@@ -25,6 +25,12 @@ const char* const kUsageText =
     "encode   scrambles a plain sectioned text with the master-list key; with\n"
     "         --from-utf8 the text is UTF-8 and its lines are converted to cp949\n"
     "         with CR LF first (the form of the sources in lists/)\n"
+    "publish  writes the files of an update server into OUT_DIR: checklist.dat,\n"
+    "         package.dat and filter.dat scrambled from the plain sources in SRC_DIR\n"
+    "         (checklist.txt, package.txt, filter.txt, or the same names without\n"
+    "         .txt; cp949 with LF or CR LF line ends, or UTF-8 with --from-utf8),\n"
+    "         then ver.dat with their #HEADER versions joined by \"|\". Nothing is\n"
+    "         written when a source is missing, damaged or has a refused row.\n"
     "The key is QUORVANTA_MASTER_KEY, else MasterKey in InsSetting.ini [Setting],\n"
     "else the key of the shipped lists.\n";
 

@@ -1,0 +1,23 @@
+// Downloads over HTTP and HTTPS with libcurl: connect and total time-outs,
+// redirects followed within a small limit (and only to HTTP or HTTPS), no
+// cached copy, any status other than 2xx a failure.
+#pragma once
+
+#include "update/Downloader.h"
+
+class CurlDownloader : public Downloader {
+ public:
+  static constexpr long kConnectTimeoutSeconds = 15;
+  static constexpr long kTotalTimeoutSeconds = 300;
+  static constexpr long kMaxRedirects = 5;
+
+  CurlDownloader(long connectTimeoutSeconds = kConnectTimeoutSeconds,
+                 long totalTimeoutSeconds = kTotalTimeoutSeconds);
+
+  bool download(const std::string& url, const std::string& path, std::int64_t maxBytes,
+                std::string& error) override;
+
+ private:
+  long connectTimeout_;
+  long totalTimeout_;
+};

@@ -1,0 +1,349 @@
+#include "update/MasterUpdate.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+
+#include "app/Document.h"
+#include "core/AppUtil.h"
+#include "core/Codepage.h"
+#include "core/Logger.h"
+#include "core/MasterFile.h"
+#include "platform/Platform.h"
+
+namespace {
+
+void log(const std::string& line) { Logger::instance().write(line); }
+
+bool startsWithNoCase(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() && codepage::equalsNoCase(text.substr(0, prefix.size()), prefix);
+}
+
+// Size of a file in bytes, -1 when it cannot be had.
+long long fileSize(const std::string& path) {
+  std::error_code ec;
+  auto size = std::filesystem::file_size(path, ec);
+  return ec ? -1 : static_cast<long long>(size);
+}
+
+// What sets one list's stage apart from the others.
+struct Stage {
+  const char* name;        // file name without ".dat"
+  const char* word;        // the list's word in log lines
+  const char* failLine;    // UTF-8; the report's line when the stage fails
+  const char* heading;     // UTF-8; followed by the version and " ===\r\n"
+  const char* table;       // the rows to list as new, or nullptr
+  const char* columns[3];  // their cells, joined by " "
+  bool closingLine;
+  bool replaceReport;  // the stage's text replaces the report instead of extending it
+};
+
+const Stage kChecklistStage = {"checklist",
+                               "CHECKLIST",
+                               "========= 체크리스트 갱신실패 =========\r\n",
+                               "=== 체크리스트 버젼 : ",
+                               "#CHECKLIST",
+                               {"DISP_COMPANY", "DISP_PRODUCT", "VERSION"},
+                               true,
+                               true};
+const Stage kPackageStage = {"package",
+                             "PACKAGE",
+                             "========= PACKAGE 갱신실패 =========\r\n",
+                             "=== PACKAGE 버젼 : ",
+                             "#PACKAGE",
+                             {"COMPANY", "PRODUCT", nullptr},
+                             true,
+                             false};
+const Stage kFilterStage = {"filter",
+                            "FILTER",
+                            "========= FILTER 갱신실패 =========\r\n",
+                            "=== FILTER 버젼 : ",
+                            nullptr,
+                            {nullptr, nullptr, nullptr},
+                            false,
+                            false};
+
+class StageRun {
+ public:
+  StageRun(const UpdateJob& job, const Stage& stage, std::string& report, UpdateObserver& observer)
+      : job_(job), stage_(stage), report_(report), observer_(observer) {
+    const std::string folder = AppUtil::instance().appFolder();
+    dat_ = folder + stage.name + ".dat";
+    tmp_ = folder + stage.name + ".tmp";
+    bak_ = folder + stage.name + ".bak";
+  }
+
+  template <typename List>
+  bool run(List* (CQuorvanta5Doc::*get)(), void (CQuorvanta5Doc::*release)()) {
+    CQuorvanta5Doc& doc = *job_.document;
+    const std::string fileName = std::string(stage_.name) + ".dat";
+    const std::string word = stage_.word;
+
+    std::string error;
+    if (!job_.downloader->download(job_.baseUrl + fileName, tmp_, kMaxListBytes, error)) {
+      log("DOWNLOAD FAIL : " + fileName + " : " + error);
+      return fail(word + " DOWNLOAD FAIL");
+    }
+    if (fileSize(tmp_) <= 0) {
+      platform::removeFile(tmp_);
+      log("DOWNLOAD FAIL : " + fileName + " : the answer is empty");
+      return fail(word + " DOWNLOAD FAIL");
+    }
+    // The download must load as its kind of list before it may replace the
+    // list in use; the loader's own log lines tell why it does not.
+    {
+      StringList lines;
+      List check;
+      if (!MasterFile::decode(tmp_, lines) || !check.loadLines(lines, dat_)) {
+        platform::removeFile(tmp_);
+        return fail(word + " NULL");
+      }
+    }
+
+    int lastId = -1;
+    if (stage_.table != nullptr) {
+      if (List* current = (doc.*get)()) {
+        DataTable* rows = current->table(stage_.table);
+        if (rows != nullptr && rows->rowCount() > 0)
+          lastId = AppUtil::toInt(rows->cell(rows->rowCount() - 1, "DB_ID"));
+      }
+    }
+
+    (doc.*release)();
+    bool backedUp = false;
+    if (!install(backedUp)) {
+      (doc.*get)();  // the list in use, loaded again
+      return fail("");
+    }
+    List* fresh = (doc.*get)();
+    if (fresh == nullptr) {
+      log(word + " NULL");
+      if (backedUp) {
+        platform::removeFile(dat_);
+        int err = platform::replaceFile(bak_, dat_);
+        log(err == 0 ? word + " RESTORED FROM BACKUP" : word + " RESTORE FAIL : " + platform::errorText(err));
+        (doc.*get)();
+      }
+      return fail("");
+    }
+
+    std::string text = codepage::ko(stage_.heading) + fresh->version() + " ===\r\n";
+    if (stage_.table != nullptr) {
+      DataTable* rows = fresh->table(stage_.table);
+      for (int i = 0; rows != nullptr && i < rows->rowCount(); ++i) {
+        if (AppUtil::toInt(rows->cell(i, "DB_ID")) <= lastId) continue;
+        std::string line;
+        for (const char* column : stage_.columns) {
+          if (column == nullptr) break;
+          if (!line.empty()) line += " ";
+          line += rows->cell(i, column);
+        }
+        text += line + "\r\n";
+      }
+    }
+    if (stage_.closingLine) text += "======================================\r\n";
+    setReport(text);
+    return true;
+  }
+
+ private:
+  // X.dat becomes X.bak (the earlier X.bak goes) and X.tmp becomes X.dat.
+  // Without a local X.dat the earlier X.bak stays. On failure the list in use
+  // is where it was and X.tmp is gone.
+  bool install(bool& backedUp) {
+    const std::string word = stage_.word;
+    backedUp = false;
+    if (platform::pathExists(dat_)) {
+      platform::removeFile(bak_);
+      int err = platform::replaceFile(dat_, bak_);
+      if (err != 0) {
+        log(word + " BACKUP FAIL : " + platform::errorText(err));
+        platform::removeFile(tmp_);
+        return false;
+      }
+      backedUp = true;
+    }
+    int err = platform::replaceFile(tmp_, dat_);
+    if (err != 0) {
+      log(word + " INSTALL FAIL : " + platform::errorText(err));
+      if (backedUp) platform::replaceFile(bak_, dat_);
+      backedUp = false;
+      platform::removeFile(tmp_);
+      return false;
+    }
+    return true;
+  }
+
+  bool fail(const std::string& logLine) {
+    if (!logLine.empty()) log(logLine);
+    setReport(codepage::ko(stage_.failLine));
+    return false;
+  }
+
+  void setReport(const std::string& text) {
+    if (stage_.replaceReport)
+      report_ = text;
+    else
+      report_ += text;
+    observer_.reportText(report_);
+  }
+
+  const UpdateJob& job_;
+  const Stage& stage_;
+  std::string& report_;
+  UpdateObserver& observer_;
+  std::string dat_, tmp_, bak_;
+};
+
+template <typename List>
+std::string localVersion(List* list) {
+  return list != nullptr ? list->version() : std::string();
+}
+
+}  // namespace
+
+bool isHttpUrl(std::string_view url) {
+  for (std::string_view scheme : {std::string_view("http://"), std::string_view("https://")})
+    if (startsWithNoCase(url, scheme) && url.size() > scheme.size()) return true;
+  return false;
+}
+
+std::string updateBaseUrl(const std::string& override) {
+  std::string url = override.empty() ? AppUtil::instance().loadText(61448) : override;
+  const char* blanks = " \t\r\n";
+  size_t first = url.find_first_not_of(blanks);
+  if (first == std::string::npos) return "";
+  url = url.substr(first, url.find_last_not_of(blanks) - first + 1);
+  if (url.back() != '/') url += '/';
+  return url;
+}
+
+bool isVersionText(std::string_view text) {
+  if (text.empty()) return false;
+  for (unsigned char c : text)
+    if (c <= 0x20 || c == 0x7F || c == '|' || c == '<' || c == '>') return false;
+  return true;
+}
+
+bool versionLineOf(std::string_view content, std::string& line) {
+  line.clear();
+  if (content.substr(0, 3) == "\xEF\xBB\xBF") content.remove_prefix(3);
+  std::string_view first = content.substr(0, content.find('\n'));
+  if (!first.empty() && first.back() == '\r') first.remove_suffix(1);
+  if (first.empty() || first.size() > kMaxVersionLineBytes) return false;
+  bool anyVersion = false;
+  size_t start = 0;
+  while (start <= first.size()) {
+    size_t bar = first.find('|', start);
+    std::string_view field =
+        first.substr(start, bar == std::string_view::npos ? std::string_view::npos : bar - start);
+    if (!field.empty()) {
+      if (!isVersionText(field)) return false;
+      anyVersion = true;
+    }
+    if (bar == std::string_view::npos) break;
+    start = bar + 1;
+  }
+  if (!anyVersion) return false;
+  line.assign(first);
+  return true;
+}
+
+bool onUpdate(CQuorvanta5Doc& document, Downloader& downloader, UpdateUi& ui, const std::string& baseUrl) {
+  ui.waitCursor(true);
+  const std::string base = updateBaseUrl(baseUrl);
+  if (base.empty() || !isHttpUrl(base)) {
+    ui.waitCursor(false);
+    log(base.empty() ? "UPDATE URL NONE" : "UPDATE URL INVALID");
+    ui.message(codepage::ko(base.empty() ? "업데이트 서버 주소가 설정되어 있지 않습니다.\n"
+                                           "InsSetting.ini의 [Setting]에 UpdateURL을 적어 주세요."
+                                         : "업데이트 서버 주소가 올바르지 않습니다.\n"
+                                           "InsSetting.ini의 UpdateURL은 http:// 또는 https://로 "
+                                           "시작해야 합니다."),
+               true);
+    return false;
+  }
+
+  const std::string verPath = AppUtil::instance().appFolder() + "ver.dat";
+  std::string error;
+  if (!downloader.download(base + "ver.dat", verPath, kMaxVersionFileBytes, error)) {
+    ui.message(codepage::ko("인터넷 연결 상태를 확인해 주세요."), true);
+    ui.waitCursor(false);
+    log("DOWNLOAD FAIL : ver.dat : " + error);
+    log("VER DOWNLOAD FAIL");
+    return false;
+  }
+  std::FILE* f = std::fopen(verPath.c_str(), "rb");
+  if (f == nullptr) {
+    log("VER File Open : " + platform::errorText(errno));
+    platform::removeFile(verPath);
+    ui.waitCursor(false);
+    ui.message(codepage::ko("업데이트 실패. 종료 후 다시 시도해 주세요"), true);
+    return false;
+  }
+  std::string content(static_cast<size_t>(kMaxVersionLineBytes) + 8, '\0');
+  content.resize(std::fread(content.data(), 1, content.size(), f));
+  std::fclose(f);
+  platform::removeFile(verPath);
+  std::string line;
+  if (!versionLineOf(content, line)) {
+    log("VER DAMAGED");
+    ui.waitCursor(false);
+    ui.message(codepage::ko("업데이트 실패. 종료 후 다시 시도해 주세요"), true);
+    return false;
+  }
+  StringList fields;
+  AppUtil::split(line, "|", fields);
+  std::string server[3];
+  for (size_t i = 0; i < 3; ++i) server[i] = i < fields.size() ? fields[i] : "";
+
+  std::string local[3];
+  local[0] = localVersion(document.checklist());
+  local[1] = localVersion(document.package());
+  local[2] = localVersion(document.filter());
+  ui.waitCursor(false);
+
+  int flags[3];
+  bool any = false;
+  for (int i = 0; i < 3; ++i) {
+    flags[i] = local[i].empty() || server[i].compare(local[i]) > 0 ? 1 : 0;
+    any = any || flags[i] == 1;
+  }
+  if (!any) {
+    ui.message(codepage::ko("업데이트 할 파일이 없습니다."), false);
+    return true;
+  }
+  UpdateJob job;
+  job.document = &document;
+  job.downloader = &downloader;
+  job.baseUrl = base;
+  job.updateChecklist = flags[0];
+  job.updatePackage = flags[1];
+  job.updateFilter = flags[2];
+  ui.openUpdateDialog(job);
+  return true;
+}
+
+bool runUpdate(const UpdateJob& job, UpdateObserver& observer) {
+  std::string report;
+  bool ok = true;
+  observer.step();
+  if (job.updateChecklist == 1)
+    ok = StageRun(job, kChecklistStage, report, observer)
+             .run(&CQuorvanta5Doc::checklist, &CQuorvanta5Doc::releaseChecklist) &&
+         ok;
+  observer.step();
+  if (job.updatePackage == 1)
+    ok = StageRun(job, kPackageStage, report, observer)
+             .run(&CQuorvanta5Doc::package, &CQuorvanta5Doc::releasePackage) &&
+         ok;
+  observer.step();
+  if (job.updateFilter == 1)
+    ok = StageRun(job, kFilterStage, report, observer)
+             .run(&CQuorvanta5Doc::filter, &CQuorvanta5Doc::releaseFilter) &&
+         ok;
+  observer.step();
+  observer.statusText(codepage::ko("업데이트를 완료했습니다...."));
+  observer.finished(ok);
+  return ok;
+}

@@ -1,0 +1,69 @@
+// The master-list update: the command that compares the update server's
+// "ver.dat" with the local lists, and the worker that downloads each list
+// that is out of date, keeps the previous file as X.bak, installs the new one
+// and reloads it into the document. Failures go to the log and to the report.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "update/Downloader.h"
+#include "update/UpdateObserver.h"
+
+class CQuorvanta5Doc;
+
+// A run always advances the progress bar by this many steps.
+inline constexpr int kUpdateSteps = 4;
+// Downloads larger than these never reach the program folder's lists.
+inline constexpr std::int64_t kMaxListBytes = 64LL * 1024 * 1024;
+inline constexpr std::int64_t kMaxVersionFileBytes = 64LL * 1024;
+// The longest first line of "ver.dat" that counts as a version line.
+inline constexpr size_t kMaxVersionLineBytes = 1024;
+
+// What one update run works on (the update dialog's state).
+struct UpdateJob {
+  CQuorvanta5Doc* document = nullptr;
+  Downloader* downloader = nullptr;
+  std::string baseUrl;  // ends in "/"
+  int updateChecklist = 0;
+  int updatePackage = 0;
+  int updateFilter = 0;
+};
+
+// The base URL in force: `override` when it is not empty, else the setting
+// (string 61448, UpdateURL in InsSetting.ini); surrounding blanks dropped and
+// a final "/" added. "" when neither is set.
+std::string updateBaseUrl(const std::string& override = "");
+
+// True for a URL that starts with "http://" or "https://" (any case) and has
+// something after it.
+bool isHttpUrl(std::string_view url);
+
+// True when `text` can stand as one version in "ver.dat": not empty, no
+// "|", only visible characters (no blank, no control byte) and neither "<"
+// nor ">".
+bool isVersionText(std::string_view text);
+
+// The first line of a "ver.dat" content (a leading UTF-8 byte-order mark and
+// the line end dropped) in `line`. False when it is not a version line: empty,
+// longer than kMaxVersionLineBytes, holding a byte that no version has, or
+// no version in it at all (an error page, for example).
+bool versionLineOf(std::string_view content, std::string& line);
+
+// The update command. Downloads "ver.dat" from the base URL (`baseUrl`, or
+// the setting when it is ""), compares its versions with those of the
+// document's lists as texts, and either tells the user that nothing is newer
+// or opens the update dialog with the lists to fetch. False when the check
+// could not be made (no or a bad base URL, the download failed, "ver.dat"
+// unreadable or not a version line): the user was told and the log says why.
+// Call on the thread that owns the document.
+bool onUpdate(CQuorvanta5Doc& document, Downloader& downloader, UpdateUi& ui,
+              const std::string& baseUrl = "");
+
+// The worker: the checklist, package and filter stages that `job` asks for,
+// in this order, reporting through `observer`. A download that fails, is
+// empty, too large or does not load as its kind of list never replaces the
+// list in use. True when every stage that ran succeeded. Runs on the calling
+// thread; the document must not be used by anyone else meanwhile.
+bool runUpdate(const UpdateJob& job, UpdateObserver& observer);
