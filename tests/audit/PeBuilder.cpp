@@ -102,6 +102,12 @@ std::string versionBlock(const VersionSpec& spec) {
 }
 
 Image peImage(const std::string& block, bool pe32plus, uint32_t padding) {
+  if (block.empty()) return peImageLanguages({}, pe32plus, padding);
+  return peImageLanguages({{0x409, block}}, pe32plus, padding);
+}
+
+Image peImageLanguages(const std::vector<std::pair<uint16_t, std::string>>& blocks, bool pe32plus,
+                       uint32_t padding) {
   constexpr uint32_t kPeOffset = 0x80;
   constexpr uint32_t kHeaders = 0x400;
   const uint16_t optionalSize = pe32plus ? 240 : 224;
@@ -113,7 +119,12 @@ Image peImage(const std::string& block, bool pe32plus, uint32_t padding) {
   const uint32_t padRva = 0x1000;
   const uint32_t rsrcOffset = kHeaders + padRaw;
   const uint32_t rsrcRva = hasPadding ? alignUp(padRva + padding, 0x1000) : 0x1000;
-  const uint32_t rsrcSize = block.empty() ? 0 : kBlock + static_cast<uint32_t>(block.size());
+  const uint32_t count = static_cast<uint32_t>(blocks.size());
+  const uint32_t dataEntries = kLanguageDirectory + 16 + 8 * count;
+  const uint32_t firstBlock = (dataEntries + 16 * count + 7) / 8 * 8;
+  uint32_t rsrcSize = firstBlock;
+  for (const auto& b : blocks) rsrcSize = (rsrcSize + 7) / 8 * 8 + static_cast<uint32_t>(b.second.size());
+  if (blocks.empty()) rsrcSize = 0;
   const uint32_t rsrcRaw = alignUp(rsrcSize == 0 ? 1 : rsrcSize, 0x200);
 
   Image image;
@@ -138,7 +149,7 @@ Image peImage(const std::string& block, bool pe32plus, uint32_t padding) {
   const uint32_t countField = pe32plus ? 108 : 92;
   const uint32_t dirs = pe32plus ? 112 : 96;
   put32(s, opt + countField, 16);
-  if (!block.empty()) {
+  if (!blocks.empty()) {
     put32(s, opt + dirs + 16, rsrcRva);
     put32(s, opt + dirs + 20, rsrcSize);
   }
@@ -155,9 +166,9 @@ Image peImage(const std::string& block, bool pe32plus, uint32_t padding) {
   section(".rsrc", rsrcSize, rsrcRva, rsrcRaw, rsrcOffset);
   image.resourceOffset = rsrcOffset;
   image.resourceRva = rsrcRva;
-  if (block.empty()) return image;
+  if (blocks.empty()) return image;
 
-  // Type 16 -> name 1 -> language 0x409 -> data entry -> block.
+  // Type 16 -> name 1 -> the languages -> data entries -> blocks.
   const uint32_t r = rsrcOffset;
   auto directory = [&](uint32_t at, uint32_t id, uint32_t target) {
     put16(s, r + at + 14, 1);  // one entry with a numeric name
@@ -166,10 +177,18 @@ Image peImage(const std::string& block, bool pe32plus, uint32_t padding) {
   };
   directory(kTypeDirectory, 16, 0x80000000u | kNameDirectory);
   directory(kNameDirectory, 1, 0x80000000u | kLanguageDirectory);
-  directory(kLanguageDirectory, 0x409, kDataEntry);
-  put32(s, r + kDataEntry, rsrcRva + kBlock);
-  put32(s, r + kDataEntry + 4, static_cast<uint32_t>(block.size()));
-  std::memcpy(&s[r + kBlock], block.data(), block.size());
+  put16(s, r + kLanguageDirectory + 14, static_cast<uint16_t>(count));
+  uint32_t at = firstBlock;
+  for (uint32_t i = 0; i < count; ++i) {
+    const std::string& block = blocks[i].second;
+    at = (at + 7) / 8 * 8;
+    put32(s, r + kLanguageDirectory + 16 + 8 * i, blocks[i].first);
+    put32(s, r + kLanguageDirectory + 20 + 8 * i, dataEntries + 16 * i);
+    put32(s, r + dataEntries + 16 * i, rsrcRva + at);
+    put32(s, r + dataEntries + 16 * i + 4, static_cast<uint32_t>(block.size()));
+    std::memcpy(&s[r + at], block.data(), block.size());
+    at += static_cast<uint32_t>(block.size());
+  }
   return image;
 }
 

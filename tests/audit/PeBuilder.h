@@ -43,6 +43,9 @@ struct Image {
 // (type 16, name 1, language 0x409); an empty block gives an image without
 // resources. `padding` bytes of a code section come before the resources.
 Image peImage(const std::string& block, bool pe32plus = false, uint32_t padding = 0);
+// The same with one version block per language, in the order given.
+Image peImageLanguages(const std::vector<std::pair<uint16_t, std::string>>& blocks, bool pe32plus = false,
+                       uint32_t padding = 0);
 
 // A program file with the four identity strings (UTF-8; an empty text leaves
 // the string out) under translation 0409/04B0.

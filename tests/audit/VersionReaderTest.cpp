@@ -97,6 +97,31 @@ TEST(VersionReader, FromFileReadsOnlyTheBytesItNeeds) {
   EXPECT_LT(bytesRead[0], 2048u);
 }
 
+TEST(VersionReader, LanguageOfTheResource) {
+  auto block = [](const char16_t* company) {
+    return versionBlock({{{0x0409, 0x04B0}}, {{u"040904B0", {{u"CompanyName", company}}}}});
+  };
+  struct Case {
+    const char* label;
+    std::vector<std::pair<uint16_t, std::string>> blocks;
+    const char* company;
+  };
+  const Case cases[] = {
+      {"neutral first",
+       {{0x0409, block(u"en")}, {0x0412, block(u"ko")}, {0x0000, block(u"neutral")}},
+       "neutral"},
+      {"then Korean", {{0x0407, block(u"de")}, {0x0409, block(u"en")}, {0x0412, block(u"ko")}}, "ko"},
+      {"then US English", {{0x0407, block(u"de")}, {0x0409, block(u"en")}}, "en"},
+      {"else the first", {{0x0407, block(u"de")}, {0x040C, block(u"fr")}}, "de"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    FileVersionInfo info;
+    ASSERT_TRUE(loadImage(info, pebuild::peImageLanguages(c.blocks).bytes));
+    EXPECT_EQ(info.companyName(), c.company);
+  }
+}
+
 TEST(VersionReader, TranslationTableFirstThenUsEnglish) {
   // The translation names Korean/Unicode; its table has the company, the
   // US-English table has everything.

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 
 #include "platform/VersionResource.h"
@@ -21,6 +22,7 @@ constexpr uint32_t kMaxDirectoryEntries = 4096;
 constexpr uint32_t kResourceTypeVersion = 16;
 constexpr uint32_t kVersionResourceName = 1;
 constexpr uint32_t kSubdirectoryBit = 0x80000000u;
+constexpr std::initializer_list<int64_t> kLanguageOrder = {0x0000, 0x0412, 0x0409, -1};
 
 uint16_t le16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 uint32_t le32(const unsigned char* p) {
@@ -138,30 +140,26 @@ bool Image::offsetOf(uint64_t rva, uint64_t n, uint64_t& offset) const {
 }
 
 // In the resource directory at `directoryOffset` (relative to the resource
-// root), the entry with numeric name `id`, or with `id` < 0 the first entry.
-// `target` receives the entry's OffsetToData word.
-bool findEntry(const Image& image, uint32_t directoryOffset, int64_t id, uint32_t& target) {
+// root), the entry whose numeric name comes first in `wanted` (-1 stands for
+// the directory's first entry). `target` receives its OffsetToData word.
+bool findEntry(const Image& image, uint32_t directoryOffset, std::initializer_list<int64_t> wanted,
+               uint32_t& target) {
   unsigned char header[16];
   const uint64_t directoryRva = static_cast<uint64_t>(image.resourceRva()) + directoryOffset;
   if (!image.readRva(directoryRva, header, sizeof header)) return false;
-  const uint32_t named = le16(header + 12);
-  const uint32_t total = named + le16(header + 14);
-  if (total == 0) return false;
-  // Named entries come first; a numeric name is looked for only among the
-  // others. The first entry is wanted at the language level.
-  const uint32_t first = id < 0 ? 0 : named;
-  uint32_t count = id < 0 ? 1 : total - named;
-  if (count > kMaxDirectoryEntries) count = kMaxDirectoryEntries;
+  uint32_t count = static_cast<uint32_t>(le16(header + 12)) + le16(header + 14);
   if (count == 0) return false;
+  if (count > kMaxDirectoryEntries) count = kMaxDirectoryEntries;
   std::vector<unsigned char> entries(static_cast<size_t>(count) * 8);
-  if (!image.readRva(directoryRva + 16 + static_cast<uint64_t>(first) * 8, entries.data(), entries.size()))
-    return false;
-  for (uint32_t i = 0; i < count; ++i) {
-    const unsigned char* e = entries.data() + static_cast<size_t>(i) * 8;
-    const uint32_t name = le32(e);
-    if (id >= 0 && ((name & kSubdirectoryBit) != 0 || name != static_cast<uint32_t>(id))) continue;
-    target = le32(e + 4);
-    return true;
+  if (!image.readRva(directoryRva + 16, entries.data(), entries.size())) return false;
+  for (int64_t id : wanted) {
+    for (uint32_t i = 0; i < count; ++i) {
+      const unsigned char* e = entries.data() + static_cast<size_t>(i) * 8;
+      const uint32_t name = le32(e);
+      if (id >= 0 && ((name & kSubdirectoryBit) != 0 || name != static_cast<uint32_t>(id))) continue;
+      target = le32(e + 4);
+      return true;
+    }
   }
   return false;
 }
@@ -228,12 +226,15 @@ bool readVersionBlock(const ByteSource& source, std::string& block) {
   if (!image.parseHeaders()) return false;
 
   // Three levels, each a subdirectory but the last: type, name, language.
+  // Of several languages the loader of a Korean system takes the neutral
+  // one, then Korean, then US English, then the first.
   uint32_t target = 0;
-  if (!findEntry(image, 0, kResourceTypeVersion, target) || (target & kSubdirectoryBit) == 0) return false;
-  if (!findEntry(image, target & ~kSubdirectoryBit, kVersionResourceName, target) ||
+  if (!findEntry(image, 0, {kResourceTypeVersion}, target) || (target & kSubdirectoryBit) == 0) return false;
+  if (!findEntry(image, target & ~kSubdirectoryBit, {kVersionResourceName}, target) ||
       (target & kSubdirectoryBit) == 0)
     return false;
-  if (!findEntry(image, target & ~kSubdirectoryBit, -1, target) || (target & kSubdirectoryBit) != 0)
+  if (!findEntry(image, target & ~kSubdirectoryBit, kLanguageOrder, target) ||
+      (target & kSubdirectoryBit) != 0)
     return false;
 
   unsigned char dataEntry[16];
