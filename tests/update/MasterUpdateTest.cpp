@@ -1,0 +1,375 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "UpdateFixture.h"
+#include "app/Document.h"
+#include "core/IniFile.h"
+#include "core/Logger.h"
+#include "update/UpdateThread.h"
+
+using namespace testing_support;
+
+namespace {
+
+const std::string kClosing = "======================================\r\n";
+
+bool logHas(const LogCapture& log, const std::string& line) {
+  auto lines = log.lines();
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+class MasterUpdate : public UpdateFixture {
+ protected:
+  void installAll(const std::string& version) {
+    installLocal("checklist.dat", checklistSource(version, {checklistRow("1001"), checklistRow("1002")}));
+    installLocal("package.dat", packageSource(version, {packageRow("1901")}));
+    installLocal("filter.dat", filterSource(version));
+  }
+  void publishAll(const std::string& version) {
+    publish(checklistSource(version, {checklistRow("1001"), checklistRow("1002")}),
+            packageSource(version, {packageRow("1901")}), filterSource(version));
+  }
+  bool update() { return onUpdate(doc_, downloader_, ui_, baseUrl()); }
+
+  CQuorvanta5Doc doc_;
+  RecordingUi ui_;
+};
+
+TEST_F(MasterUpdate, NothingNewerOnTheServer) {
+  installAll("2026122301");
+  publishAll("2026122301");
+  LogCapture log;
+  EXPECT_TRUE(update());
+  EXPECT_EQ(ui_.messages, std::vector<std::string>{ko("업데이트 할 파일이 없습니다.")});
+  EXPECT_EQ(ui_.dialogs, 0);
+  EXPECT_FALSE(ui_.waiting);
+  EXPECT_TRUE(log.lines().empty());
+  EXPECT_FALSE(exists(local("ver.dat")));  // deleted once read
+  EXPECT_FALSE(exists(local("checklist.bak")));
+}
+
+// Which lists the dialog is opened for, from ver.dat's line and the local
+// versions ("" for a list that is missing here).
+TEST_F(MasterUpdate, ListsToFetchFollowTheTextComparison) {
+  struct Case {
+    const char* label;
+    const char* verLine;
+    const char* checklist;
+    const char* package;
+    const char* filter;
+    int flags[3];  // all 0: nothing newer
+  } cases[] = {
+      {"checklist newer", "6|5|5", "5", "5", "5", {1, 0, 0}},
+      {"older on the server", "4|4|4", "5", "5", "5", {0, 0, 0}},
+      {"9 sorts after 10", "9|10|10", "10", "10", "10", {1, 0, 0}},
+      {"10 sorts before 9", "10|10|10", "9", "9", "9", {0, 0, 0}},
+      {"filter missing here", "5|5|5", "5", "5", "", {0, 0, 1}},
+      {"checklist and package missing", "5|5|5", "", "", "5", {1, 1, 0}},
+      {"two fields, filter current", "5|5", "5", "5", "5", {0, 0, 0}},
+      {"two fields, filter missing", "5|5", "5", "5", "", {0, 0, 1}},
+      {"one field", "6", "5", "5", "5", {1, 0, 0}},
+      {"extra field ignored", "5|6|5|9", "5", "5", "5", {0, 1, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::filesystem::remove(local("checklist.dat"));
+    std::filesystem::remove(local("package.dat"));
+    std::filesystem::remove(local("filter.dat"));
+    if (*c.checklist) installLocal("checklist.dat", checklistSource(c.checklist, {checklistRow("1001")}));
+    if (*c.package) installLocal("package.dat", packageSource(c.package, {packageRow("1901")}));
+    if (*c.filter) installLocal("filter.dat", filterSource(c.filter));
+    writeFile(served("ver.dat"), std::string(c.verLine) + "\r\n");
+    CQuorvanta5Doc doc;
+    RecordingUi ui;
+    ui.runWorker = false;
+    ASSERT_TRUE(onUpdate(doc, downloader_, ui, baseUrl()));
+    const bool nothing = c.flags[0] + c.flags[1] + c.flags[2] == 0;
+    EXPECT_EQ(ui.dialogs, nothing ? 0 : 1);
+    if (nothing) {
+      EXPECT_EQ(ui.messages, std::vector<std::string>{ko("업데이트 할 파일이 없습니다.")});
+    } else {
+      EXPECT_TRUE(ui.messages.empty());
+      EXPECT_EQ(ui.job.updateChecklist, c.flags[0]);
+      EXPECT_EQ(ui.job.updatePackage, c.flags[1]);
+      EXPECT_EQ(ui.job.updateFilter, c.flags[2]);
+      EXPECT_EQ(ui.job.baseUrl, baseUrl());
+    }
+  }
+}
+
+TEST_F(MasterUpdate, OneNewerListIsInstalledWithItsBackupAndReported) {
+  installAll("1");
+  const std::string before = readFile(local("checklist.dat"));
+  // The new list: two new numeric rows, one row whose DB_ID is no number.
+  publish(checklistSource("2", {checklistRow("1001"), checklistRow("1002"), checklistRow("1003"),
+                                checklistRow("X77"), checklistRow("1004")}),
+          packageSource("1", {packageRow("1901")}), filterSource("1"));
+  ASSERT_TRUE(update());
+  EXPECT_EQ(ui_.dialogs, 1);
+  EXPECT_TRUE(ui_.result);
+  EXPECT_EQ(ui_.observer.report, ko("=== 체크리스트 버젼 : 2 ===\r\n"
+                                    "메이커 제품1003 1\r\n"
+                                    "메이커 제품1004 1\r\n") +
+                                     kClosing);
+  EXPECT_EQ(ui_.observer.status, ko("업데이트를 완료했습니다...."));
+  EXPECT_EQ(readFile(local("checklist.bak")), before);
+  EXPECT_EQ(readFile(local("checklist.dat")), readFile(served("checklist.dat")));
+  EXPECT_FALSE(exists(local("checklist.tmp")));
+  EXPECT_FALSE(exists(local("package.bak")));
+  ASSERT_NE(doc_.checklist(), nullptr);
+  EXPECT_EQ(doc_.checklist()->version(), "2");
+  EXPECT_EQ(doc_.checklist()->listTable().rowCount(), 5);
+}
+
+TEST_F(MasterUpdate, AllListsWithoutLocalCopiesListEveryNumericRow) {
+  publish(checklistSource("7", {checklistRow("1001"), checklistRow("A1"), checklistRow("1002")}),
+          packageSource("8", {packageRow("1901"), packageRow("1902")}), filterSource("9"));
+  ASSERT_TRUE(update());
+  ASSERT_EQ(ui_.dialogs, 1);
+  EXPECT_TRUE(ui_.result);
+  EXPECT_EQ(ui_.observer.report, ko("=== 체크리스트 버젼 : 7 ===\r\n"
+                                    "메이커 제품1001 1\r\n"
+                                    "메이커 제품1002 1\r\n") +
+                                     kClosing +
+                                     ko("=== PACKAGE 버젼 : 8 ===\r\n"
+                                        "Maker Suite1901\r\n"
+                                        "Maker Suite1902\r\n") +
+                                     kClosing + ko("=== FILTER 버젼 : 9 ===\r\n"));
+  for (const char* name : {"checklist", "package", "filter"}) {
+    EXPECT_TRUE(exists(local(std::string(name) + ".dat"))) << name;
+    EXPECT_FALSE(exists(local(std::string(name) + ".bak"))) << name;
+  }
+  EXPECT_EQ(doc_.filter()->version(), "9");
+}
+
+TEST_F(MasterUpdate, AListMissingOnTheServerFailsAloneAndTheOtherStagesRun) {
+  installAll("1");
+  publishAll("2");
+  std::filesystem::remove(served("package.dat"));
+  const std::string packageBefore = readFile(local("package.dat"));
+  LogCapture log;
+  ASSERT_TRUE(update());
+  EXPECT_FALSE(ui_.result);
+  EXPECT_FALSE(ui_.observer.succeeded);
+  EXPECT_EQ(ui_.observer.report, ko("=== 체크리스트 버젼 : 2 ===\r\n") + kClosing +
+                                     ko("========= PACKAGE 갱신실패 =========\r\n") +
+                                     ko("=== FILTER 버젼 : 2 ===\r\n"));
+  EXPECT_TRUE(logHas(log, "PACKAGE DOWNLOAD FAIL"));
+  EXPECT_TRUE(logHas(log, "DOWNLOAD FAIL : package.dat : the server answered with status 404"));
+  EXPECT_EQ(readFile(local("package.dat")), packageBefore);
+  EXPECT_FALSE(exists(local("package.bak")));
+  EXPECT_FALSE(exists(local("package.tmp")));
+  EXPECT_EQ(doc_.package()->version(), "1");
+  EXPECT_EQ(ui_.observer.stepsAtEnd, kUpdateSteps);
+}
+
+// A download that cannot serve as the list never replaces the one in use:
+// the list, its older backup and the document's copy stay as they were.
+TEST_F(MasterUpdate, UnusableDownloadsLeaveTheListInUse) {
+  struct Case {
+    const char* label;
+    std::string served;  // "" : keep the published file
+    bool cut;
+    std::vector<std::string> logLines;
+  } cases[] = {
+      {"not a list", std::string(3000, '\x5a'), false, {"CHECKLIST DAMAGED", "CHECKLIST NULL"}},
+      {"empty",
+       "",
+       false,
+       {"DOWNLOAD FAIL : checklist.dat : the answer is empty", "CHECKLIST DOWNLOAD FAIL"}},
+      {"cut short", "-", true, {"CHECKLIST DOWNLOAD FAIL"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    installAll("1");
+    writeFile(local("checklist.bak"), "older backup");
+    publishAll("2");
+    if (c.served != "-") writeFile(served("checklist.dat"), c.served);
+    std::filesystem::remove(served("checklist.dat.cut"));
+    if (c.cut) writeFile(served("checklist.dat.cut"), "");
+    const std::string before = readFile(local("checklist.dat"));
+    CQuorvanta5Doc doc;
+    RecordingUi ui;
+    LogCapture log;
+    ASSERT_TRUE(onUpdate(doc, downloader_, ui, baseUrl()));
+    EXPECT_FALSE(ui.result);
+    EXPECT_EQ(ui.observer.report, ko("========= 체크리스트 갱신실패 =========\r\n") +
+                                      ko("=== PACKAGE 버젼 : 2 ===\r\n") + kClosing +
+                                      ko("=== FILTER 버젼 : 2 ===\r\n"));
+    for (const auto& line : c.logLines) EXPECT_TRUE(logHas(log, line)) << line;
+    EXPECT_EQ(readFile(local("checklist.dat")), before);
+    EXPECT_EQ(readFile(local("checklist.bak")), "older backup");
+    EXPECT_FALSE(exists(local("checklist.tmp")));
+    ASSERT_NE(doc.checklist(), nullptr);
+    EXPECT_EQ(doc.checklist()->version(), "1");
+    EXPECT_EQ(ui.observer.stepsAtEnd, kUpdateSteps);
+  }
+}
+
+TEST_F(MasterUpdate, AVersionFileThatIsNoVersionLineFailsTheUpdate) {
+  installAll("1");
+  publishAll("2");
+  struct Case {
+    const char* label;
+    std::string content;
+  } cases[] = {
+      {"html page", "<!DOCTYPE html>\n<html><body>Not here</body></html>\n"},
+      {"empty", ""},
+      {"no version", "||\r\n"},
+      {"blank inside", "Not Found|2|2\r\n"},
+      {"too long", std::string(2000, '7') + "|2|2\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    writeFile(served("ver.dat"), c.content);
+    CQuorvanta5Doc doc;
+    RecordingUi ui;
+    LogCapture log;
+    EXPECT_FALSE(onUpdate(doc, downloader_, ui, baseUrl()));
+    EXPECT_EQ(ui.messages, std::vector<std::string>{ko("업데이트 실패. 종료 후 다시 시도해 주세요")});
+    EXPECT_TRUE(ui.lastWasError);
+    EXPECT_EQ(ui.dialogs, 0);
+    EXPECT_FALSE(ui.waiting);
+    EXPECT_TRUE(logHas(log, "VER DAMAGED"));
+    EXPECT_FALSE(exists(local("ver.dat")));
+  }
+  EXPECT_FALSE(exists(local("checklist.bak")));
+}
+
+TEST_F(MasterUpdate, ServerDownAsksToCheckTheConnection) {
+  installAll("1");
+  const std::string before = readFile(local("checklist.dat"));
+  LogCapture log;
+  const std::string down =
+      "http://127.0.0.1:" + std::to_string(UpdateServer::unusedPort()) + "/file/keyfile/";
+  EXPECT_FALSE(onUpdate(doc_, downloader_, ui_, down));
+  EXPECT_EQ(ui_.messages, std::vector<std::string>{ko("인터넷 연결 상태를 확인해 주세요.")});
+  EXPECT_EQ(ui_.dialogs, 0);
+  EXPECT_FALSE(ui_.waiting);
+  EXPECT_EQ(log.lines().back(), "VER DOWNLOAD FAIL");
+  EXPECT_EQ(log.lines().front().rfind("DOWNLOAD FAIL : ver.dat : ", 0), 0u) << log.lines().front();
+  EXPECT_FALSE(exists(local("ver.dat")));
+  EXPECT_EQ(readFile(local("checklist.dat")), before);
+}
+
+TEST_F(MasterUpdate, ASecondUpdateReplacesTheOlderBackup) {
+  installAll("1");
+  const std::string first = readFile(local("checklist.dat"));
+  publishAll("2");
+  ASSERT_TRUE(update());
+  ASSERT_TRUE(ui_.result);
+  EXPECT_EQ(readFile(local("checklist.bak")), first);
+  const std::string second = readFile(local("checklist.dat"));
+
+  publishAll("3");
+  RecordingUi again;
+  ASSERT_TRUE(onUpdate(doc_, downloader_, again, baseUrl()));
+  ASSERT_TRUE(again.result);
+  EXPECT_EQ(readFile(local("checklist.bak")), second);
+  EXPECT_EQ(readFile(local("checklist.dat")), readFile(served("checklist.dat")));
+  EXPECT_EQ(doc_.checklist()->version(), "3");
+  EXPECT_EQ(doc_.package()->version(), "3");
+  EXPECT_EQ(doc_.filter()->version(), "3");
+}
+
+TEST_F(MasterUpdate, ProgressEndsAtFourStepsWhateverStagesRan) {
+  publishAll("2");
+  std::filesystem::remove(served("filter.dat"));  // a failing stage as well
+  const int combos[][3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 1}};
+  for (const auto& flags : combos) {
+    SCOPED_TRACE(testing::Message() << flags[0] << flags[1] << flags[2]);
+    installAll("1");
+    CQuorvanta5Doc doc;
+    UpdateJob job{&doc, &downloader_, baseUrl(), flags[0], flags[1], flags[2]};
+    RecordingObserver observer;
+    bool ok = runUpdate(job, observer);
+    EXPECT_EQ(observer.steps, kUpdateSteps);
+    EXPECT_EQ(observer.stepsAtEnd, kUpdateSteps);
+    EXPECT_EQ(observer.finishedCalls, 1);
+    EXPECT_EQ(ok, flags[2] == 0);
+    EXPECT_EQ(observer.succeeded, ok);
+    EXPECT_EQ(observer.status, ko("업데이트를 완료했습니다...."));
+  }
+}
+
+TEST_F(MasterUpdate, TheBaseUrlComesFromTheSettingAndThereIsNoBuiltInOne) {
+  installAll("1");
+  publishAll("1");
+  {
+    LogCapture log;
+    EXPECT_FALSE(onUpdate(doc_, downloader_, ui_));
+    ASSERT_EQ(ui_.messages.size(), 1u);
+    EXPECT_NE(ui_.messages[0].find("UpdateURL"), std::string::npos);
+    EXPECT_EQ(log.lines(), std::vector<std::string>{"UPDATE URL NONE"});
+  }
+  IniFile ini(home_.file("InsSetting.ini"));
+  ini.setValue("Setting", "UpdateURL", "ftp://127.0.0.1/file/keyfile/");
+  ASSERT_TRUE(ini.save());
+  {
+    LogCapture log;
+    RecordingUi ui;
+    EXPECT_FALSE(onUpdate(doc_, downloader_, ui));
+    EXPECT_EQ(log.lines(), std::vector<std::string>{"UPDATE URL INVALID"});
+  }
+  // Without its final "/" the setting works all the same.
+  std::string url = baseUrl();
+  url.pop_back();
+  ini.setValue("Setting", "UpdateURL", url);
+  ASSERT_TRUE(ini.save());
+  RecordingUi ui;
+  EXPECT_TRUE(onUpdate(doc_, downloader_, ui));
+  EXPECT_EQ(ui.messages, std::vector<std::string>{ko("업데이트 할 파일이 없습니다.")});
+}
+
+TEST_F(MasterUpdate, TheWorkerThreadRunsOneUpdate) {
+  installAll("1");
+  publishAll("2");
+  UpdateJob job{&doc_, &downloader_, baseUrl(), 1, 1, 1};
+  RecordingObserver observer;
+  UpdateThread worker(job, observer);
+  ASSERT_TRUE(worker.start());
+  EXPECT_FALSE(worker.start());
+  worker.wait();
+  EXPECT_FALSE(worker.running());
+  EXPECT_TRUE(worker.succeeded());
+  EXPECT_EQ(observer.finishedCalls, 1);
+  EXPECT_EQ(doc_.checklist()->version(), "2");
+}
+
+TEST(VersionLine, FirstLineOfTheVersionFile) {
+  struct Case {
+    const char* label;
+    std::string content;
+    bool ok;
+    std::string line;
+  } cases[] = {
+      {"three fields", "1|2|3\r\nignored\r\n", true, "1|2|3"},
+      {"lf only", "1|2|3\n", true, "1|2|3"},
+      {"no line end", "1|2|3", true, "1|2|3"},
+      {"byte-order mark",
+       "\xEF\xBB\xBF"
+       "1|2|3\r\n",
+       true, "1|2|3"},
+      {"two fields", "a|b\r\n", true, "a|b"},
+      {"cp949 text", "\xB9\xF6\xC0\xFC|2|3\r\n", true, "\xB9\xF6\xC0\xFC|2|3"},
+      {"html", "<html>\r\n", false, ""},
+      {"empty", "", false, ""},
+      {"empty first line", "\r\n1|2|3\r\n", false, ""},
+      {"only bars", "||", false, ""},
+      {"blank", "1 0|2|3", false, ""},
+      {"tab", "1\t0|2|3", false, ""},
+      {"zero byte", std::string("1\0|2|3", 6), false, ""},
+      {"too long", std::string(kMaxVersionLineBytes + 1, '1'), false, ""},
+      {"longest", std::string(kMaxVersionLineBytes, '1'), true, std::string(kMaxVersionLineBytes, '1')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::string line = "stale";
+    EXPECT_EQ(versionLineOf(c.content, line), c.ok);
+    EXPECT_EQ(line, c.line);
+  }
+}
+
+}  // namespace
