@@ -13,7 +13,7 @@ int runUpdateCommand(const std::vector<std::string>& argv);
 
 const std::vector<Command>& commands() {
   static const std::vector<Command> table = {
-      {"lists", "decode, encode (and publish) the scrambled master lists", runLists},
+      {"lists", "decode, encode and publish the scrambled master lists", runLists},
       {"export", "write the spreadsheet text of an audit, totals or result file", runExport},
       {"check", "load a data file or master list and print its sections or damage", runCheck},
       {"collect", "fold audit files into a totals file", runCollect},

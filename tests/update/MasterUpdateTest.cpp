@@ -208,6 +208,26 @@ TEST_F(MasterUpdate, UnusableDownloadsLeaveTheListInUse) {
   }
 }
 
+TEST_F(MasterUpdate, ABackupThatCannotBeMadeLeavesTheListInUse) {
+  installAll("1");
+  publishAll("2");
+  // A folder with content where the backup belongs: neither removed nor replaced.
+  std::filesystem::create_directories(local("checklist.bak/keep"));
+  const std::string before = readFile(local("checklist.dat"));
+  LogCapture log;
+  ASSERT_TRUE(update());
+  EXPECT_FALSE(ui_.result);
+  EXPECT_EQ(ui_.observer.report.rfind(ko("========= 체크리스트 갱신실패 =========\r\n"), 0), 0u);
+  auto lines = log.lines();
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                          [](const std::string& l) { return l.rfind("CHECKLIST BACKUP FAIL : ", 0) == 0; }));
+  EXPECT_EQ(readFile(local("checklist.dat")), before);
+  EXPECT_FALSE(exists(local("checklist.tmp")));
+  ASSERT_NE(doc_.checklist(), nullptr);
+  EXPECT_EQ(doc_.checklist()->version(), "1");
+  EXPECT_EQ(doc_.package()->version(), "2");  // the other stages ran
+}
+
 TEST_F(MasterUpdate, AVersionFileThatIsNoVersionLineFailsTheUpdate) {
   installAll("1");
   publishAll("2");
