@@ -16,7 +16,8 @@ namespace cli {
 namespace {
 
 const char* const kUsageText =
-    "usage: quorvanta-cli collect [-o OUT.tls] [--from LIST] [--stop-on-error] IPT... [--home DIR]\n"
+    "usage: quorvanta-cli collect [-o OUT.tls] [--from LIST] [--stop-on-error] [--threads N] IPT...\n"
+    "                             [--home DIR]\n"
     "\n"
     "Adds the audit files (.ipt) in the order given to a fresh totals file, orders\n"
     "its programs by vendor and saves it as OUT.tls (by default the date and time\n"
@@ -24,7 +25,9 @@ const char* const kUsageText =
     "audit file paths from LIST, one per line, after those on the command line.\n"
     "The package list package.dat of the program folder is required.\n"
     "A file that cannot be added is reported and skipped; with --stop-on-error the\n"
-    "collection ends there and nothing is saved. Exits 1 when any file failed.\n";
+    "collection ends there and nothing is saved. Exits 1 when any file failed.\n"
+    "--threads N reads the files ahead on N worker threads (default: one fewer\n"
+    "than the machine has cores, at most 8; 0 reads each file in its turn).\n";
 
 bool readList(const std::string& path, std::vector<std::string>& paths) {
   std::ifstream in(path, std::ios::binary);
@@ -60,12 +63,20 @@ class TerminalSink : public CollectSink {
 int runCollect(const std::vector<std::string>& argv) {
   Args args;
   std::string error;
-  if (!args.parse(argv, {"-o", "--from"}, {"--stop-on-error"}, error)) {
+  if (!args.parse(argv, {"-o", "--from", "--threads"}, {"--stop-on-error"}, error)) {
     std::fprintf(stderr, "quorvanta-cli collect: %s\n", error.c_str());
     return usage(kUsageText, false);
   }
   if (args.has("--help")) return usage(kUsageText, true);
   if (args.positional().empty() && !args.has("--from")) return usage(kUsageText, false);
+  int threads = -1;
+  if (args.has("--threads")) {
+    threads = AppUtil::toInt(args.value("--threads"));
+    if (threads < 0 || threads > 64) {
+      std::fprintf(stderr, "quorvanta-cli collect: --threads takes a number from 0 to 64\n");
+      return usage(kUsageText, false);
+    }
+  }
   setUpHome(args);
 
   std::vector<std::string> paths = args.positional();
@@ -98,7 +109,7 @@ int runCollect(const std::vector<std::string>& argv) {
   TlsFile* tls = doc.tls();
   LogCapture capture;
   TerminalSink sink(args.has("--stop-on-error"), capture);
-  CollectOutcome outcome = collectAuditFiles(*tls, *package, paths, sink);
+  CollectOutcome outcome = collectAuditFiles(*tls, *package, paths, sink, threads);
   if (outcome.stopped) return kFailure;
 
   capture.clear();

@@ -27,6 +27,10 @@ struct CollectOutcome {
 
 // Collects `paths` (native, in order) into `tls`, which should be fresh and
 // empty. `package` is the package list; it must be present (the callers refuse
-// to collect without one).
+// to collect without one). The files are added one after the other on the
+// calling thread, where the sink is called too; `threads` worker threads (-1:
+// as many as the machine has cores, up to 8; 0: none) read the files ahead.
+// A file whose reading would write to the log is read in its turn on the
+// calling thread, so the totals and the log are the same whatever `threads`.
 CollectOutcome collectAuditFiles(TlsFile& tls, PackageFile& package, const std::vector<std::string>& paths,
-                                 CollectSink& sink);
+                                 CollectSink& sink, int threads = -1);

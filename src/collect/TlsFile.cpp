@@ -105,23 +105,21 @@ void countUp(MultiTable& table, int row, size_t countColumn) {
   count = AppUtil::intToText(static_cast<long long>(AppUtil::toInt(count)) + 1);
 }
 
-int addHistory(MultiTable& history, std::string_view status, int listId, int userIndex,
-               std::string_view exeFile, std::string_view path) {
-  std::string line;
-  line.reserve(status.size() + exeFile.size() + path.size() + 24);
-  line += status;
-  line += '\t';
-  line += AppUtil::intToText(listId);
-  line += '\t';
-  line += AppUtil::intToText(userIndex);
-  line += '\t';
-  line += exeFile;
-  line += '\t';
-  line += path;
-  return history.addRowText(line, "\t");
-}
+// A cell that the row text would keep as it is: not empty, no tab.
+bool plainCell(std::string_view cell) { return !cell.empty() && cell.find('\t') == std::string_view::npos; }
 
+// Adds the cells as one row, as adding their tab-joined text would.
 int addJoined(MultiTable& table, std::initializer_list<std::string_view> cells) {
+  bool plain = true;
+  for (std::string_view c : cells) plain = plain && plainCell(c);
+  if (plain) {
+    // The cells go through one scratch row whose texts keep their room.
+    static thread_local StringList row;
+    row.resize(cells.size());
+    size_t i = 0;
+    for (std::string_view c : cells) row[i++].assign(c);
+    return table.addRow(row);
+  }
   std::string line;
   bool first = true;
   for (std::string_view c : cells) {
@@ -130,6 +128,12 @@ int addJoined(MultiTable& table, std::initializer_list<std::string_view> cells) 
     first = false;
   }
   return table.addRowText(line, "\t");
+}
+
+int addHistory(MultiTable& history, std::string_view status, int listId, int userIndex,
+               std::string_view exeFile, std::string_view path) {
+  return addJoined(history,
+                   {status, AppUtil::intToText(listId), AppUtil::intToText(userIndex), exeFile, path});
 }
 
 }  // namespace
@@ -307,6 +311,10 @@ bool TlsFile::AddIPT(const std::string& path, PackageFile* package) {
     Logger::instance().write("AddIPT FAIL : " + codepage::nativeToCp949(path));
     return false;
   }
+  return addAudit(ipt, package);
+}
+
+bool TlsFile::addAudit(IptFile& ipt, PackageFile* package) {
   const int user = userInfo_.addRowText(ipt.userInfo().rowText(0), "\t");
   if (user < 0) return false;
 

@@ -22,6 +22,7 @@
 
 #include "core/DataFile.h"
 
+class IptFile;
 class PackageFile;
 
 class TlsFile : public DataFile {
@@ -65,6 +66,9 @@ class TlsFile : public DataFile {
   // False (totals unchanged) when the file does not load ("AddIPT FAIL : " +
   // path) or its user row is refused.
   bool AddIPT(const std::string& path, PackageFile* package);
+  // The same for an audit already loaded from `path` (its "#SWLIST" loses
+  // the rows counted as suites). False when its user row is refused.
+  bool addAudit(IptFile& audit, PackageFile* package);
   // Counts the suite editions among the rows of an audit's "#SWLIST" for the
   // PC at `userIndex` of "#USERINFO" and removes their component rows from
   // `auditSwList`.

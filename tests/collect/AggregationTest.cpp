@@ -471,3 +471,46 @@ TEST_F(AggregationTest, CollectionGoesOnOrStopsAtAFailedFile) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(AggregationTest, ReadingAheadChangesNeitherTotalsNorLog) {
+  std::vector<std::string> paths;
+  for (int f = 0; f < 60; ++f) {
+    Audit a;
+    a.sw = {osRow("Windows 10", "1"), program(std::to_string(300 + f % 9), f % 2 ? "Adobe" : "Acme"),
+            program("101"), program("102")};
+    a.keys = {"K" + std::to_string(f % 4) + "\tP\t1\tk.exe\tk.exe\tC:\\K"};
+    if (f % 5 == 0) a.sw.push_back("7\tshort\trow");  // logged, skipped, the file still loads
+    if (f % 13 == 0) a.user = "";
+    std::string path = a.write(dir.file("ahead" + std::to_string(f) + ".ipt"));
+    if (f % 7 == 0) testing_support::writeFile(path, "#HEADER_START\r\n");  // damaged
+    if (f % 11 == 0) path = dir.file("missing" + std::to_string(f) + ".ipt");
+    paths.push_back(path);
+  }
+  std::string first, firstLog;
+  for (int threads : {0, 1, 4}) {
+    SCOPED_TRACE(threads);
+    TlsFile totals;
+    ScriptedSink sink(false);
+    LogCapture log;
+    CollectOutcome outcome = collectAuditFiles(totals, package, paths, sink, threads);
+    EXPECT_FALSE(outcome.stopped);
+    EXPECT_EQ(outcome.failed, static_cast<int>(sink.failures.size()));
+    std::string lines;
+    for (const auto& l : log.lines()) lines += l + "\n";
+    ASSERT_TRUE(totals.save(dir.file("ahead.tls")));
+    if (threads == 0) {
+      first = readFile(dir.file("ahead.tls"));
+      firstLog = lines;
+      EXPECT_NE(lines.find("IPT DAMAGED\nAddIPT FAIL : "), std::string::npos);
+      EXPECT_NE(lines.find("IPT SWLIST INSERT FALE : 7\tshort\trow\n"), std::string::npos);
+      EXPECT_GT(totals.userInfo().rowCount(), 30);
+    } else {
+      EXPECT_EQ(readFile(dir.file("ahead.tls")), first);
+      EXPECT_EQ(lines, firstLog);
+    }
+  }
+}
+
+}  // namespace
