@@ -132,13 +132,9 @@ class StageRun {
       DataTable* rows = fresh->table(stage_.table);
       for (int i = 0; rows != nullptr && i < rows->rowCount(); ++i) {
         if (AppUtil::toInt(rows->cell(i, "DB_ID")) <= lastId) continue;
-        std::string line;
-        for (const char* column : stage_.columns) {
-          if (column == nullptr) break;
-          if (!line.empty()) line += " ";
-          line += rows->cell(i, column);
-        }
-        text += line + "\r\n";
+        for (size_t c = 0; c < 3 && stage_.columns[c] != nullptr; ++c)
+          text += (c == 0 ? "" : " ") + rows->cell(i, stage_.columns[c]);
+        text += "\r\n";
       }
     }
     if (stage_.closingLine) text += "======================================\r\n";
