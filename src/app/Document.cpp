@@ -30,6 +30,7 @@ CQuorvanta5Doc::~CQuorvanta5Doc() {
   package_.reset();
   ipt_.reset();
   tls_.reset();
+  rst_.reset();
 }
 
 ChecklistFile* CQuorvanta5Doc::checklist() { return masterList(checklist_); }
@@ -44,3 +45,6 @@ void CQuorvanta5Doc::releaseIpt() { ipt_.reset(); }
 
 TlsFile* CQuorvanta5Doc::tls() { return currentFile(tls_); }
 void CQuorvanta5Doc::releaseTls() { tls_.reset(); }
+
+RstFile* CQuorvanta5Doc::rst() { return currentFile(rst_); }
+void CQuorvanta5Doc::releaseRst() { rst_.reset(); }

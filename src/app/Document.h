@@ -11,6 +11,7 @@
 #include "data/FilterFile.h"
 #include "data/IptFile.h"
 #include "data/PackageFile.h"
+#include "result/RstFile.h"
 
 class CQuorvanta5Doc {
  public:
@@ -38,6 +39,9 @@ class CQuorvanta5Doc {
   TlsFile* tls();
   void releaseTls();
   bool holdsTls() const { return tls_ != nullptr; }
+  RstFile* rst();
+  void releaseRst();
+  bool holdsRst() const { return rst_ != nullptr; }
 
  private:
   std::unique_ptr<ChecklistFile> checklist_;
@@ -45,4 +49,5 @@ class CQuorvanta5Doc {
   std::unique_ptr<PackageFile> package_;
   std::unique_ptr<IptFile> ipt_;
   std::unique_ptr<TlsFile> tls_;
+  std::unique_ptr<RstFile> rst_;
 };

@@ -7,6 +7,8 @@ int runLists(const std::vector<std::string>& argv);
 int runExport(const std::vector<std::string>& argv);
 int runCheck(const std::vector<std::string>& argv);
 int runCollect(const std::vector<std::string>& argv);
+int runResult(const std::vector<std::string>& argv);
+int runReport(const std::vector<std::string>& argv);
 int runAudit(const std::vector<std::string>& argv);
 int runIdentify(const std::vector<std::string>& argv);
 int runUpdateCommand(const std::vector<std::string>& argv);
@@ -17,6 +19,8 @@ const std::vector<Command>& commands() {
       {"export", "write the spreadsheet text of an audit, totals or result file", runExport},
       {"check", "load a data file or master list and print its sections or damage", runCheck},
       {"collect", "fold audit files into a totals file", runCollect},
+      {"result", "build a result file (.rst) from a totals file", runResult},
+      {"report", "write the report pages of a result file", runReport},
       {"audit", "audit this PC and save the audit file (.ipt)", runAudit},
       {"identify", "print the identity of program files from their version resource", runIdentify},
       {"update", "fetch the master lists that are newer on the update server", runUpdateCommand},

@@ -7,6 +7,7 @@
 #include "data/FilterFile.h"
 #include "data/IptFile.h"
 #include "data/PackageFile.h"
+#include "result/RstFile.h"
 
 namespace cli {
 
@@ -33,6 +34,8 @@ std::unique_ptr<DataFile> makeFile(FileKind kind) {
       return std::make_unique<IptFile>();
     case FileKind::kTls:
       return std::make_unique<TlsFile>();
+    case FileKind::kRst:
+      return std::make_unique<RstFile>();
     case FileKind::kChecklist:
       return std::make_unique<ChecklistFile>();
     case FileKind::kFilter:
@@ -50,6 +53,8 @@ bool exportFile(DataFile& file, FileKind kind, const std::string& target) {
       return static_cast<IptFile&>(file).exportText(target);
     case FileKind::kTls:
       return static_cast<TlsFile&>(file).exportText(target);
+    case FileKind::kRst:
+      return static_cast<RstFile&>(file).exportText(target);
     default:
       return false;
   }

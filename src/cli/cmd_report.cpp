@@ -1,0 +1,75 @@
+// quorvanta-cli report RST: the report pages of a result file, as the print
+// dialog writes them.
+#include <cstdio>
+
+#include "app/Document.h"
+#include "cli/Cli.h"
+#include "core/AppUtil.h"
+#include "core/Codepage.h"
+#include "core/Logger.h"
+#include "report/ReportPages.h"
+
+namespace cli {
+
+namespace {
+
+const char* const kUsageText =
+    "usage: quorvanta-cli report RST [--page check|check-prices|sw|pc|all] [-o DIR] [--home DIR]\n"
+    "\n"
+    "Writes report pages (HTML, cp949) of the result file RST and prints their\n"
+    "paths: check (the confirmation table), check-prices (the same with consumer\n"
+    "prices), sw (usage per program), pc (usage per PC) or all of them (the\n"
+    "default). The pages go into DIR, by default the program folder's\n"
+    "CheckOut/RST; an existing page is replaced.\n";
+
+}  // namespace
+
+int runReport(const std::vector<std::string>& argv) {
+  Args args;
+  std::string error;
+  if (!args.parse(argv, {"-o", "--page"}, {}, error)) {
+    std::fprintf(stderr, "quorvanta-cli report: %s\n", error.c_str());
+    return usage(kUsageText, false);
+  }
+  if (args.has("--help")) return usage(kUsageText, true);
+  if (args.positional().size() != 1) return usage(kUsageText, false);
+  const std::string page = args.value("--page", "all");
+  std::vector<ReportPage> pages;
+  if (page == "check" || page == "all") pages.push_back(ReportPage::kCheckTable);
+  if (page == "check-prices" || page == "all") pages.push_back(ReportPage::kCheckTableWithPrices);
+  if (page == "sw" || page == "all") pages.push_back(ReportPage::kSwUsage);
+  if (page == "pc" || page == "all") pages.push_back(ReportPage::kPcUsage);
+  if (pages.empty()) {
+    std::fprintf(stderr, "quorvanta-cli report: unknown page %s\n", page.c_str());
+    return usage(kUsageText, false);
+  }
+  setUpHome(args);
+
+  CQuorvanta5Doc doc;
+  RstFile* rst = doc.rst();
+  {
+    LogCapture capture;
+    if (!rst->load(args.positional()[0])) {
+      for (const auto& l : capture.lines()) message(l);
+      message(AppUtil::instance().loadText(61449));
+      doc.releaseRst();
+      return kFailure;
+    }
+  }
+
+  ReportPages writer(*rst, args.value("-o"));
+  int exit = kOk;
+  for (ReportPage p : pages) {
+    const std::string path = writer.makePage(p);
+    if (path.empty()) {
+      if (!writer.error().empty()) message(codepage::nativeToCp949(writer.folder()) + ": " + writer.error());
+      message(codepage::ko("인쇄 페이지 생성에 실패하였습니다."));
+      exit = kFailure;
+      continue;
+    }
+    out(codepage::nativeToCp949(path) + "\n");
+  }
+  return exit;
+}
+
+}  // namespace cli

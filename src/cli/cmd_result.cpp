@@ -1,0 +1,190 @@
+// quorvanta-cli result TLS -o OUT.rst: a result built from a totals file, its
+// counts edited through the grid's rules, saved with the audit's particulars,
+// as the aggregation view's "결과작성" and the result view's save do it.
+#include <cstdio>
+#include <random>
+
+#include "app/Document.h"
+#include "cli/Cli.h"
+#include "core/AppUtil.h"
+#include "core/Codepage.h"
+#include "core/Logger.h"
+#include "result/CompanyInfo.h"
+#include "result/ResultBuilder.h"
+#include "result/ResultGrid.h"
+
+namespace cli {
+
+namespace {
+
+const char* const kUsageText =
+    "usage: quorvanta-cli result TLS -o OUT.rst [--select default|all|N,N,...]\n"
+    "         --check-dept TEXT --checker TEXT --confirm-dept TEXT --confirmer TEXT\n"
+    "         [--memo TEXT] [--installed N=COUNT]... [--licensed N=COUNT]...\n"
+    "         [--seed N] [--home DIR]\n"
+    "\n"
+    "Builds a result from the totals file TLS and saves it as OUT.rst.\n"
+    "  --select   which programs of the totals' program list go into the result:\n"
+    "             default (all but the registered programs), all, or the\n"
+    "             numbers (\"순번\") of the program list, e.g. 1,3,4\n"
+    "  --installed N=COUNT, --licensed N=COUNT\n"
+    "             set the install or licensed count of the row numbered N in the\n"
+    "             result's program list, in the order given, by the rules of the\n"
+    "             result view's grid; a refused count prints the grid's message\n"
+    "             and exits 1. Lowering an install count sets installations\n"
+    "             aside at random (--seed N makes the choice repeatable).\n"
+    "  --check-dept, --checker, --confirm-dept, --confirmer\n"
+    "             the checking department, the checker, the confirming department\n"
+    "             and the confirmer: all four are required\n"
+    "  --memo     other notes (line breaks are kept)\n";
+
+const std::vector<std::string> kValueOptions = {
+    "-o",          "--select", "--check-dept", "--checker",  "--confirm-dept",
+    "--confirmer", "--memo",   "--installed",  "--licensed", "--seed"};
+
+bool allDigits(std::string_view text) {
+  if (text.empty()) return false;
+  for (char c : text)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+// The count edits in the order in which they stand on the command line:
+// (grid column, "N=COUNT").
+std::vector<std::pair<int, std::string>> countEdits(const std::vector<std::string>& argv) {
+  std::vector<std::pair<int, std::string>> edits;
+  for (size_t i = 0; i < argv.size(); ++i) {
+    const std::string& a = argv[i];
+    if (a == "--") break;
+    std::string name = a, value;
+    bool inlineValue = false;
+    const size_t eq = a.find('=');
+    if (a.rfind("--", 0) == 0 && eq != std::string::npos) {
+      name = a.substr(0, eq);
+      value = a.substr(eq + 1);
+      inlineValue = true;
+    }
+    bool takesValue = name == "--home";
+    for (const std::string& o : kValueOptions) takesValue = takesValue || name == o;
+    if (!takesValue) continue;
+    if (!inlineValue && i + 1 < argv.size()) value = argv[++i];
+    if (name == "--installed") edits.emplace_back(ResultGrid::kInstall, value);
+    if (name == "--licensed") edits.emplace_back(ResultGrid::kLicensed, value);
+  }
+  return edits;
+}
+
+// A name typed on the terminal as a cell of the particulars: cp949, one line.
+std::string typedName(const std::string& text) {
+  return AppUtil::flattenLineBreaks(codepage::terminalToCp949(text));
+}
+
+int fail(const char* what, const std::string& detail) {
+  std::fprintf(stderr, "quorvanta-cli result: %s%s\n", what, detail.c_str());
+  return kUsageError;
+}
+
+}  // namespace
+
+int runResult(const std::vector<std::string>& argv) {
+  Args args;
+  std::string error;
+  if (!args.parse(argv, kValueOptions, {}, error)) {
+    std::fprintf(stderr, "quorvanta-cli result: %s\n", error.c_str());
+    return usage(kUsageText, false);
+  }
+  if (args.has("--help")) return usage(kUsageText, true);
+  if (args.positional().size() != 1 || args.value("-o").empty()) return usage(kUsageText, false);
+  const std::string seedText = args.value("--seed");
+  if (args.has("--seed") && !allDigits(seedText)) return fail("--seed needs a number: ", seedText);
+  const auto edits = countEdits(argv);
+  for (const auto& [column, edit] : edits) {
+    const size_t eq = edit.find('=');
+    if (eq == std::string::npos || !allDigits(edit.substr(0, eq)))
+      return fail(
+          column == ResultGrid::kInstall ? "--installed needs N=COUNT: " : "--licensed needs N=COUNT: ",
+          edit);
+  }
+  setUpHome(args);
+
+  CQuorvanta5Doc doc;
+  const std::string& source = args.positional()[0];
+  TlsFile* tls = doc.tls();
+  {
+    LogCapture capture;
+    if (!tls->load(source)) {
+      for (const auto& l : capture.lines()) message(l);
+      message(AppUtil::instance().loadText(61449));
+      return kFailure;
+    }
+  }
+
+  std::vector<ProgramListItem> items = defaultProgramList(*tls);
+  const std::string select = args.value("--select", "default");
+  if (select == "all") {
+    for (ProgramListItem& item : items) item.checked = true;
+  } else if (select != "default") {
+    for (ProgramListItem& item : items) item.checked = false;
+    for (const std::string& piece : AppUtil::split(select, ",")) {
+      const int n = allDigits(piece) ? AppUtil::toInt(piece) : -1;
+      if (n < 1 || static_cast<size_t>(n) > items.size())
+        return fail("--select: no such number in the totals' program list: ", piece);
+      items[static_cast<size_t>(n - 1)].checked = true;
+    }
+  }
+
+  doc.releaseRst();
+  RstFile* rst = doc.rst();
+  std::string text;
+  if (!buildResult(*tls, items, *rst, text)) {
+    message(text);
+    return kFailure;
+  }
+
+  ResultGrid::Random random;
+  if (args.has("--seed")) {
+    auto engine = std::make_shared<std::mt19937>(static_cast<uint32_t>(std::stoul(seedText)));
+    random = [engine] { return static_cast<uint32_t>((*engine)()); };
+  }
+  ResultGrid grid([&doc] { return doc.rst(); }, random);
+  grid.fill();
+  for (const auto& [column, edit] : edits) {
+    const size_t eq = edit.find('=');
+    const int number = AppUtil::toInt(edit.substr(0, eq));
+    const int row = grid.rowOfNumber(number);
+    if (row < 0) return fail("no row with this number in the result's program list: ", edit.substr(0, eq));
+    const std::string count = codepage::terminalToCp949(edit.substr(eq + 1));
+    // The grid's editor takes digits only.
+    if (!count.empty() && !allDigits(count)) return fail("a count is digits only: ", edit);
+    if (!grid.validateAndStore(row, column, count, text)) {
+      message(text);
+      return kFailure;
+    }
+  }
+
+  CompanyInfo info;
+  info.fillFromResult(*rst);
+  info.checkDept = typedName(args.value("--check-dept"));
+  info.checkerName = typedName(args.value("--checker"));
+  info.confirmDept = typedName(args.value("--confirm-dept"));
+  info.confirmName = typedName(args.value("--confirmer"));
+  if (args.has("--memo")) info.memo = codepage::terminalToCp949(args.value("--memo"));
+  CompanyInfo::Box focus = CompanyInfo::kNoBox;
+  if (!info.checkRequired(text, focus)) {
+    message(text);
+    return kFailure;
+  }
+
+  const std::string target = args.value("-o");
+  LogCapture capture;
+  if (!saveResultFile(*rst, info, target, text)) {
+    for (const auto& l : capture.lines()) message(l);
+    message(text);
+    return kFailure;
+  }
+  message(text);
+  out(codepage::nativeToCp949(target) + "\n");
+  return kOk;
+}
+
+}  // namespace cli

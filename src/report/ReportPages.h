@@ -1,0 +1,56 @@
+// The report pages of a result: HTML in cp949, written piece by piece with
+// nothing between the pieces, into one folder (by default the program
+// folder's CheckOut/RST). Every page is made anew on each call from the result
+// as it stands in memory, all rows included (also rows marked deleted that no
+// save has dropped yet).
+//
+// Text taken from the result (product and company names, PC and user names,
+// the auditor's particulars) is inserted HTML-escaped, so that it can never
+// add markup to a page.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+class RstFile;
+
+// The four pages, in the order of the print dialog's list.
+enum class ReportPage { kCheckTable = 0, kCheckTableWithPrices = 1, kSwUsage = 2, kPcUsage = 3 };
+
+class ReportPages {
+ public:
+  // Pages go into `folder` (native); "" means the program folder's
+  // CheckOut/RST.
+  explicit ReportPages(RstFile& rst, std::string folder = "");
+
+  // Each writer returns the native full path of the page it wrote, or "" when
+  // the folder cannot be made or the file cannot be written; error() then
+  // tells the system's reason (empty for the folder).
+  std::string makePcUsagePage();
+  std::string makeSwUsagePage();
+  std::string makeCheckTablePage(bool withPrices);
+  // The page of the print dialog's list entry `index` (0 to 3); "" for any
+  // other index.
+  std::string makePage(int index);
+  std::string makePage(ReportPage page) { return makePage(static_cast<int>(page)); }
+
+  const std::string& error() const { return error_; }
+  const std::string& folder() const { return folder_; }
+
+  // The cp949 file name of a page.
+  static std::string fileName(ReportPage page);
+
+ private:
+  std::string write(ReportPage page, const std::string& content);
+
+  RstFile& rst_;
+  std::string folder_;
+  std::string error_;
+};
+
+// `value` HTML-escaped (& < > " ' become entities; cp949 double-byte
+// characters never contain these bytes).
+std::string htmlEscape(std::string_view value);
+// "&nbsp;" repeated `count` times when `value` is exactly "-", otherwise the
+// value HTML-escaped.
+std::string dashToNbsp(std::string_view value, int count);

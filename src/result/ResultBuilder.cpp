@@ -1,0 +1,138 @@
+#include "result/ResultBuilder.h"
+
+#include <cstdio>
+
+#include "collect/TlsFile.h"
+#include "core/AppUtil.h"
+#include "core/Codepage.h"
+#include "result/RstFile.h"
+
+namespace {
+
+std::string number3(int n) {
+  char buffer[16];
+  std::snprintf(buffer, sizeof buffer, "%03d", n);
+  return buffer;
+}
+
+void join(std::string& line, std::initializer_list<std::string_view> cells) {
+  line.clear();
+  bool first = true;
+  for (std::string_view c : cells) {
+    if (!first) line += '\t';
+    line += c;
+    first = false;
+  }
+}
+
+}  // namespace
+
+std::vector<ProgramListItem> defaultProgramList(const TlsFile& tls) {
+  std::vector<ProgramListItem> items;
+  int n = 0;
+  const struct {
+    const MultiTable& table;
+    const char* kind;
+  } lists[] = {{tls.packageList(), "0"}, {tls.swList(), "1"}, {tls.keyList(), "2"}, {tls.addList(), "3"}};
+  size_t total = 0;
+  for (const auto& l : lists) total += static_cast<size_t>(l.table.rowCount());
+  items.reserve(total);
+  for (const auto& l : lists)
+    for (int r = 0; r < l.table.rowCount(); ++r)
+      items.push_back({number3(++n), l.kind, std::string_view(l.kind) != "2"});
+  return items;
+}
+
+bool buildResult(TlsFile& tls, const std::vector<ProgramListItem>& items, RstFile& rst, std::string& message,
+                 const BuildProgress& progress) {
+  int checked = 0;
+  for (const ProgramListItem& item : items)
+    if (item.checked) ++checked;
+  if (checked == 0) {
+    message = codepage::ko("선택된 항목이 없습니다.");
+    return false;
+  }
+  message.clear();
+
+  const MultiTable& packages = tls.packageList();
+  const MultiTable& programs = tls.swList();
+  const MultiTable& keys = tls.keyList();
+  const MultiTable& adds = tls.addList();
+  const MultiTable& users = tls.userInfo();
+  const int P = packages.rowCount(), S = programs.rowCount(), K = keys.rowCount();
+  if (progress) progress(0, checked);
+
+  MultiTable& resultUsers = rst.userInfo();
+  MultiTable& resultPrograms = rst.swList();
+  MultiTable& resultHistory = rst.history();
+  resultUsers.reserve(static_cast<size_t>(users.rowCount()));
+  for (int u = 0; u < users.rowCount(); ++u) resultUsers.addRowText(users.rowText(u), "\t");
+
+  const int pcKinds = users.findColumn("PC_KINDS");
+  auto isBrandPc = [&](int u) {
+    const StringList* r = users.row(u);
+    return r != nullptr && pcKinds >= 0 && static_cast<size_t>(pcKinds) < r->size() &&
+           (*r)[static_cast<size_t>(pcKinds)] == "0";
+  };
+
+  std::vector<int> userIndices;
+  StringList exeFiles, paths;
+  std::string line;
+  int done = 0;
+  for (const ProgramListItem& item : items) {
+    if (!item.checked) continue;
+    const int n = AppUtil::toInt(item.number);
+    const MultiTable* list = nullptr;
+    int index = -1;
+    if (item.kind == "0") {
+      list = &packages;
+      index = n - 1;
+    } else if (item.kind == "1") {
+      list = &programs;
+      index = n - 1 - P;
+    } else if (item.kind == "2") {
+      list = &keys;
+      index = n - 1 - P - S;
+    } else if (item.kind == "3") {
+      list = &adds;
+      index = n - 1 - P - S - K;
+    }
+    // A negative index, and (which the view's own list never gives) a kind
+    // or number naming no totals row, make no result row.
+    if (list == nullptr || n < 1 || list->row(index) == nullptr) continue;
+
+    tls.historyOf(item.kind, AppUtil::intToText(index), userIndices, exeFiles, paths);
+    const std::string count = list->cell(index, "COUNT");
+    if (item.kind == "0") {
+      join(line,
+           {list->cell(index, "DB_ID"), "0", "1", list->cell(index, "COMPANY"), list->cell(index, "PRODUCT"),
+            "-", "-", count, "0", list->cell(index, "PRICE"), count, "N"});
+    } else if (item.kind == "1") {
+      const std::string dbId = list->cell(index, "DB_ID");
+      int brand = 0;
+      if (dbId == "0")
+        for (int u : userIndices)
+          if (isBrandPc(u)) ++brand;
+      join(line, {dbId, "1", list->cell(index, "GUBUN"), list->cell(index, "DISP_COMPANY"),
+                  list->cell(index, "DISP_PRODUCT"), list->cell(index, "VERSION"),
+                  list->cell(index, "ORIGINAL_FILE"), count, AppUtil::intToText(brand),
+                  list->cell(index, "PRICE"), count, "N"});
+    } else {
+      join(line,
+           {"0", item.kind, "1", list->cell(index, "COMPANY"), list->cell(index, "PRODUCT"),
+            list->cell(index, "VERSION"), list->cell(index, "ORIGINAL_FILE"), count, "0", "0", count, "N"});
+    }
+    const int row = resultPrograms.addRowText(line, "\t");
+    if (row >= 0) {
+      const std::string rowText = AppUtil::intToText(row);
+      for (size_t i = 0; i < userIndices.size(); ++i) {
+        join(line, {rowText, AppUtil::intToText(userIndices[i]), exeFiles[i], paths[i], "N"});
+        resultHistory.addRowText(line, "\t");
+      }
+    }
+    if (progress) progress(++done, checked);
+  }
+  rst.setLoaded(true);
+  rst.setChanged(false);
+  return true;
+}

@@ -1,0 +1,38 @@
+// Result building: the checked items of the aggregation view's program list
+// become the program rows of a new result, with their installation counts, a
+// first licensed count and one history row per installation; every PC of the
+// totals becomes a PC of the result.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class RstFile;
+class TlsFile;
+
+// One item of the aggregation view's program list: its number (column
+// "순번", "%03d", running from 001 over "#PACKAGE", "#SWLIST", "#KEYLIST" and
+// "#ADDLIST"), its kind (column "구분": "0" to "3") and its check mark.
+struct ProgramListItem {
+  std::string number;
+  std::string kind;
+  bool checked = false;
+};
+
+// The program list as the aggregation view fills it from the totals, in its
+// fill order: every item checked except the registered programs
+// ("#KEYLIST").
+std::vector<ProgramListItem> defaultProgramList(const TlsFile& tls);
+
+// Progress of a building: called with (0, checked items) first and then with
+// the number of items done after each item.
+using BuildProgress = std::function<void(int position, int range)>;
+
+// Fills `rst`, a freshly constructed result, from the totals and the items in
+// their display order. False (nothing changes) when no item is checked;
+// `message` then holds "선택된 항목이 없습니다.". An item whose number and kind
+// name no totals row is passed over. On success the result counts as loaded
+// and unchanged (never saved).
+bool buildResult(TlsFile& tls, const std::vector<ProgramListItem>& items, RstFile& rst, std::string& message,
+                 const BuildProgress& progress = {});

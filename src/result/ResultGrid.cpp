@@ -1,0 +1,217 @@
+#include "result/ResultGrid.h"
+
+#include <cstdio>
+#include <random>
+#include <unordered_map>
+
+#include "core/AppUtil.h"
+#include "core/Codepage.h"
+#include "result/RstFile.h"
+
+namespace {
+
+bool isWhiteSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
+
+std::string_view trimmed(std::string_view text) {
+  size_t b = 0, e = text.size();
+  while (b < e && isWhiteSpace(text[b])) ++b;
+  while (e > b && isWhiteSpace(text[e - 1])) --e;
+  return text.substr(b, e - b);
+}
+
+std::string number3(int n) {
+  char buffer[16];
+  std::snprintf(buffer, sizeof buffer, "%03d", n);
+  return buffer;
+}
+
+ResultGrid::Random systemRandom() {
+  auto engine = std::make_shared<std::mt19937>(std::random_device{}());
+  return [engine] { return static_cast<uint32_t>((*engine)()); };
+}
+
+}  // namespace
+
+ResultGrid::ResultGrid(ResultSource source, Random random) : source_(std::move(source)) {
+  setRandom(std::move(random));
+}
+
+void ResultGrid::setRandom(Random random) { random_ = random ? std::move(random) : systemRandom(); }
+
+void ResultGrid::fill() {
+  rows_.clear();
+  RstFile* rst = source_ ? source_() : nullptr;
+  if (rst == nullptr) return;
+  const MultiTable& sw = rst->swList();
+  rows_.reserve(static_cast<size_t>(sw.rowCount()));
+  for (int r = 0; r < sw.rowCount(); ++r) {
+    if (sw.cell(r, "DELETE") != "N") continue;
+    const long long install = AppUtil::toInt(sw.cell(r, "INSTALL_CNT"));
+    const long long licensed = AppUtil::toInt(sw.cell(r, "RIGHT_CNT"));
+    const long long copies = install - licensed;
+    // A hand-edited file can hold an install count of 0; its rate shows 0.
+    const long long rate = install > 0 ? copies * 100 / install : 0;
+    const std::string status = sw.cell(r, "STATUS");
+    StringList row;
+    row.reserve(kColumns);
+    row.push_back(number3(r + 1));
+    row.push_back(sw.cell(r, "COMPANY"));
+    row.push_back(sw.cell(r, "PRODUCT"));
+    row.push_back(sw.cell(r, "VERSION"));
+    row.push_back(sw.cell(r, "ORIGINAL_FILE"));
+    row.push_back(sw.cell(r, "INSTALL_CNT"));
+    row.push_back(sw.cell(r, "RIGHT_CNT"));
+    row.push_back(AppUtil::intToText(copies));
+    row.push_back(AppUtil::intToText(rate));
+    row.push_back(status);
+    row.push_back(status == "1" ? AppUtil::kindLabel(sw.cell(r, "GUBUN"), sw.cell(r, "DB_ID"),
+                                                     sw.cell(r, "ORIGINAL_FILE"))
+                                : std::string());
+    rows_.push_back(std::move(row));
+  }
+}
+
+const std::string& ResultGrid::text(int row, int column) const {
+  static const std::string none;
+  if (row < 0 || row >= rowCount() || column < 0 || column >= kColumns) return none;
+  return rows_[static_cast<size_t>(row)][static_cast<size_t>(column)];
+}
+
+int ResultGrid::rowOfNumber(int number) const {
+  for (int r = 0; r < rowCount(); ++r)
+    if (AppUtil::toInt(text(r, kNumber)) == number) return r;
+  return -1;
+}
+
+void ResultGrid::setEditableColumn(int column, bool numericOnly) {
+  if (column < 0 || column >= kColumns) return;
+  editableColumns_[column] = numericOnly;
+}
+
+bool ResultGrid::isEditableColumn(int column) const { return editableColumns_.count(column) != 0; }
+
+bool ResultGrid::isNumericOnly(int column) const {
+  auto it = editableColumns_.find(column);
+  return it != editableColumns_.end() && it->second;
+}
+
+int ResultGrid::nextEditableColumn(int column) const {
+  for (int c = column + 1; c < kColumns; ++c)
+    if (isEditableColumn(c)) return c;
+  if (column > 0)
+    for (int c = 0; c < column; ++c)
+      if (isEditableColumn(c)) return c;
+  return -1;
+}
+
+void ResultGrid::showInstallInfo(int row) {
+  const int program = AppUtil::toInt(text(row, kNumber)) - 1;
+  if (owner_ != nullptr) owner_->showInstallations(program);
+}
+
+bool ResultGrid::validateAndStore(int row, int column, std::string_view typed, std::string& message) {
+  message.clear();
+  if (row < 0 || column < 0 || row >= rowCount() || column >= kColumns) return true;
+  const std::string_view value = trimmed(typed);
+  if (value.empty()) {
+    message = codepage::ko("수량을 입력해 주세요.");
+    return false;
+  }
+  StringList& cells = rows_[static_cast<size_t>(row)];
+  if (value == cells[static_cast<size_t>(column)]) return true;
+
+  const int program = AppUtil::toInt(cells[kNumber]) - 1;
+  RstFile* rst = source_ ? source_() : nullptr;
+  if (rst == nullptr) return false;
+  MultiTable& sw = rst->swList();
+  if (sw.row(program) == nullptr) return false;
+
+  if (column == kInstall) {
+    const long long newCount = AppUtil::toInt(value);
+    const long long licensed = AppUtil::toInt(cells[kLicensed]);
+    const int maxCount = AppUtil::toInt(sw.cell(program, "MAX_CNT"));
+    if (licensed > newCount) {
+      message = codepage::ko("설치수량이 정품수량 보다 작습니다.");
+      return false;
+    }
+    if (newCount > maxCount) {
+      std::string text = codepage::ko("설치수량은 최대 %d개 입니다.");
+      text.replace(text.find("%d"), 2, AppUtil::intToText(maxCount));
+      message = text;
+      return false;
+    }
+    if (newCount < 1) {
+      message = codepage::ko("설치수량은 최소 1개이상 입니다.");
+      return false;
+    }
+    const long long copies = newCount - licensed;
+    const long long rate = copies * 100 / newCount;
+    sw.setCell(program, "INSTALL_CNT", AppUtil::intToText(newCount));
+    cells[kInstall] = AppUtil::intToText(newCount);
+    cells[kCopies] = AppUtil::intToText(copies);
+    cells[kRate] = AppUtil::intToText(rate);
+    remarkInstallations(program, maxCount, static_cast<int>(newCount), cells[kStatus] == "0");
+    if (owner_ != nullptr) owner_->forgetShownProgram();
+    showInstallInfo(row);
+    return true;
+  }
+  if (column == kLicensed) {
+    const long long install = AppUtil::toInt(cells[kInstall]);
+    const long long newCount = AppUtil::toInt(value);
+    // A text that is not all digits (which the digits-only editor never
+    // lets through) is refused like a count above the install count.
+    if (newCount > install || install < 1 || newCount < 0) {
+      message = codepage::ko("정품수량이 설치수량 큼니다.");
+      return false;
+    }
+    const long long copies = install - newCount;
+    const long long rate = copies * 100 / install;
+    sw.setCell(program, "RIGHT_CNT", AppUtil::intToText(newCount));
+    cells[kLicensed] = AppUtil::intToText(newCount);
+    cells[kCopies] = AppUtil::intToText(copies);
+    cells[kRate] = AppUtil::intToText(rate);
+    return true;
+  }
+  return true;
+}
+
+void ResultGrid::shuffle(std::vector<std::vector<int>>& units) {
+  const size_t n = units.size();
+  for (size_t i = 0; i < n; ++i) {
+    const size_t j = static_cast<size_t>(random_()) % n;
+    std::swap(units[i], units[j]);
+  }
+}
+
+void ResultGrid::remarkInstallations(int program, int maxCount, int newCount, bool perPc) {
+  RstFile* rst = source_ ? source_() : nullptr;
+  if (rst == nullptr) return;
+  MultiTable& h = rst->history();
+  const int swId = h.findColumn("SW_ID"), userId = h.findColumn("USERINFO_ID"), del = h.findColumn("DELETE");
+  if (swId < 0 || userId < 0 || del < 0) return;
+  long long k = static_cast<long long>(maxCount) - newCount;
+
+  // The units to choose from: the program's installation rows one by one, or
+  // grouped by PC in the order in which the PCs are first met.
+  std::vector<std::vector<int>> units;
+  std::unordered_map<std::string, size_t> unitOfPc;
+  for (int i = 0; i < h.rowCount(); ++i) {
+    const StringList& r = *h.row(i);
+    if (AppUtil::toInt(r[static_cast<size_t>(swId)]) != program) continue;
+    if (!perPc) {
+      units.push_back({i});
+      continue;
+    }
+    auto [it, added] = unitOfPc.try_emplace(r[static_cast<size_t>(userId)], units.size());
+    if (added) units.emplace_back();
+    units[it->second].push_back(i);
+  }
+  shuffle(units);
+  for (const auto& unit : units) {
+    const char* mark = k > 0 ? "Y" : "N";
+    for (int i : unit) (*h.row(i))[static_cast<size_t>(del)] = mark;
+    if (k > 0) --k;
+  }
+}

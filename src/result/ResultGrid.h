@@ -1,0 +1,105 @@
+// The program list of the result view without its window: one row of eleven
+// texts per program of the current result that is not marked deleted, and the
+// rules by which a typed install or licensed count is checked and stored.
+//
+// Columns: 0 "순번" (the "#SWLIST" row index + 1, "%03d": the link back to the
+// table row), 1 COMPANY, 2 PRODUCT, 3 VERSION, 4 ORIGINAL_FILE, 5 install
+// count, 6 licensed count, 7 copies, 8 illegal-copy rate, 9 STATUS, 10 remark.
+//
+// The grid keeps no reference to the result's tables: every operation looks
+// the current result up again through the source it was given, because a save
+// or an Open replaces the document's result object. Used on one thread.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/StringList.h"
+
+class RstFile;
+
+class ResultGrid {
+ public:
+  enum Column {
+    kNumber = 0,
+    kCompany,
+    kProduct,
+    kVersion,
+    kOriginalFile,
+    kInstall,
+    kLicensed,
+    kCopies,
+    kRate,
+    kStatus,
+    kRemark,
+    kColumns
+  };
+
+  // What the grid needs of the view that shows it.
+  class Owner {
+   public:
+    virtual ~Owner() = default;
+    // Show the installations of "#SWLIST" row `programIndex` (-1: none).
+    virtual void showInstallations(int programIndex) = 0;
+    // Forget which program the installation list shows, so that the next
+    // showInstallations() fills it even for the same program.
+    virtual void forgetShownProgram() = 0;
+  };
+
+  // The current result (may be nullptr), asked for on every use.
+  using ResultSource = std::function<RstFile*()>;
+  // Pseudo-random numbers for the re-marking of installations.
+  using Random = std::function<uint32_t()>;
+
+  // Without `random` the grid draws from a generator seeded by the system.
+  explicit ResultGrid(ResultSource source, Random random = {});
+
+  void setOwner(Owner* owner) { owner_ = owner; }
+  void setRandom(Random random);
+
+  // Rebuilds the rows from the current result (no result: no rows).
+  void fill();
+  int rowCount() const { return static_cast<int>(rows_.size()); }
+  // The text of a cell; "" outside the list.
+  const std::string& text(int row, int column) const;
+  // The list row whose number (column 0) reads as `number`, or -1.
+  int rowOfNumber(int number) const;
+
+  // A column that may be edited, and whether only digits may be typed in it.
+  // A column outside the header is ignored.
+  void setEditableColumn(int column, bool numericOnly);
+  bool isEditableColumn(int column) const;
+  bool isNumericOnly(int column) const;
+  // The column Tab moves to: the nearest editable one to the right, else the
+  // leftmost editable one to the left (only from a column above 0), else -1.
+  int nextEditableColumn(int column) const;
+
+  // Checks a typed text for a cell and stores it in the result and the list.
+  // False when refused; `message` then holds the text to show (it stays empty
+  // when the row's program no longer exists). A cell outside the list, a text
+  // equal to the cell's, and a column other than 5 or 6 are accepted without
+  // change. An accepted install count re-marks the program's installations.
+  bool validateAndStore(int row, int column, std::string_view text, std::string& message);
+
+  // Asks the owner to show the installations of the program in list row `row`.
+  void showInstallInfo(int row);
+
+  // Sets aside max - newCount installations of "#SWLIST" row `program` at
+  // random (DELETE "Y") and marks every other one of its installations "N".
+  // With `perPc` the installations of one PC (same USERINFO_ID text) go
+  // together as one unit.
+  void remarkInstallations(int program, int maxCount, int newCount, bool perPc);
+
+ private:
+  void shuffle(std::vector<std::vector<int>>& units);
+
+  ResultSource source_;
+  Random random_;
+  Owner* owner_ = nullptr;
+  std::vector<StringList> rows_;
+  std::map<int, bool> editableColumns_;
+};
