@@ -136,8 +136,6 @@ int addHistory(MultiTable& history, std::string_view status, int listId, int use
                    {status, AppUtil::intToText(listId), AppUtil::intToText(userIndex), exeFile, path});
 }
 
-}  // namespace
-
 // The package list as the aggregation looks at it: each suite's wanted
 // components (distinct DB_IDs with how often the suite names them), the
 // suites that want each DB_ID, and the first edition row for each pair of
@@ -198,6 +196,8 @@ struct PackageIndex {
     }
   }
 };
+
+}  // namespace
 
 struct TlsFile::Indexes {
   FirstRowIndex packages{packageKey};
