@@ -72,14 +72,29 @@ if ! "$CLI" result --help > /dev/null 2>&1; then
   echo "quorvanta-cli result is not there yet: result and report pages not timed"
   exit 0
 fi
+pages=${REPORT_PAGES:-check check-prices sw pc}
+have_report=1
+"$CLI" report --help > /dev/null 2>&1 || have_report=0
+printf '\n%-8s %10s' files "result s"
+[ $have_report = 1 ] && for page in $pages; do printf ' %14s' "$page s"; done
 echo
-tr=$(best "$CLI" result --home "$WORK/home" "$WORK/totals10000.tls" -o "$WORK/totals.rst")
-echo "result on the 10000-PC totals: $tr s"
-if ! "$CLI" report --help > /dev/null 2>&1; then
-  echo "quorvanta-cli report is not there yet: report pages not timed"
-  exit 0
-fi
-for page in ${REPORT_PAGES:-1 2 3 4}; do
-  tp=$(best "$CLI" report --home "$WORK/home" "$WORK/totals.rst" --page "$page" -o "$WORK/page$page.html")
-  echo "report page $page: $tp s"
+for n in 2500 5000 10000; do
+  tr=$(best "$CLI" result --home "$WORK/home" "$WORK/totals$n.tls" -o "$WORK/result$n.rst" \
+    --check-dept Audit --checker Kim --confirm-dept IT --confirmer Lee)
+  if [ ! -f "$WORK/result$n.rst" ]; then
+    echo "result on the totals of $n files failed" >&2
+    exit 1
+  fi
+  printf '%-8d %10.3f' $n "$tr"
+  if [ $have_report = 1 ]; then
+    mkdir -p "$WORK/pages$n"
+    for page in $pages; do
+      tp=$(best "$CLI" report --home "$WORK/home" "$WORK/result$n.rst" --page "$page" -o "$WORK/pages$n")
+      printf ' %14.3f' "$tp"
+    done
+  fi
+  echo
 done
+[ $have_report = 1 ] || echo "quorvanta-cli report is not there yet: report pages not timed"
+[ $have_report = 1 ] && ls -l "$WORK/pages10000"
+exit 0
