@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include "ResultFiles.h"
+#include "TestSupport.h"
+#include "collect/TlsFile.h"
+#include "result/ResultBuilder.h"
+#include "result/RstFile.h"
+
+using result_test::pc;
+using result_test::StoredTotals;
+using testing_support::ko;
+using testing_support::TempDir;
+
+namespace {
+
+// One package, an operating system, a program, a registered and an added
+// program, collected from three PCs (PC01 a brand-name PC).
+StoredTotals totals() {
+  StoredTotals t;
+  t.packages = {"1903\tHancom\tOffice(Std)\t264000\t2"};
+  t.sw = {"0\t1\t-\t-\t-\t-\tMicrosoft\tWindows 7\t150000\t3",
+          "300\t1\tCo\tWriter\t1\tw.exe\tAcme\tWriter Pro\t990\t2"};
+  t.keys = {"K\tKP\t1\tk.exe\t1"};
+  t.adds = {"A\tAP\t2\ta.exe\t1"};
+  t.users = {pc("PC01", "0"), pc("PC02"), pc("PC03")};
+  t.history = {"0\t0\t0\th1.exe\tC:\\H",  "0\t0\t0\th2.exe\tC:\\H", "0\t0\t0\th3.exe\tC:\\H",
+               "1\t0\t0\t-\tC:\\WINDOWS", "1\t1\t0\tw.exe\tC:\\W",  "2\t0\t0\tk.exe\tC:\\K",
+               "0\t0\t1\th1.exe\tD:\\H",  "0\t0\t1\th2.exe\tD:\\H", "0\t0\t1\th3.exe\tD:\\H",
+               "1\t0\t1\t-\tC:\\WINDOWS", "1\t1\t1\tw.exe\tD:\\W",  "1\t0\t2\t-\tC:\\WINDOWS",
+               "3\t0\t2\ta.exe\tC:\\A"};
+  return t;
+}
+
+class ResultBuilderTest : public ::testing::Test {
+ protected:
+  TempDir dir;
+  TlsFile tls;
+  void SetUp() override { ASSERT_TRUE(tls.load(totals().write(dir.file("t.tls")))); }
+};
+
+TEST_F(ResultBuilderTest, DefaultListChecksAllButTheRegisteredPrograms) {
+  auto items = defaultProgramList(tls);
+  ASSERT_EQ(items.size(), 5u);
+  const char* numbers[] = {"001", "002", "003", "004", "005"};
+  const char* kinds[] = {"0", "1", "1", "2", "3"};
+  const bool checks[] = {true, true, true, false, true};
+  for (size_t i = 0; i < items.size(); ++i) {
+    EXPECT_EQ(items[i].number, numbers[i]);
+    EXPECT_EQ(items[i].kind, kinds[i]);
+    EXPECT_EQ(items[i].checked, checks[i]) << i;
+  }
+}
+
+TEST_F(ResultBuilderTest, BuildsOneRowPerCheckedItemWithItsInstallations) {
+  RstFile rst;
+  std::string message;
+  std::vector<std::pair<int, int>> progress;
+  ASSERT_TRUE(buildResult(tls, defaultProgramList(tls), rst, message,
+                          [&progress](int position, int range) { progress.emplace_back(position, range); }));
+  EXPECT_TRUE(message.empty());
+  EXPECT_TRUE(rst.isLoaded());
+  EXPECT_FALSE(rst.isChanged());
+  EXPECT_EQ(progress, (std::vector<std::pair<int, int>>{{0, 4}, {1, 4}, {2, 4}, {3, 4}, {4, 4}}));
+
+  ASSERT_EQ(rst.swList().rowCount(), 4);
+  // The package: no version, one count per PC, six component files.
+  EXPECT_EQ(rst.swList().rowText(0), "1903\t0\t1\tHancom\tOffice(Std)\t-\t-\t2\t0\t264000\t2\tN");
+  // The operating system on three PCs, one of them a brand-name PC.
+  EXPECT_EQ(rst.swList().rowText(1), "0\t1\t1\tMicrosoft\tWindows 7\t-\t-\t3\t1\t150000\t3\tN");
+  EXPECT_EQ(rst.swList().rowText(2), "300\t1\t1\tAcme\tWriter Pro\t1\tw.exe\t2\t0\t990\t2\tN");
+  EXPECT_EQ(rst.swList().rowText(3), "0\t3\t1\tA\tAP\t2\ta.exe\t1\t0\t0\t1\tN");
+
+  // Every PC, also one none of whose programs is chosen.
+  ASSERT_EQ(rst.userInfo().rowCount(), 3);
+  EXPECT_EQ(rst.userInfo().rowText(2), pc("PC03"));
+  const std::vector<std::string> history = {
+      "0\t0\th1.exe\tC:\\H\tN",  "0\t0\th2.exe\tC:\\H\tN",  "0\t0\th3.exe\tC:\\H\tN",
+      "0\t1\th1.exe\tD:\\H\tN",  "0\t1\th2.exe\tD:\\H\tN",  "0\t1\th3.exe\tD:\\H\tN",
+      "1\t0\t-\tC:\\WINDOWS\tN", "1\t1\t-\tC:\\WINDOWS\tN", "1\t2\t-\tC:\\WINDOWS\tN",
+      "2\t0\tw.exe\tC:\\W\tN",   "2\t1\tw.exe\tD:\\W\tN",   "3\t2\ta.exe\tC:\\A\tN"};
+  ASSERT_EQ(rst.history().rowCount(), static_cast<int>(history.size()));
+  for (size_t h = 0; h < history.size(); ++h)
+    EXPECT_EQ(rst.history().rowText(static_cast<int>(h)), history[h]);
+  EXPECT_EQ(rst.headerTable().rowCount(), 0);
+  EXPECT_EQ(rst.baseInfo().rowCount(), 0);
+}
+
+TEST_F(ResultBuilderTest, FollowsTheDisplayOrderAndEachItemsOwnRow) {
+  // The list sorted some other way, the registered program checked, and
+  // items that name no totals row.
+  std::vector<ProgramListItem> items = {{"004", "2", true}, {"003", "1", true}, {"001", "1", true},
+                                        {"009", "3", true}, {"002", "0", true}, {"001", "0", false}};
+  RstFile rst;
+  std::string message;
+  ASSERT_TRUE(buildResult(tls, items, rst, message));
+  ASSERT_EQ(rst.swList().rowCount(), 2);
+  EXPECT_EQ(rst.swList().rowText(0), "0\t2\t1\tK\tKP\t1\tk.exe\t1\t0\t0\t1\tN");
+  EXPECT_EQ(rst.swList().rowText(1), "300\t1\t1\tAcme\tWriter Pro\t1\tw.exe\t2\t0\t990\t2\tN");
+  ASSERT_EQ(rst.history().rowCount(), 3);
+  EXPECT_EQ(rst.history().rowText(0), "0\t0\tk.exe\tC:\\K\tN");
+  EXPECT_EQ(rst.history().rowText(2), "1\t1\tw.exe\tD:\\W\tN");
+}
+
+TEST_F(ResultBuilderTest, OperatingSystemWithoutBrandPcsIsNotLicensed) {
+  StoredTotals t = totals();
+  t.users = {pc("PC01"), pc("PC02"), pc("PC03")};
+  TlsFile plain;
+  ASSERT_TRUE(plain.load(t.write(dir.file("p.tls"))));
+  RstFile rst;
+  std::string message;
+  ASSERT_TRUE(buildResult(plain, {{"002", "1", true}}, rst, message));
+  EXPECT_EQ(rst.swList().cell(0, "RIGHT_CNT"), "0");
+  EXPECT_EQ(rst.swList().cell(0, "INSTALL_CNT"), "3");
+}
+
+TEST_F(ResultBuilderTest, NothingCheckedChangesNothing) {
+  auto items = defaultProgramList(tls);
+  for (auto& i : items) i.checked = false;
+  RstFile rst;
+  std::string message;
+  EXPECT_FALSE(buildResult(tls, items, rst, message));
+  EXPECT_EQ(message, ko("선택된 항목이 없습니다."));
+  EXPECT_EQ(rst.userInfo().rowCount(), 0);
+  EXPECT_FALSE(rst.isLoaded());
+}
+
+}  // namespace
