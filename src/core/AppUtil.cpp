@@ -52,20 +52,34 @@ void AppUtil::split(std::string_view text, std::string_view separator, StringLis
     if (!text.empty()) out.emplace_back(text);
     return;
   }
-  size_t start = 0;
-  size_t pos = 0;
+  auto piece = [&out](std::string_view p) {
+    if (p.empty())
+      out.emplace_back("-");
+    else
+      out.emplace_back(p);
+  };
   const size_t n = text.size();
-  while (pos < n) {
-    if (text.compare(pos, separator.size(), separator) == 0) {
-      if (pos == start)
-        out.emplace_back("-");
-      else
-        out.emplace_back(text.substr(start, pos - start));
-      pos += separator.size();
-      start = pos;
-      continue;
+  size_t start = 0;
+  if (!codepage::isTrailByte(static_cast<unsigned char>(separator[0]))) {
+    // A separator that starts with a byte no double-byte character can end
+    // in (tab, CR, ";", "|", ...) is never found inside one: a plain search
+    // gives the same pieces.
+    size_t at;
+    while ((at = text.find(separator, start)) != std::string_view::npos) {
+      piece(text.substr(start, at - start));
+      start = at + separator.size();
     }
-    pos += codepage::charLength(text, pos);
+  } else {
+    size_t pos = 0;
+    while (pos < n) {
+      if (text.compare(pos, separator.size(), separator) == 0) {
+        piece(text.substr(start, pos - start));
+        pos += separator.size();
+        start = pos;
+        continue;
+      }
+      pos += codepage::charLength(text, pos);
+    }
   }
   if (start < n) out.emplace_back(text.substr(start));
 }

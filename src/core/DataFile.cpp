@@ -39,6 +39,9 @@ struct Markers {
 };
 
 std::string withoutCr(std::string_view line) {
+  // The usual case: one CR at the end of the line.
+  if (!line.empty() && line.back() == '\r' && line.find('\r') == line.size() - 1)
+    return std::string(line.substr(0, line.size() - 1));
   std::string out;
   out.reserve(line.size());
   for (char c : line)
@@ -150,8 +153,12 @@ bool DataFile::readStream(const std::string& path, const std::string& word, bool
       std::string_view line;
       size_t after = nextLine(pos, line);
       if (after >= end) break;
-      std::string clean = withoutCr(line);
-      if (t->addRowText(clean, "\t") < 0) Logger::instance().write(prefix + clean);
+      if (line.find('\r') == std::string_view::npos) {
+        if (t->addRowText(line, "\t") < 0) Logger::instance().write(prefix + std::string(line));
+      } else {
+        std::string clean = withoutCr(line);
+        if (t->addRowText(clean, "\t") < 0) Logger::instance().write(prefix + clean);
+      }
       pos = after;
     }
   }
