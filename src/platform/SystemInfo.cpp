@@ -25,6 +25,19 @@ std::string windowsOsName(const WindowsVersion& v) {
   const bool x64 = v.architecture == 9;
   if (v.major == 6 && v.minor == 0)
     name = workstation ? "Windows Vista" : "Windows Server Longhorn";
+  else if (v.major == 6 && v.minor == 1)
+    name = workstation ? "Windows 7" : "Windows Server 2008 R2";
+  else if (v.major == 6 && v.minor == 2)
+    name = workstation ? "Windows 8" : "Windows Server 2012";
+  else if (v.major == 6 && v.minor == 3)
+    name = workstation ? "Windows 8.1" : "Windows Server 2012 R2";
+  else if (v.major == 10 && v.minor == 0) {
+    if (workstation)
+      name = v.build >= 22000 ? "Windows 11" : "Windows 10";
+    else
+      name = v.build >= 20348 ? "Windows Server 2022"
+                              : (v.build >= 17763 ? "Windows Server 2019" : "Windows Server 2016");
+  }
   else if (v.major == 5 && v.minor == 2)
     name = (workstation && x64) ? "Windows XP Professional x64 Edition" : "Windows 2003";
   else if (v.major == 5 && v.minor == 1)

@@ -25,6 +25,7 @@ struct WindowsVersion {
   uint8_t productType = 0;    // 1 workstation, 2 domain controller, 3 server
   uint16_t suiteMask = 0;     // 0x200: personal (Home Edition)
   uint16_t architecture = 0;  // native processor architecture, 9 = x64
+  uint32_t build = 0;         // build number (tells Windows 11 from 10)
 };
 
 // The operating system's name by the Windows rules ("Windows XP

@@ -206,8 +206,15 @@ TEST(SystemInfo, WindowsNames) {
       {{V::NT, 4, 0, true, 1, 0, 0}, "Windows NT Workstation"},
       {{V::NT, 6, 0, true, 1, 0, 0}, "Windows Vista Professional"},
       {{V::NT, 6, 0, true, 3, 0, 0}, "Windows Server Longhorn Server"},
-      {{V::NT, 6, 1, true, 1, 0, 0}, " Professional"},
-      {{V::NT, 10, 0, true, 1, 0, 9}, ""},
+      {{V::NT, 6, 1, true, 1, 0, 0}, "Windows 7 Professional"},
+      {{V::NT, 6, 1, true, 1, 0x200, 9}, "Windows 7"},
+      {{V::NT, 6, 2, true, 3, 0, 9}, "Windows Server 2012 Server"},
+      {{V::NT, 6, 3, true, 1, 0x200, 0}, "Windows 8.1 Home Edition"},
+      {{V::NT, 10, 0, true, 1, 0, 9, 19045}, "Windows 10"},
+      {{V::NT, 10, 0, true, 1, 0, 0, 22631}, "Windows 11 Professional"},
+      {{V::NT, 10, 0, true, 3, 0, 9, 20348}, "Windows Server 2022 Server"},
+      {{V::NT, 6, 4, true, 1, 0, 0}, " Professional"},
+      {{V::NT, 11, 0, true, 1, 0, 9}, ""},
       {{V::Other, 5, 1, true, 1, 0, 0}, ""},
   };
   for (const Case& c : cases) EXPECT_EQ(platform::windowsOsName(c.v), c.name) << c.name;
