@@ -25,6 +25,8 @@ void join(std::string& line, std::initializer_list<std::string_view> cells) {
   }
 }
 
+bool plainCell(std::string_view cell) { return !cell.empty() && cell.find('\t') == std::string_view::npos; }
+
 }  // namespace
 
 std::vector<ProgramListItem> defaultProgramList(const TlsFile& tls) {
@@ -125,9 +127,21 @@ bool buildResult(TlsFile& tls, const std::vector<ProgramListItem>& items, RstFil
     const int row = resultPrograms.addRowText(line, "\t");
     if (row >= 0) {
       const std::string rowText = AppUtil::intToText(row);
+      StringList cells(5);
+      cells[0] = rowText;
+      cells[4] = "N";
       for (size_t i = 0; i < userIndices.size(); ++i) {
-        join(line, {rowText, AppUtil::intToText(userIndices[i]), exeFiles[i], paths[i], "N"});
-        resultHistory.addRowText(line, "\t");
+        // Cells that splitting the joined text would keep as they are go in
+        // directly; any other (empty, or holding a tab) takes the long way.
+        if (plainCell(exeFiles[i]) && plainCell(paths[i])) {
+          cells[1] = AppUtil::intToText(userIndices[i]);
+          cells[2] = std::move(exeFiles[i]);
+          cells[3] = std::move(paths[i]);
+          resultHistory.addRow(cells);
+        } else {
+          join(line, {rowText, AppUtil::intToText(userIndices[i]), exeFiles[i], paths[i], "N"});
+          resultHistory.addRowText(line, "\t");
+        }
       }
     }
     if (progress) progress(++done, checked);
