@@ -99,7 +99,7 @@ TEST_F(CliTest, UsageErrorsAndHelp) {
       {{"check", "notes.txt"}, 2},
   };
   for (const auto& c : cases) {
-    auto r = runCli(c.args);
+    auto r = runCli(c.args.empty() ? c.args : withHome(c.args));
     std::string label;
     for (const auto& a : c.args) label += a + " ";
     EXPECT_EQ(r.exitCode, c.exit) << label << r.err;
