@@ -106,6 +106,25 @@ int ResultGrid::nextEditableColumn(int column) const {
   return -1;
 }
 
+bool ResultGrid::onHeaderClick(int column) {
+  class Rows : public SortableList {
+   public:
+    explicit Rows(std::vector<StringList>& rows) : rows_(rows) {}
+    int columnCount() const override { return kColumns; }
+    int rowCount() const override { return static_cast<int>(rows_.size()); }
+    std::string text(int row, int column) const override {
+      return rows_[static_cast<size_t>(row)][static_cast<size_t>(column)];
+    }
+    void swapRows(int a, int b) override {
+      std::swap(rows_[static_cast<size_t>(a)], rows_[static_cast<size_t>(b)]);
+    }
+
+   private:
+    std::vector<StringList>& rows_;
+  } rows(rows_);
+  return sortState_.onHeaderClick(column, rows);
+}
+
 void ResultGrid::showInstallInfo(int row) {
   const int program = AppUtil::toInt(text(row, kNumber)) - 1;
   if (owner_ != nullptr) owner_->showInstallations(program);

@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/ColumnSort.h"
 #include "core/StringList.h"
 
 class RstFile;
@@ -85,6 +86,11 @@ class ResultGrid {
   // change. An accepted install count re-marks the program's installations.
   bool validateAndStore(int row, int column, std::string_view text, std::string& message);
 
+  // A click on a column header: sorts the rows by the column's texts, the
+  // first click descending, then alternating (the list's own direction). Each
+  // row keeps its link to its table row through its number.
+  bool onHeaderClick(int column);
+
   // Asks the owner to show the installations of the program in list row `row`.
   void showInstallInfo(int row);
 
@@ -102,4 +108,5 @@ class ResultGrid {
   Owner* owner_ = nullptr;
   std::vector<StringList> rows_;
   std::map<int, bool> editableColumns_;
+  ColumnSortState sortState_;
 };

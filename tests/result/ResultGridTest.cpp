@@ -210,6 +210,21 @@ TEST_F(ResultGridTest, TabMovesBetweenTheEditableColumns) {
   EXPECT_EQ(one.nextEditableColumn(0), -1);
 }
 
+TEST_F(ResultGridTest, SortedRowsKeepTheirLinkToTheTable) {
+  ResultGrid g = grid();
+  ASSERT_TRUE(g.onHeaderClick(ResultGrid::kInstall));  // descending by text: 5, 4, 3, 0
+  EXPECT_EQ(g.text(0, ResultGrid::kNumber), "001");
+  EXPECT_EQ(g.text(3, ResultGrid::kNumber), "004");
+  ASSERT_TRUE(g.onHeaderClick(ResultGrid::kInstall));  // then ascending
+  EXPECT_EQ(g.text(0, ResultGrid::kProduct), "Zero");
+  ASSERT_EQ(g.text(1, ResultGrid::kProduct), "Suite");
+  std::string message;
+  ASSERT_TRUE(g.validateAndStore(1, 5, "2", message));
+  EXPECT_EQ(rst->swList().cell(1, "INSTALL_CNT"), "2");
+  EXPECT_EQ(rst->swList().cell(0, "INSTALL_CNT"), "5");
+  EXPECT_FALSE(g.onHeaderClick(ResultGrid::kColumns));
+}
+
 TEST_F(ResultGridTest, ShowInstallInfoNamesTheRowsProgram) {
   rst->markDeleted(0);
   ResultGrid g = grid();
