@@ -21,12 +21,12 @@ int main(int argc, char** argv) {
   put(pebuild::programFile("ACME Corp", "Rocket", "5.1.2600.2180", "rocket.exe"));
   put(pebuild::programFile("ACME Corp", "Rocket", "8, 0, 0, 0", "rocket.exe", true));
   put(pebuild::programFile("", "", "", "setup.exe"));
-  pebuild::VersionSpec spec;
-  spec.translations = {{0x0412, 0x04B0}, {0x0409, 0x04E4}};
-  spec.tables = {
+  pebuild::VersionSpec layout;
+  layout.translations = {{0x0412, 0x04B0}, {0x0409, 0x04E4}};
+  layout.tables = {
       {u"041204b0", {{u"CompanyName", pebuild::utf16("한국회사")}}},
       {u"040904E4", {{u"ProductName", pebuild::utf16("Snow☃\r\nMan")}, {u"ProductVersion", u"1.0"}}}};
-  const std::string block = pebuild::versionBlock(spec);
+  const std::string block = pebuild::versionBlock(layout);
   put(pebuild::peImage(block).bytes);
   put(pebuild::peImage(block, true).bytes);
   put(block);

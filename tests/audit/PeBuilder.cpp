@@ -74,11 +74,11 @@ std::u16string utf16(const std::string& utf8) {
   return out;
 }
 
-std::string versionBlock(const VersionSpec& spec) {
+std::string versionBlock(const VersionSpec& layout) {
   std::vector<std::string> top;
-  if (!spec.tables.empty()) {
+  if (!layout.tables.empty()) {
     std::vector<std::string> tables;
-    for (const StringTable& t : spec.tables) {
+    for (const StringTable& t : layout.tables) {
       std::vector<std::string> strings;
       for (const auto& [name, value] : t.strings)
         strings.push_back(node(name, text16(value), static_cast<uint16_t>(value.size() + 1), 1, {}));
@@ -86,9 +86,9 @@ std::string versionBlock(const VersionSpec& spec) {
     }
     top.push_back(node(u"StringFileInfo", "", 0, 1, tables));
   }
-  if (!spec.translations.empty()) {
+  if (!layout.translations.empty()) {
     std::string pairs;
-    for (const auto& [language, codePage] : spec.translations) {
+    for (const auto& [language, codePage] : layout.translations) {
       append16(pairs, language);
       append16(pairs, codePage);
     }

@@ -23,7 +23,7 @@ struct VersionSpec {
 };
 
 // The VS_VERSIONINFO tree.
-std::string versionBlock(const VersionSpec& spec);
+std::string versionBlock(const VersionSpec& layout);
 
 // Places inside the resource section (relative to its start).
 constexpr uint32_t kTypeDirectory = 0x00;

@@ -125,12 +125,12 @@ TEST(VersionReader, LanguageOfTheResource) {
 TEST(VersionReader, TranslationTableFirstThenUsEnglish) {
   // The translation names Korean/Unicode; its table has the company, the
   // US-English table has everything.
-  pebuild::VersionSpec spec;
-  spec.translations = {{0x0412, 0x04B0}, {0x0409, 0x04E4}};
-  spec.tables = {{u"041204b0", {{u"CompanyName", utf16("한국회사")}}},
+  pebuild::VersionSpec layout;
+  layout.translations = {{0x0412, 0x04B0}, {0x0409, 0x04E4}};
+  layout.tables = {{u"041204b0", {{u"CompanyName", utf16("한국회사")}}},
                  {u"040904E4", {{u"CompanyName", u"US Company"}, {u"ProductName", u"Only In English"}}}};
   FileVersionInfo info;
-  ASSERT_TRUE(loadImage(info, peImage(versionBlock(spec)).bytes));
+  ASSERT_TRUE(loadImage(info, peImage(versionBlock(layout)).bytes));
   EXPECT_EQ(info.translation(), 0x041204B0u);
   EXPECT_EQ(info.companyName(), ko("한국회사"));
   EXPECT_EQ(info.productName(), "Only In English");
@@ -138,29 +138,29 @@ TEST(VersionReader, TranslationTableFirstThenUsEnglish) {
 }
 
 TEST(VersionReader, StringsOnlyUnder040904E4) {
-  pebuild::VersionSpec spec;
-  spec.translations = {{0x0412, 0x03B5}};
-  spec.tables = {{u"040904E4", {{u"CompanyName", u"Fallback Inc"}, {u"OriginalFilename", u"fb.exe"}}}};
+  pebuild::VersionSpec layout;
+  layout.translations = {{0x0412, 0x03B5}};
+  layout.tables = {{u"040904E4", {{u"CompanyName", u"Fallback Inc"}, {u"OriginalFilename", u"fb.exe"}}}};
   FileVersionInfo info;
-  ASSERT_TRUE(loadImage(info, peImage(versionBlock(spec)).bytes));
+  ASSERT_TRUE(loadImage(info, peImage(versionBlock(layout)).bytes));
   EXPECT_EQ(info.companyName(), "Fallback Inc");
   EXPECT_EQ(info.originalFilename(), "fb.exe");
 }
 
 TEST(VersionReader, KeysCompareWithoutCase) {
-  pebuild::VersionSpec spec;
-  spec.translations = {{0x0409, 0x04B0}};
-  spec.tables = {{u"040904b0", {{u"companyname", u"Lower Keys"}}}};
+  pebuild::VersionSpec layout;
+  layout.translations = {{0x0409, 0x04B0}};
+  layout.tables = {{u"040904b0", {{u"companyname", u"Lower Keys"}}}};
   FileVersionInfo info;
-  ASSERT_TRUE(loadImage(info, peImage(versionBlock(spec)).bytes));
+  ASSERT_TRUE(loadImage(info, peImage(versionBlock(layout)).bytes));
   EXPECT_EQ(info.companyName(), "Lower Keys");
 }
 
 TEST(VersionReader, NoTranslationTableIsNoVersionInformation) {
-  pebuild::VersionSpec spec;
-  spec.tables = {{u"040904E4", {{u"CompanyName", u"No Var"}}}};
+  pebuild::VersionSpec layout;
+  layout.tables = {{u"040904E4", {{u"CompanyName", u"No Var"}}}};
   FileVersionInfo info;
-  EXPECT_FALSE(loadImage(info, peImage(versionBlock(spec)).bytes));
+  EXPECT_FALSE(loadImage(info, peImage(versionBlock(layout)).bytes));
   EXPECT_FALSE(info.isLoaded());
   EXPECT_EQ(info.queryString("CompanyName"), "");
 }
@@ -183,11 +183,11 @@ TEST(VersionReader, TextConversionAndFlattening) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    pebuild::VersionSpec spec;
-    spec.translations = {{0x0409, 0x04B0}};
-    spec.tables = {{u"040904B0", {{u"CompanyName", c.value}}}};
+    pebuild::VersionSpec layout;
+    layout.translations = {{0x0409, 0x04B0}};
+    layout.tables = {{u"040904B0", {{u"CompanyName", c.value}}}};
     FileVersionInfo info;
-    ASSERT_TRUE(loadImage(info, peImage(versionBlock(spec)).bytes));
+    ASSERT_TRUE(loadImage(info, peImage(versionBlock(layout)).bytes));
     EXPECT_EQ(info.companyName(), c.expected);
   }
 }
