@@ -9,6 +9,7 @@
 
 #include "collect/TlsFile.h"
 #include "core/AppUtil.h"
+#include "core/DataFile.h"
 #include "data/IptFile.h"
 #include "data/PackageFile.h"
 
@@ -23,75 +24,24 @@ size_t cellCount(std::string_view line) {
   return line.back() == '\t' ? tabs : tabs + 1;
 }
 
-std::string withoutCr(std::string_view line) {
-  std::string out;
-  out.reserve(line.size());
-  for (char c : line)
-    if (c != '\r') out += c;
-  return out;
-}
-
 // True when loading the audit file at `path` will succeed without writing a
 // single log line: it opens for reading and writing, its sections are all
 // there in order and every row of a list has the list's width. Loading such a
 // file on another thread cannot change what the log shows or in which order.
 bool loadsQuietly(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "rb+");
-  if (f == nullptr) return false;
   std::string data;
-  char buffer[1 << 16];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) data.append(buffer, n);
-  const bool failed = std::ferror(f) != 0;
-  std::fclose(f);
-  if (failed) return false;
-
+  int err = 0;
+  if (!sectioned::readWhole(path, true, data, err)) return false;
   IptFile shape;
   const std::vector<DataTable*> tables = shape.sections();
-  std::vector<std::string> starts, ends;
+  if (!sectioned::findPlaces(data, tables)) return false;
   for (DataTable* t : tables) {
-    starts.push_back(DataFile::startMarker(t->name()));
-    ends.push_back(DataFile::endMarker(t->name()));
-  }
-  std::vector<size_t> start(tables.size(), std::string::npos), end(tables.size(), std::string::npos);
-  auto nextLine = [&data](size_t pos, std::string_view& line) {
-    size_t lf = data.find('\n', pos);
-    if (lf == std::string::npos) {
-      line = std::string_view(data).substr(pos);
-      return data.size();
-    }
-    line = std::string_view(data).substr(pos, lf - pos);
-    return lf + 1;
-  };
-  // Marker places as the loader records them: the position after the line,
-  // the last occurrence winning.
-  for (size_t pos = 0; pos < data.size();) {
-    std::string_view line;
-    const size_t after = nextLine(pos, line);
-    if (!line.empty() && line[0] == '#') {
-      const std::string clean = withoutCr(line);
-      bool found = false;
-      for (size_t i = 0; i < tables.size() && !found; ++i)
-        if (clean == starts[i]) start[i] = after, found = true;
-      for (size_t i = 0; i < tables.size() && !found; ++i)
-        if (clean == ends[i]) end[i] = after, found = true;
-    }
-    pos = after;
-  }
-  for (size_t i = 0; i < tables.size(); ++i)
-    if (start[i] == std::string::npos || end[i] == std::string::npos || start[i] >= end[i]) return false;
-  for (size_t i = 0; i < tables.size(); ++i) {
     // One-row tables take any line.
-    if (dynamic_cast<MultiTable*>(tables[i]) == nullptr) continue;
-    const size_t width = tables[i]->header().size();
-    for (size_t pos = start[i]; pos < data.size();) {
-      std::string_view line;
-      const size_t after = nextLine(pos, line);
-      if (after >= end[i]) break;
-      if (cellCount(line.find('\r') == std::string_view::npos ? line : withoutCr(line)) != width)
-        return false;
-      pos = after;
-    }
+    if (dynamic_cast<MultiTable*>(t) == nullptr) continue;
+    const size_t width = t->header().size();
+    bool fits = true;
+    sectioned::forEachRowLine(data, *t, [&](std::string_view line) { fits = fits && cellCount(line) == width; });
+    if (!fits) return false;
   }
   return true;
 }

@@ -38,6 +38,24 @@ struct Markers {
   }
 };
 
+std::string_view sectionWord(const std::string& name) {
+  std::string_view v(name);
+  if (!v.empty() && v[0] == '#') v.remove_prefix(1);
+  return v;
+}
+
+int clampPlace(size_t n) { return n > static_cast<size_t>(INT_MAX) ? INT_MAX : static_cast<int>(n); }
+
+bool damaged(const std::vector<DataTable*>& tables) {
+  for (DataTable* t : tables)
+    if (t->sectionStart() < 0 || t->sectionEnd() < 0 || t->sectionStart() >= t->sectionEnd()) return true;
+  return false;
+}
+
+}  // namespace
+
+namespace sectioned {
+
 std::string withoutCr(std::string_view line) {
   // The usual case: one CR at the end of the line.
   if (!line.empty() && line.back() == '\r' && line.find('\r') == line.size() - 1)
@@ -49,24 +67,60 @@ std::string withoutCr(std::string_view line) {
   return out;
 }
 
-std::string_view sectionWord(const std::string& name) {
-  std::string_view v(name);
-  if (!v.empty() && v[0] == '#') v.remove_prefix(1);
-  return v;
+size_t nextLine(std::string_view data, size_t pos, std::string_view& line) {
+  size_t lf = data.find('\n', pos);
+  if (lf == std::string_view::npos) {
+    line = data.substr(pos);
+    return data.size();
+  }
+  line = data.substr(pos, lf - pos);
+  return lf + 1;
 }
 
-int clampPlace(size_t n) { return n > static_cast<size_t>(INT_MAX) ? INT_MAX : static_cast<int>(n); }
+bool readWhole(const std::string& path, bool writable, std::string& data, int& err) {
+  std::FILE* f = std::fopen(path.c_str(), writable ? "rb+" : "rb");
+  if (f == nullptr) {
+    err = errno;
+    return false;
+  }
+  data.clear();
+  char buffer[1 << 16];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) data.append(buffer, n);
+  const bool failed = std::ferror(f) != 0;
+  err = errno;
+  std::fclose(f);
+  return !failed;
+}
 
-}  // namespace
+bool findPlaces(std::string_view data, const std::vector<DataTable*>& tables) {
+  for (DataTable* t : tables) {
+    t->setSectionStart(-1);
+    t->setSectionEnd(-1);
+  }
+  Markers markers(tables);
+  for (size_t pos = 0; pos < data.size();) {
+    std::string_view line;
+    size_t after = nextLine(data, pos, line);
+    if (!line.empty() && line[0] == '#') {
+      if (line.find('\r') == std::string_view::npos)
+        markers.match(line, clampPlace(after), tables);
+      else
+        markers.match(withoutCr(line), clampPlace(after), tables);
+    }
+    pos = after;
+  }
+  return !damaged(tables);
+}
+
+}  // namespace sectioned
+
+using sectioned::withoutCr;
 
 bool DataFile::applyDamageRule(const std::vector<DataTable*>& tables, const std::string& word) {
-  for (DataTable* t : tables) {
-    if (t->sectionStart() < 0 || t->sectionEnd() < 0 || t->sectionStart() >= t->sectionEnd()) {
-      Logger::instance().write(word + " DAMAGED");
-      return false;
-    }
-  }
-  return true;
+  if (!damaged(tables)) return true;
+  Logger::instance().write(word + " DAMAGED");
+  return false;
 }
 
 bool DataFile::readLines(const StringList& lines, const std::string& word,
@@ -97,70 +151,32 @@ bool DataFile::readLines(const StringList& lines, const std::string& word,
   return true;
 }
 
-bool DataFile::readStream(const std::string& path, const std::string& word, bool writable) {
-  std::FILE* f = std::fopen(path.c_str(), writable ? "rb+" : "rb");
-  if (f == nullptr) {
-    Logger::instance().write(word + " FILE OPEN FAIL : " + platform::errorText(errno));
+bool DataFile::readStream(const std::string& path, const std::string& word, bool writable,
+                          const std::vector<std::string>* rowSuffix) {
+  std::string data;
+  int err = 0;
+  if (!sectioned::readWhole(path, writable, data, err)) {
+    Logger::instance().write(word + " FILE OPEN FAIL : " + platform::errorText(err));
     return false;
   }
-  std::string data;
-  {
-    char buffer[1 << 16];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) data.append(buffer, n);
-    bool failed = std::ferror(f) != 0;
-    int err = errno;
-    std::fclose(f);
-    if (failed) {
-      Logger::instance().write(word + " FILE OPEN FAIL : " + platform::errorText(err));
-      return false;
-    }
-  }
-
   std::vector<DataTable*> tables = sections();
-  for (DataTable* t : tables) {
-    t->setSectionStart(-1);
-    t->setSectionEnd(-1);
+  if (!sectioned::findPlaces(data, tables)) {
+    Logger::instance().write(word + " DAMAGED");
+    return false;
   }
-  Markers markers(tables);
-  // A line ends at LF; a marker's place is the position after its line.
-  auto nextLine = [&data](size_t pos, std::string_view& line) -> size_t {
-    size_t lf = data.find('\n', pos);
-    if (lf == std::string::npos) {
-      line = std::string_view(data).substr(pos);
-      return data.size();
-    }
-    line = std::string_view(data).substr(pos, lf - pos);
-    return lf + 1;
-  };
-  for (size_t pos = 0; pos < data.size();) {
-    std::string_view line;
-    size_t after = nextLine(pos, line);
-    if (!line.empty() && line[0] == '#') {
-      if (line.find('\r') == std::string_view::npos)
-        markers.match(line, clampPlace(after), tables);
-      else
-        markers.match(withoutCr(line), clampPlace(after), tables);
-    }
-    pos = after;
-  }
-  if (!applyDamageRule(tables, word)) return false;
-
-  for (DataTable* t : tables) {
-    const size_t end = static_cast<size_t>(t->sectionEnd());
+  for (size_t s = 0; s < tables.size(); ++s) {
+    DataTable* t = tables[s];
     const std::string prefix = word + " " + std::string(sectionWord(t->name())) + " INSERT FALE : ";
-    for (size_t pos = static_cast<size_t>(t->sectionStart()); pos < data.size();) {
-      std::string_view line;
-      size_t after = nextLine(pos, line);
-      if (after >= end) break;
-      if (line.find('\r') == std::string_view::npos) {
+    const std::string* suffix =
+        rowSuffix != nullptr && s < rowSuffix->size() && !(*rowSuffix)[s].empty() ? &(*rowSuffix)[s] : nullptr;
+    sectioned::forEachRowLine(data, *t, [&](std::string_view line) {
+      if (suffix == nullptr) {
         if (t->addRowText(line, "\t") < 0) Logger::instance().write(prefix + std::string(line));
       } else {
-        std::string clean = withoutCr(line);
-        if (t->addRowText(clean, "\t") < 0) Logger::instance().write(prefix + clean);
+        std::string full = std::string(line) + *suffix;
+        if (t->addRowText(full, "\t") < 0) Logger::instance().write(prefix + full);
       }
-      pos = after;
-    }
+    });
   }
   setLoaded(true);
   setPath(path);

@@ -47,7 +47,11 @@ class DataFile {
   // for reading and writing (so a read-only file fails, as the audit file
   // requires). Logs word + " FILE OPEN FAIL : ", word + " DAMAGED" and
   // word + " <SECTION> INSERT FALE : " lines. On success sets loaded and path.
-  bool readStream(const std::string& path, const std::string& word, bool writable);
+  // `rowSuffix`, when given, holds for each section a text appended to every
+  // row line before it is cut (kinds whose tables carry cells that exist only
+  // in memory); a refused row is then logged with it.
+  bool readStream(const std::string& path, const std::string& word, bool writable,
+                  const std::vector<std::string>* rowSuffix = nullptr);
 
   // Writes `sections()` to `path` through a temporary file and a rename,
   // recording each table's byte places. Logs word + " CREATE FAIL : " on
@@ -64,3 +68,42 @@ class DataFile {
 
 // The whole content of a file kind's sections as it is written to disk.
 std::string sectionedText(const std::vector<DataTable*>& tables, bool recordPlaces);
+
+// The pieces of the positioned reading, for code that must look at a file the
+// way the reader does without loading it.
+namespace sectioned {
+
+// Reads the whole file; false with `err` set when it cannot be opened or read.
+bool readWhole(const std::string& path, bool writable, std::string& data, int& err);
+
+// Records in each table the places of its markers in `data` (the position
+// after the marker line; the last equal line wins; -1 when missing). True
+// unless the damage rule fails; logs nothing.
+bool findPlaces(std::string_view data, const std::vector<DataTable*>& tables);
+
+// The row lines of a table's section in `data` (between the places recorded by
+// findPlaces), each cleared of CR, in file order.
+template <typename Fn>
+void forEachRowLine(std::string_view data, const DataTable& table, Fn fn);
+
+// The line starting at `pos` (without its LF) and the position after it.
+size_t nextLine(std::string_view data, size_t pos, std::string_view& line);
+// `line` without any CR byte (the usual single trailing CR cut cheaply).
+std::string withoutCr(std::string_view line);
+
+template <typename Fn>
+void forEachRowLine(std::string_view data, const DataTable& table, Fn fn) {
+  const size_t end = static_cast<size_t>(table.sectionEnd());
+  for (size_t pos = static_cast<size_t>(table.sectionStart()); pos < data.size();) {
+    std::string_view line;
+    const size_t after = nextLine(data, pos, line);
+    if (after >= end) break;
+    if (line.find('\r') == std::string_view::npos)
+      fn(line);
+    else
+      fn(std::string_view(withoutCr(line)));
+    pos = after;
+  }
+}
+
+}  // namespace sectioned

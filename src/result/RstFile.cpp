@@ -26,16 +26,6 @@ const std::string& cellAt(const StringList& row, size_t column) {
   return column < row.size() ? row[column] : none;
 }
 
-std::string withoutCr(std::string_view line) {
-  std::string out;
-  out.reserve(line.size() + 4);
-  for (char c : line)
-    if (c != '\r') out += c;
-  return out;
-}
-
-int clampPlace(size_t n) { return n > static_cast<size_t>(INT_MAX) ? INT_MAX : static_cast<int>(n); }
-
 void appendFields(std::string& out, const StringList& row, std::initializer_list<size_t> columns) {
   bool first = true;
   for (size_t c : columns) {
@@ -76,95 +66,10 @@ bool RstFile::update() {
 }
 
 bool RstFile::load(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) {
-    Logger::instance().write("RST FILE OPEN FAIL : " + platform::errorText(errno));
-    return false;
-  }
-  std::string data;
-  {
-    char buffer[1 << 16];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) data.append(buffer, n);
-    const bool failed = std::ferror(f) != 0;
-    const int err = errno;
-    std::fclose(f);
-    if (failed) {
-      Logger::instance().write("RST FILE OPEN FAIL : " + platform::errorText(err));
-      return false;
-    }
-  }
-
-  // First pass: the places of the markers; a marker's place is the position
-  // after its line, and the last line equal to a marker wins.
-  std::vector<DataTable*> tables = sections();
-  std::vector<std::string> starts, ends;
-  for (DataTable* t : tables) {
-    t->setSectionStart(-1);
-    t->setSectionEnd(-1);
-    starts.push_back(startMarker(t->name()));
-    ends.push_back(endMarker(t->name()));
-  }
-  auto nextLine = [&data](size_t pos, std::string_view& line) -> size_t {
-    const size_t lf = data.find('\n', pos);
-    if (lf == std::string::npos) {
-      line = std::string_view(data).substr(pos);
-      return data.size();
-    }
-    line = std::string_view(data).substr(pos, lf - pos);
-    return lf + 1;
-  };
-  for (size_t pos = 0; pos < data.size();) {
-    std::string_view line;
-    const size_t after = nextLine(pos, line);
-    if (!line.empty() && line[0] == '#') {
-      const std::string clean = withoutCr(line);
-      bool found = false;
-      for (size_t i = 0; i < starts.size() && !found; ++i)
-        if (clean == starts[i]) {
-          tables[i]->setSectionStart(clampPlace(after));
-          found = true;
-        }
-      for (size_t i = 0; i < ends.size() && !found; ++i)
-        if (clean == ends[i]) {
-          tables[i]->setSectionEnd(clampPlace(after));
-          found = true;
-        }
-    }
-    pos = after;
-  }
-  for (DataTable* t : tables) {
-    if (t->sectionStart() < 0 || t->sectionEnd() < 0 || t->sectionStart() >= t->sectionEnd()) {
-      Logger::instance().write("RST DAMAGED");
-      return false;
-    }
-  }
-
-  // Second pass: the rows of each section; stored program and history rows
-  // gain their in-memory cells before they are split.
-  for (DataTable* t : tables) {
-    const char* suffix = "";
-    const char* refused = nullptr;
-    if (t == &swList_) {
-      suffix = "\t0\tN";
-      refused = "RST SWLIST INSERT FALE : ";
-    } else if (t == &userInfo_) {
-      refused = "RST USERINFO INSERT FALE : ";
-    } else if (t == &history_) {
-      suffix = "\tN";
-      refused = "RST PCHISTORY INSERT FALE : ";
-    }
-    const size_t end = static_cast<size_t>(t->sectionEnd());
-    for (size_t pos = static_cast<size_t>(t->sectionStart()); pos < data.size();) {
-      std::string_view line;
-      const size_t after = nextLine(pos, line);
-      if (after >= end) break;
-      std::string clean = withoutCr(line);
-      clean += suffix;
-      if (t->addRowText(clean, "\t") < 0 && refused != nullptr) Logger::instance().write(refused + clean);
-      pos = after;
-    }
-  }
+  // Stored program and history rows gain their in-memory cells (MAX_CNT,
+  // DELETE) before they are cut.
+  static const std::vector<std::string> suffixes = {"", "", "\t0\tN", "", "\tN"};
+  if (!readStream(path, "RST", false, &suffixes)) return false;
   for (int r = 0; r < swList_.rowCount(); ++r) {
     StringList& row = *swList_.row(r);
     row[swcol::kMax] = row[swcol::kInstall];
