@@ -1,6 +1,7 @@
 #include "cli/Cli.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -80,6 +81,20 @@ void setUpHome(const Args& args) {
   }
   if (!home.empty()) AppUtil::instance().setAppFolder(home);
   Logger::instance().open();
+}
+
+bool readWholeFile(const std::string& path, std::string& data) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return false;
+  data.clear();
+  char buffer[1 << 16];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) data.append(buffer, n);
+  const bool failed = std::ferror(f) != 0;
+  const int err = errno;
+  std::fclose(f);
+  errno = err;
+  return !failed;
 }
 
 void message(const std::string& cp949Text) {

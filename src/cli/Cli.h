@@ -49,6 +49,9 @@ int usage(const std::string& text, bool requested);
 // list (LF or CR LF line ends).
 std::string plainFromUtf8Source(const std::string& utf8);
 
+// Reads a whole file (native path); false when it cannot be read (errno set).
+bool readWholeFile(const std::string& path, std::string& data);
+
 struct Command {
   const char* name;
   const char* summary;

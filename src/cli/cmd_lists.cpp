@@ -34,14 +34,6 @@ const char* const kUsageText =
     "The key is QUORVANTA_MASTER_KEY, else MasterKey in InsSetting.ini [Setting],\n"
     "else the key of the shipped lists.\n";
 
-bool readFile(const std::string& path, std::string& data) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream s;
-  s << in.rdbuf();
-  data = s.str();
-  return !in.bad();
-}
 
 int decodeCommand(const Args& args) {
   if (args.positional().size() != 2) return usage(kUsageText, false);
@@ -66,7 +58,7 @@ int encodeCommand(const Args& args) {
   if (args.positional().size() != 2 || !args.has("-o")) return usage(kUsageText, false);
   const std::string& source = args.positional()[1];
   std::string plain;
-  if (!readFile(source, plain)) {
+  if (!readWholeFile(source, plain)) {
     Logger::instance().write("LISTS ENCODE READ FAIL : " + platform::errorText(errno));
     message(codepage::ko("파일을 읽을 수 없습니다: ") + codepage::nativeToCp949(source));
     return kFailure;

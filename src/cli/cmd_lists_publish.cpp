@@ -30,14 +30,6 @@ std::string sourceOf(const std::string& folder, const std::string& name) {
   return "";
 }
 
-bool readWhole(const std::string& path, std::string& data) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream s;
-  s << in.rdbuf();
-  data = s.str();
-  return !in.bad();
-}
 
 // A cp949 source with LF or CR LF line ends, with CR LF throughout. A byte
 // 0x0A is never part of a double-byte character, so cutting there is safe.
@@ -125,7 +117,7 @@ int runListsPublish(const Args& args) {
       continue;
     }
     std::string data;
-    if (!readWhole(source, data)) {
+    if (!readWholeFile(source, data)) {
       Logger::instance().write("LISTS PUBLISH READ FAIL : " + platform::errorText(errno));
       message(codepage::ko("파일을 읽을 수 없습니다: ") + codepage::nativeToCp949(source));
       ok = false;
