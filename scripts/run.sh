@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/bootstrap.sh
 build=${QUORVANTA_BUILD_DIR:-build}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORVANTA_BUILD_TESTS=OFF >/dev/null
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" --target quorvanta-cli master_lists
 if [[ $# -eq 0 ]]; then
   set -- --group "${QUORVANTA_GROUP:-Quorvanta}" --pc-kind "${QUORVANTA_PC_KIND:-assembled}"
