@@ -190,7 +190,12 @@ std::string sectionedText(const std::vector<DataTable*>& tables, bool recordPlac
     text += "\r\n";
     if (recordPlaces) t->setSectionStart(clampPlace(text.size()));
     for (int i = 0; i < t->rowCount(); ++i) {
-      text += t->rowText(i);
+      // The row's text (cells joined by tabs) appended in place.
+      const StringList& cells = *t->row(i);
+      for (size_t c = 0; c < cells.size(); ++c) {
+        if (c > 0) text += '\t';
+        text += cells[c];
+      }
       text += "\r\n";
     }
     text += DataFile::endMarker(t->name());
