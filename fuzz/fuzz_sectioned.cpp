@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the readers of the data files: as the stored bytes
 // of a master list (decoded, then read as checklist, filter and package), and
-// as an audit file read from disk. Whatever comes in, the readers must not
+// as a totals, result and audit file read from disk. Whatever comes in, the readers must not
 // crash, hang or read out of bounds; a file that loads must save and load
 // back to the same tables.
 #include <unistd.h>
@@ -16,6 +16,8 @@
 #include "data/FilterFile.h"
 #include "data/IptFile.h"
 #include "data/PackageFile.h"
+#include "collect/TlsFile.h"
+#include "result/RstFile.h"
 
 namespace {
 
@@ -64,6 +66,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   writeScratch(data, size);
+  {
+    TlsFile tls;
+    if (tls.load(scratchPath())) {
+      std::vector<int> users;
+      StringList exes, paths;
+      tls.historyOf("1", "0", users, exes, paths);
+      tls.orderByVendor();
+    }
+    RstFile rst;
+    if (rst.load(scratchPath())) rst.markDeleted(0);
+  }
   IptFile ipt;
   if (ipt.load(scratchPath())) {
     std::vector<std::string> before;

@@ -61,19 +61,19 @@ int MultiTable::addRow(const StringList& cells) {
     Logger::instance().write("MULTI TABLE ADD FALSE : SrcArr Size Error");
     return -1;
   }
-  rows_.push_back(std::make_unique<StringList>(cells));
+  rows_.push_back(cells);
   return static_cast<int>(rows_.size()) - 1;
 }
 
 int MultiTable::addRowText(std::string_view line, std::string_view separator) {
-  auto cells = std::make_unique<StringList>();
-  cells->reserve(header_.size());
-  AppUtil::split(line, separator, *cells);
-  if (cells->size() != header_.size()) {
+  StringList& cells = rows_.emplace_back();
+  cells.reserve(header_.size());
+  AppUtil::split(line, separator, cells);
+  if (cells.size() != header_.size()) {
+    rows_.pop_back();
     Logger::instance().write("MULTI TABLE ADD FALSE : " + std::string(line));
     return -1;
   }
-  rows_.push_back(std::move(cells));
   return static_cast<int>(rows_.size()) - 1;
 }
 
@@ -85,17 +85,17 @@ bool MultiTable::removeRow(int index) {
 
 StringList* MultiTable::row(int index) {
   if (index < 0 || index >= rowCount()) return nullptr;
-  return rows_[static_cast<size_t>(index)].get();
+  return &rows_[static_cast<size_t>(index)];
 }
 
 const StringList* MultiTable::row(int index) const {
   if (index < 0 || index >= rowCount()) return nullptr;
-  return rows_[static_cast<size_t>(index)].get();
+  return &rows_[static_cast<size_t>(index)];
 }
 
 bool MultiTable::swapRows(int a, int b) {
   if (a < 0 || b < 0 || a >= rowCount() || b >= rowCount() || a == b) return false;
-  std::swap(rows_[static_cast<size_t>(a)], rows_[static_cast<size_t>(b)]);
+  rows_[static_cast<size_t>(a)].swap(rows_[static_cast<size_t>(b)]);
   return true;
 }
 

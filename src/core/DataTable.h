@@ -3,6 +3,7 @@
 // answers an error text.
 #pragma once
 
+#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -71,12 +72,13 @@ class MultiTable : public DataTable {
   const StringList& header() const override { return header_; }
 
   bool swapRows(int a, int b);
-  // Adds a row without the width check's copy; the caller guarantees the width.
-  void reserve(size_t n) { rows_.reserve(n); }
 
  private:
   StringList header_;
-  std::vector<std::unique_ptr<StringList>> rows_;
+  // A deque keeps every row in place while rows are appended, so a row's
+  // address stays valid until the row is removed; exchanges and removals move
+  // the rows' cell lists, not their texts.
+  std::deque<StringList> rows_;
 };
 
 class SingleRowTable : public DataTable {

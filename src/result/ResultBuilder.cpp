@@ -67,7 +67,6 @@ bool buildResult(TlsFile& tls, const std::vector<ProgramListItem>& items, RstFil
   MultiTable& resultUsers = rst.userInfo();
   MultiTable& resultPrograms = rst.swList();
   MultiTable& resultHistory = rst.history();
-  resultUsers.reserve(static_cast<size_t>(users.rowCount()));
   for (int u = 0; u < users.rowCount(); ++u) resultUsers.addRowText(users.rowText(u), "\t");
 
   const int pcKinds = users.findColumn("PC_KINDS");
