@@ -13,6 +13,13 @@
 
 namespace {
 
+// A name from the file system or the registry as a cell: cp949, with tabs
+// and line breaks (which a Linux file name may hold) turned into spaces, so
+// the row keeps its width.
+std::string nameCell(const std::string& native) {
+  return AppUtil::dashed(AppUtil::flattenLineBreaks(codepage::nativeToCp949(native)));
+}
+
 constexpr char kSeparator = '/';
 // The registry's texts and the environment's values are held in buffers of
 // this size, terminating zero included.
@@ -150,8 +157,8 @@ void CSearchThread::scanDrives() {
 
   // The operating-system row comes first, before any drive is walked.
   MultiTable& swList = audit->swList();
-  const std::string os = AppUtil::osName();
-  const std::string windowsCell = windowsDir.empty() ? "-" : codepage::nativeToCp949(windowsDir);
+  const std::string os = AppUtil::dashed(AppUtil::flattenLineBreaks(AppUtil::osName()));
+  const std::string windowsCell = windowsDir.empty() ? "-" : nameCell(windowsDir);
   swList.addRowText("0\t-\t-\t-\t-\t-\tMicrosoft\t" + os + "\t" + AppUtil::osPrice(os) + "\t" + windowsCell,
                     "\t");
   recordedIds_.clear();
@@ -218,7 +225,7 @@ void CSearchThread::checkProgramFile(const std::string& name, const std::string&
   if (row < 0) return;
   const std::string dbId = checklist->listTable().cell(row, "DB_ID");
   if (recordedIds_.count(dbId) != 0) return;  // the product is recorded already
-  if (audit->swList().addRowText(rowText + codepage::nativeToCp949(folder), "\t") >= 0)
+  if (audit->swList().addRowText(rowText + nameCell(folder), "\t") >= 0)
     recordedIds_.insert(dbId);
 }
 
@@ -290,6 +297,6 @@ void CSearchThread::auditAppPath(const std::string& name) {
   if (filter != nullptr && filter->findByKey(key) >= 0) return;
   if (recordedIn(*audit, "#SWLIST", key) || recordedIn(*audit, "#KEYLIST", key)) return;
   audit->keyList().addRowText(
-      key + "\t" + codepage::nativeToCp949(found.name) + "\t" + codepage::nativeToCp949(folderOf(found.path)),
+      key + "\t" + nameCell(found.name) + "\t" + nameCell(folderOf(found.path)),
       "\t");
 }

@@ -220,9 +220,11 @@ int runAudit(const std::vector<std::string>& argv) {
 
   char userRow[64];
   std::snprintf(userRow, sizeof userRow, "\t%d\t-", pcKind);
-  audit->userInfo().addRowText(
-      group + "\t" + computer + "\t" + user + "\t" + AppUtil::cpuName() + "\t" + AppUtil::osName() + userRow,
-      "\t");
+  // Names the system reports go into cells: no tab or line break may shift them.
+  auto cell = [](const std::string& text) { return AppUtil::flattenLineBreaks(text); };
+  audit->userInfo().addRowText(group + "\t" + cell(computer) + "\t" + cell(user) + "\t" + cell(AppUtil::cpuName()) +
+                                   "\t" + cell(AppUtil::osName()) + userRow,
+                               "\t");
   audit->orderByVendor();
   if (!audit->save(fileName)) {
     message(codepage::ko("파일저장실패"));

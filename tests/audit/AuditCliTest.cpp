@@ -148,6 +148,20 @@ TEST_F(AuditCli, WithoutWindowsDirectoryEverythingIsWalked) {
   EXPECT_TRUE(squirrel);
 }
 
+TEST_F(AuditCli, FolderNamesWithTabsAndLineBreaksKeepTheRowWhole) {
+  // Linux file names may hold tabs and line breaks; in a cell they become
+  // spaces, so the product is still recorded.
+  fs::remove_all(tree_);
+  copy("7zip-bin", "win/x64/7za.exe", "odd\tname/line\nbreak/7za.exe");
+  auto r = audit({});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  IptFile ipt;
+  ASSERT_TRUE(ipt.load(home_.file("CheckOut/IPT/HQ_PC01.ipt")));
+  ASSERT_EQ(ipt.swList().rowCount(), 2);
+  EXPECT_EQ(ipt.swList().cell(1, "DB_ID"), "2001");
+  EXPECT_EQ(ipt.swList().cell(1, "PATH"), tree_ + "/odd name/line break");
+}
+
 TEST_F(AuditCli, UsageAndFailures) {
   struct Case {
     std::vector<std::string> args;
