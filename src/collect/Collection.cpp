@@ -24,14 +24,11 @@ size_t cellCount(std::string_view line) {
   return line.back() == '\t' ? tabs : tabs + 1;
 }
 
-// True when loading the audit file at `path` will succeed without writing a
-// single log line: it opens for reading and writing, its sections are all
-// there in order and every row of a list has the list's width. Loading such a
-// file on another thread cannot change what the log shows or in which order.
-bool loadsQuietly(const std::string& path) {
-  std::string data;
-  int err = 0;
-  if (!sectioned::readWhole(path, true, data, err)) return false;
+// True when an audit file's bytes will load without writing a single log
+// line: its sections are all there in order and every row of a list has the
+// list's width. Loading such a file on another thread cannot change what the
+// log shows or in which order.
+bool loadsQuietly(std::string_view data) {
   IptFile shape;
   const std::vector<DataTable*> tables = shape.sections();
   if (!sectioned::findPlaces(data, tables)) return false;
@@ -105,9 +102,12 @@ class Preloader {
       }
       if (!trash.empty()) continue;  // destroyed here, outside the lock
       std::unique_ptr<IptFile> audit;
-      if (loadsQuietly(paths_[i])) {
+      std::string data;
+      int err = 0;
+      // Read once, opened for writing too, as the audit file's reader opens it.
+      if (sectioned::readWhole(paths_[i], true, data, err) && loadsQuietly(data)) {
         audit = std::make_unique<IptFile>();
-        if (!audit->load(paths_[i])) audit.reset();
+        if (!audit->loadText(data, paths_[i])) audit.reset();
       }
       {
         std::lock_guard<std::mutex> lock(mutex_);

@@ -159,6 +159,11 @@ bool DataFile::readStream(const std::string& path, const std::string& word, bool
     Logger::instance().write(word + " FILE OPEN FAIL : " + platform::errorText(err));
     return false;
   }
+  return readText(data, path, word, rowSuffix);
+}
+
+bool DataFile::readText(std::string_view data, const std::string& path, const std::string& word,
+                        const std::vector<std::string>* rowSuffix) {
   std::vector<DataTable*> tables = sections();
   if (!sectioned::findPlaces(data, tables)) {
     Logger::instance().write(word + " DAMAGED");

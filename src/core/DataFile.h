@@ -52,6 +52,9 @@ class DataFile {
   // in memory); a refused row is then logged with it.
   bool readStream(const std::string& path, const std::string& word, bool writable,
                   const std::vector<std::string>* rowSuffix = nullptr);
+  // The same reading of a file's bytes already in memory (`path` is recorded).
+  bool readText(std::string_view data, const std::string& path, const std::string& word,
+                const std::vector<std::string>* rowSuffix = nullptr);
 
   // Writes `sections()` to `path` through a temporary file and a rename,
   // recording each table's byte places. Logs word + " CREATE FAIL : " on

@@ -13,6 +13,8 @@ class IptFile : public DataFile {
 
   // Reads the audit file at `path` (native). The file must be writable.
   bool load(const std::string& path) override;
+  // The same from the file's bytes already read (`path` is recorded).
+  bool loadText(std::string_view data, const std::string& path) { return readText(data, path, "IPT"); }
   // Saves under CheckOut/IPT with the cp949 file name `fileName` (no folder).
   // A name that is no plain file name is refused (logged "IPT CREATE FAIL : ").
   bool save(const std::string& fileName) override;
