@@ -91,13 +91,12 @@ StringList AppUtil::split(std::string_view text, std::string_view separator) {
 }
 
 std::string AppUtil::fileExtension(std::string_view path) {
-  size_t nameStart = 0;
+  // The last dot after the last path separator.
   size_t lastDot = std::string_view::npos;
   for (size_t i = 0; i < path.size();) {
     size_t len = codepage::charLength(path, i);
     if (len == 1) {
       if (path[i] == '/' || path[i] == '\\') {
-        nameStart = i + 1;
         lastDot = std::string_view::npos;
       } else if (path[i] == '.') {
         lastDot = i;
@@ -105,8 +104,8 @@ std::string AppUtil::fileExtension(std::string_view path) {
     }
     i += len;
   }
+  // A dot that is the first byte of the path has no name before it.
   if (lastDot == std::string_view::npos || lastDot == 0) return "";
-  (void)nameStart;
   return std::string(path.substr(lastDot));
 }
 
