@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need, with apt-get. Idempotent: quiet
 # and quick when everything is there already.
+#   scripts/bootstrap.sh          the build, the tests and the benchmarks
+#   scripts/bootstrap.sh --fuzz   also clang and its sanitizer runtime
 set -euo pipefail
 
 packages=(
@@ -8,8 +10,13 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libcurl4-openssl-dev ca-certificates curl
   python3 python3-pefile
-  clang libclang-rt-14-dev
 )
+if [[ "${1:-}" == "--fuzz" ]]; then
+  packages+=(clang)
+  # The sanitizer runtime comes with clang's own version.
+  clang_major=$(apt-cache show clang 2>/dev/null | sed -n 's/^Depends: .*clang-\([0-9][0-9]*\).*/\1/p' | head -n 1)
+  [[ -n "$clang_major" ]] && packages+=("libclang-rt-${clang_major}-dev")
+fi
 # The version-reader tests fetch real program files with npm; any Node.js
 # installation with npm will do.
 command -v npm >/dev/null 2>&1 || packages+=(npm)
