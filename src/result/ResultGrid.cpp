@@ -21,6 +21,14 @@ std::string_view trimmed(std::string_view text) {
   return text.substr(b, e - b);
 }
 
+// The copies and the illegal-copy rate (truncated; 0 without installs) of a
+// program-list row, from its install and licensed counts.
+void setCopiesAndRate(StringList& cells, long long install, long long licensed) {
+  const long long copies = install - licensed;
+  cells[ResultGrid::kCopies] = AppUtil::intToText(copies);
+  cells[ResultGrid::kRate] = AppUtil::intToText(install > 0 ? copies * 100 / install : 0);
+}
+
 std::string number3(int n) {
   char buffer[16];
   std::snprintf(buffer, sizeof buffer, "%03d", n);
@@ -165,12 +173,9 @@ bool ResultGrid::validateAndStore(int row, int column, std::string_view typed, s
       message = codepage::ko("설치수량은 최소 1개이상 입니다.");
       return false;
     }
-    const long long copies = newCount - licensed;
-    const long long rate = copies * 100 / newCount;
     sw.setCell(program, "INSTALL_CNT", AppUtil::intToText(newCount));
     cells[kInstall] = AppUtil::intToText(newCount);
-    cells[kCopies] = AppUtil::intToText(copies);
-    cells[kRate] = AppUtil::intToText(rate);
+    setCopiesAndRate(cells, newCount, licensed);
     remarkInstallations(program, maxCount, static_cast<int>(newCount), cells[kStatus] == "0");
     if (owner_ != nullptr) owner_->forgetShownProgram();
     showInstallInfo(row);
@@ -185,12 +190,9 @@ bool ResultGrid::validateAndStore(int row, int column, std::string_view typed, s
       message = codepage::ko("정품수량이 설치수량 큼니다.");
       return false;
     }
-    const long long copies = install - newCount;
-    const long long rate = copies * 100 / install;
     sw.setCell(program, "RIGHT_CNT", AppUtil::intToText(newCount));
     cells[kLicensed] = AppUtil::intToText(newCount);
-    cells[kCopies] = AppUtil::intToText(copies);
-    cells[kRate] = AppUtil::intToText(rate);
+    setCopiesAndRate(cells, install, newCount);
     return true;
   }
   return true;

@@ -14,6 +14,8 @@ namespace {
 
 // A listing of one folder through its descriptor, so that a folder renamed
 // or replaced by a link meanwhile cannot lead the walk elsewhere.
+std::unique_ptr<FileFinder> finderFor(int fd, const dev_t* device);
+
 class PosixFinder : public FileFinder {
  public:
   PosixFinder(DIR* dir, dev_t device) : dir_(dir), fd_(dirfd(dir)), device_(device) {}
@@ -53,19 +55,8 @@ class PosixFinder : public FileFinder {
 
   std::unique_ptr<FileFinder> openFolder() override {
     if (type_ != DT_DIR || isDots()) return nullptr;
-    int fd = openat(fd_, name_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return nullptr;
-    struct stat st;
-    if (fstat(fd, &st) != 0 || st.st_dev != device_) {  // another file system is mounted here
-      close(fd);
-      return nullptr;
-    }
-    DIR* dir = fdopendir(fd);
-    if (dir == nullptr) {
-      close(fd);
-      return nullptr;
-    }
-    return std::make_unique<PosixFinder>(dir, device_);
+    // A folder on another device is another mounted file system: not walked.
+    return finderFor(openat(fd_, name_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC), &device_);
   }
 
  private:
@@ -91,22 +82,27 @@ class PosixFinder : public FileFinder {
   mutable bool compressed_ = false;
 };
 
+// The finder over an open folder `fd` (taken over; closed on failure), or
+// nullptr when it does not open or, with `device`, lies on another device.
+std::unique_ptr<FileFinder> finderFor(int fd, const dev_t* device) {
+  if (fd < 0) return nullptr;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || (device != nullptr && st.st_dev != *device)) {
+    close(fd);
+    return nullptr;
+  }
+  DIR* dir = fdopendir(fd);
+  if (dir == nullptr) {
+    close(fd);
+    return nullptr;
+  }
+  return std::make_unique<PosixFinder>(dir, st.st_dev);
+}
+
 class PosixFileSystem : public FileSystem {
  public:
   std::unique_ptr<FileFinder> openFolder(const std::string& folder) override {
-    int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return nullptr;
-    struct stat st;
-    if (fstat(fd, &st) != 0) {
-      close(fd);
-      return nullptr;
-    }
-    DIR* dir = fdopendir(fd);
-    if (dir == nullptr) {
-      close(fd);
-      return nullptr;
-    }
-    return std::make_unique<PosixFinder>(dir, st.st_dev);
+    return finderFor(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC), nullptr);
   }
 
   bool findFile(const std::string& path, FoundFile& found) override {
