@@ -56,6 +56,12 @@ TempHome::~TempHome() { AppUtil::instance().setAppFolder(previous_); }
 
 std::string ko(const std::string& utf8) { return codepage::ko(utf8); }
 
+std::string crlf(const std::vector<std::string>& lines) {
+  std::string s;
+  for (const auto& l : lines) s += l + "\r\n";
+  return s;
+}
+
 RunResult runCli(const std::vector<std::string>& args, const std::string& input) {
   RunResult result;
   int inPipe[2], outPipe[2], errPipe[2];

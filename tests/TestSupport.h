@@ -41,6 +41,9 @@ class TempHome {
   std::string previous_;
 };
 
+// Lines joined with CR LF after each, as every data file ends its lines.
+std::string crlf(const std::vector<std::string>& lines);
+
 // The cp949 form of a UTF-8 literal.
 std::string ko(const std::string& utf8);
 

@@ -10,12 +10,7 @@
 
 namespace collect_test {
 
-// Lines joined with CR LF after each.
-inline std::string crlf(const std::vector<std::string>& lines) {
-  std::string s;
-  for (const auto& l : lines) s += l + "\r\n";
-  return s;
-}
+using testing_support::crlf;
 
 // One audit file. `sw` rows are "DB_ID\tCOMPANY\t...\tPATH" (ten cells),
 // `keys` and `adds` six cells; an empty `user` leaves "#USERINFO" empty.

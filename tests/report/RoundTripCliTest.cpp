@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
+#include "collect/AuditFiles.h"
 #include "core/MasterFile.h"
 
+using testing_support::crlf;
 using testing_support::exists;
 using testing_support::ko;
 using testing_support::readFile;
@@ -13,12 +15,6 @@ using testing_support::TempDir;
 using testing_support::writeFile;
 
 namespace {
-
-std::string crlf(const std::vector<std::string>& lines) {
-  std::string s;
-  for (const auto& l : lines) s += l + "\r\n";
-  return s;
-}
 
 // A hand-written page: one piece per line (UTF-8), the pieces written one
 // after the other in cp949.
@@ -33,22 +29,13 @@ std::string expectedPage(const std::string& name) {
 // An audit file with the header, the one user row and the three lists.
 std::string audit(const std::string& version, const std::string& user, const std::vector<std::string>& sw,
                   const std::vector<std::string>& keys, const std::vector<std::string>& adds) {
-  std::vector<std::string> l = {"#HEADER_START",
-                                version + "\t20261223_101500\t-",
-                                "#HEADER_END",
-                                "#USERINFO_START",
-                                user,
-                                "#USERINFO_END",
-                                "#SWLIST_START"};
-  l.insert(l.end(), sw.begin(), sw.end());
-  l.push_back("#SWLIST_END");
-  l.push_back("#KEYLIST_START");
-  l.insert(l.end(), keys.begin(), keys.end());
-  l.push_back("#KEYLIST_END");
-  l.push_back("#ADDLIST_START");
-  l.insert(l.end(), adds.begin(), adds.end());
-  l.push_back("#ADDLIST_END");
-  return crlf(l);
+  collect_test::Audit a;
+  a.version = version;
+  a.user = user;
+  a.sw = sw;
+  a.keys = keys;
+  a.adds = adds;
+  return a.text();
 }
 
 const char* const kOs = "0\t-\t-\t-\t-\t-\tMicrosoft\tWindows 7\t150000\tC:\\WINDOWS";

@@ -9,12 +9,7 @@
 
 namespace result_test {
 
-// Lines joined with CR LF after each.
-inline std::string crlf(const std::vector<std::string>& lines) {
-  std::string s;
-  for (const auto& l : lines) s += l + "\r\n";
-  return s;
-}
+using testing_support::crlf;
 
 // A stored result file: `sw` rows of ten fields, `users` of seven, `history`
 // of four; an empty `base` or `header` leaves that section without a line.
