@@ -102,7 +102,9 @@ bool findPlaces(std::string_view data, const std::vector<DataTable*>& tables) {
   for (size_t pos = 0; pos < data.size();) {
     std::string_view line;
     size_t after = nextLine(data, pos, line);
-    if (!line.empty() && line[0] == '#') {
+    // A marker may follow CR bytes (LF CR line ends): they are cleared first.
+    const size_t first = line.find_first_not_of('\r');
+    if (first != std::string_view::npos && line[first] == '#') {
       if (line.find('\r') == std::string_view::npos)
         markers.match(line, clampPlace(after), tables);
       else

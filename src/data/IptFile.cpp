@@ -1,5 +1,7 @@
 #include "data/IptFile.h"
 
+#include <climits>
+
 #include "core/AppUtil.h"
 #include "core/Codepage.h"
 #include "core/Logger.h"
@@ -39,11 +41,63 @@ bool IptFile::save(const std::string& fileName) {
   return writeStream(dir + "/" + codepage::cp949ToNative(fileName), "IPT");
 }
 
+namespace {
+
+// The line that ends at `place` (a place recorded by the reader: just after a
+// marker line), cleared of CR; false when no line ends there.
+bool lineEndingAt(std::string_view data, size_t place, std::string& line) {
+  if (place == 0 || place > data.size()) return false;
+  size_t end = place;
+  if (data[place - 1] == '\n')
+    --end;
+  else if (place != data.size())
+    return false;
+  const size_t lf = end == 0 ? std::string_view::npos : data.rfind('\n', end - 1);
+  const size_t begin = lf == std::string_view::npos ? 0 : lf + 1;
+  line = sectioned::withoutCr(data.substr(begin, end - begin));
+  return true;
+}
+
+}  // namespace
+
 bool IptFile::update() {
   if (!isLoaded() || path().empty()) return false;
-  // The whole file is written anew through a temporary file, so a failure
-  // leaves the saved audit as it was; the recorded places stay valid.
-  return writeStream(path(), "IPT");
+  // Everything before the rows of "#ADDLIST" is kept as it is on disk (lines
+  // the reader skipped or refused, text outside the sections), and so is what
+  // follows the section's end marker; only the section's rows are written
+  // anew, through a temporary file, so a failure leaves the file as it was.
+  std::string data;
+  int err = 0;
+  if (!sectioned::readWhole(path(), false, data, err)) {
+    Logger::instance().write("IPT UPDATE FAIL : " + platform::errorText(err));
+    return false;
+  }
+  const int start = addList_.sectionStart();
+  const int end = addList_.sectionEnd();
+  std::string startLine, endLine;
+  if (start < 0 || end <= start || !lineEndingAt(data, static_cast<size_t>(start), startLine) ||
+      !lineEndingAt(data, static_cast<size_t>(end), endLine) || startLine != startMarker(addList_.name()) ||
+      endLine != endMarker(addList_.name())) {
+    Logger::instance().write("IPT UPDATE FAIL : the file changed since it was read: " +
+                             codepage::nativeToCp949(path()));
+    return false;
+  }
+  std::string text(data, 0, static_cast<size_t>(start));
+  for (int r = 0; r < addList_.rowCount(); ++r) {
+    text += addList_.rowText(r);
+    text += "\r\n";
+  }
+  text += endMarker(addList_.name());
+  text += "\r\n";
+  const size_t newEnd = text.size();
+  text.append(data, static_cast<size_t>(end), std::string::npos);
+  err = SafeFile::writeAll(path(), text);
+  if (err != 0) {
+    Logger::instance().write("IPT UPDATE FAIL : " + platform::errorText(err));
+    return false;
+  }
+  addList_.setSectionEnd(newEnd > static_cast<size_t>(INT_MAX) ? INT_MAX : static_cast<int>(newEnd));
+  return true;
 }
 
 void IptFile::orderByVendor() { ::orderByVendor(swList_); }

@@ -18,8 +18,12 @@ class IptFile : public DataFile {
   // Saves under CheckOut/IPT with the cp949 file name `fileName` (no folder).
   // A name that is no plain file name is refused (logged "IPT CREATE FAIL : ").
   bool save(const std::string& fileName) override;
-  // Rewrites the file with the current "#ADDLIST"; false when never loaded or
-  // saved.
+  // Writes the rows of "#ADDLIST" into the file last loaded or saved: the
+  // bytes before the section's rows and after its end marker stay as they are
+  // on disk. False when never loaded or saved (nothing logged), and, logged
+  // "IPT UPDATE FAIL : ", when the file cannot be read or written or its
+  // "#ADDLIST" markers are no longer where they were read; the file is then
+  // unchanged and a later call tries again.
   bool update() override;
   DataTable* table(std::string_view name) override;
   std::vector<DataTable*> sections() override {

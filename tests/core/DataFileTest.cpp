@@ -118,6 +118,8 @@ TEST(SectionedFile, LineEndsAndRepeatedMarkers) {
   for (const auto& [label, text] : std::vector<std::pair<std::string, std::string>>{
            {"CR CR LF", replaced(good, "\r\n", "\r\r\n")},
            {"LF alone", replaced(good, "\r\n", "\n")},
+           {"LF CR", replaced(good, "\r\n", "\n\r")},
+           {"CR inside a marker", replaced(good, "#SWLIST_START", "#SWLIST\r_START")},
            {"no final line end", good.substr(0, good.size() - 2)}}) {
     writeFile(dir.file("f.ipt"), text);
     SampleFile f;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -57,6 +59,78 @@ TEST(IptFile, UpdateNeedsASavedOrLoadedFile) {
   IptFile ipt;
   ipt.addList().addRowText("X\tY\t1\tx.exe\tx.exe\tC:\\X", "\t");
   EXPECT_FALSE(ipt.update());
+}
+
+// An audit file as another writer may leave it: text outside the sections, a
+// row the reader refuses, LF-only line ends, and a line after the last section.
+const char* const kUntidy =
+    "written by hand\r\n"
+    "#HEADER_START\r\n1\t20261223_101500\t-\r\n#HEADER_END\r\n"
+    "between sections\n"
+    "#USERINFO_START\ng\tp\tu\tc\to\t1\t-\n#USERINFO_END\n"
+    "#SWLIST_START\r\nshort\trow\r\n#SWLIST_END\r\n"
+    "#KEYLIST_START\r\n#KEYLIST_END\r\n"
+    "#ADDLIST_START\r\nA\tB\t1\ta.exe\ta.exe\tC:\\A\r\n#ADDLIST_END\r\n"
+    "after the end\r\n";
+
+TEST(IptFile, UpdateKeepsTheBytesAroundTheAddedRows) {
+  TempHome home;
+  const std::string path = home.file("untidy.ipt");
+  const std::string before = kUntidy;
+  writeFile(path, before);
+  IptFile ipt;
+  ASSERT_TRUE(ipt.load(path));
+  EXPECT_EQ(ipt.swList().rowCount(), 0);
+  ipt.addList().addRowText("X\tY\t2\tx.exe\tx.exe\tC:\\X", "\t");
+  ASSERT_TRUE(ipt.update());
+  const std::string row = "A\tB\t1\ta.exe\ta.exe\tC:\\A\r\n";
+  const size_t rows = before.find(row);
+  std::string expected = before;
+  expected.insert(rows + row.size(), "X\tY\t2\tx.exe\tx.exe\tC:\\X\r\n");
+  EXPECT_EQ(readFile(path), expected);
+  // The recorded places follow the new section: a second update adds again.
+  ipt.addList().addRowText("Z\tW\t3\tz.exe\tz.exe\tC:\\Z", "\t");
+  ASSERT_TRUE(ipt.update());
+  IptFile again;
+  ASSERT_TRUE(again.load(path));
+  ASSERT_EQ(again.addList().rowCount(), 3);
+  EXPECT_EQ(again.addList().cell(2, "PATH"), "C:\\Z");
+  EXPECT_EQ(readFile(path).substr(0, rows), before.substr(0, rows));
+}
+
+TEST(IptFile, AFailedUpdateIsLoggedAndTheNextOneTriesAgain) {
+  TempHome home;
+  IptFile ipt;
+  fill(ipt);
+  ASSERT_TRUE(ipt.save("g_p.ipt"));
+  const std::string path = ipt.path();
+  const std::string saved = readFile(path);
+  ipt.addList().addRowText("X\tY\t1\tx.exe\tx.exe\tC:\\X", "\t");
+
+  // The file has gone away.
+  ASSERT_EQ(std::rename(path.c_str(), home.file("aside").c_str()), 0);
+  {
+    LogCapture log;
+    EXPECT_FALSE(ipt.update());
+    EXPECT_EQ(log.lines(), std::vector<std::string>{"IPT UPDATE FAIL : No such file or directory"});
+  }
+  // Another writer moved the section: nothing is written over it.
+  const std::string moved = "moved\r\n" + saved;
+  writeFile(path, moved);
+  {
+    LogCapture log;
+    EXPECT_FALSE(ipt.update());
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_EQ(log.lines()[0], "IPT UPDATE FAIL : the file changed since it was read: " + path);
+    EXPECT_EQ(readFile(path), moved);
+  }
+  // With the file back as it was saved, the same object updates it.
+  writeFile(path, saved);
+  ASSERT_TRUE(ipt.update());
+  IptFile again;
+  ASSERT_TRUE(again.load(path));
+  ASSERT_EQ(again.addList().rowCount(), 1);
+  EXPECT_EQ(again.addList().cell(0, "EXE_FILE"), "x.exe");
 }
 
 TEST(IptFile, RefusesNamesThatAreNoPlainFileName) {
