@@ -211,9 +211,26 @@ std::string AppUtil::dateStamp(bool withTime) {
   return buffer;
 }
 
+namespace {
+
+// CON, PRN, AUX, NUL, COM1-9 and LPT1-9 in any case: Windows opens a device
+// for them whatever extension follows and whatever blanks end the stem.
+bool isReservedDeviceName(std::string_view name) {
+  std::string_view stem = name.substr(0, name.find('.'));
+  while (!stem.empty() && stem.back() == ' ') stem.remove_suffix(1);
+  auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+  std::string word;
+  for (char c : stem) word += upper(c);
+  if (word == "CON" || word == "PRN" || word == "AUX" || word == "NUL") return true;
+  return word.size() == 4 && (word.compare(0, 3, "COM") == 0 || word.compare(0, 3, "LPT") == 0) &&
+         word[3] >= '1' && word[3] <= '9';
+}
+
+}  // namespace
+
 bool AppUtil::isPlainFileName(std::string_view name) {
-  if (name.empty() || name.find("..") != std::string_view::npos) return false;
-  bool onlyDots = true;
+  if (name.empty() || name.back() == '.' || name.back() == ' ') return false;
+  if (isReservedDeviceName(name)) return false;
   for (size_t i = 0; i < name.size();) {
     size_t len = codepage::charLength(name, i);
     if (len == 1) {
@@ -225,13 +242,10 @@ bool AppUtil::isPlainFileName(std::string_view name) {
         default:
           break;
       }
-      if (c != '.') onlyDots = false;
-    } else {
-      onlyDots = false;
     }
     i += len;
   }
-  return !onlyDots;
+  return true;
 }
 
 bool AppUtil::createFolder(const std::string& path) {

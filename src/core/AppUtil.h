@@ -51,9 +51,12 @@ class AppUtil {
   // Local date "%Y%m%d", or with time "%Y%m%d_%H%M%S".
   static std::string dateStamp(bool withTime);
 
-  // True when `name` (cp949) can stand as a file name in a folder: not empty,
-  // not only dots, no "..", no path separator, no control character and none
-  // of the characters  \ / : * ? " < > |.
+  // True when `name` (cp949) can stand as a file name in a folder on every
+  // system: not empty, no path separator, no control character, none of the
+  // characters  \ / : * ? " < > |, not ending in a dot or a blank (so not
+  // only dots either), and not a device name that Windows reserves (CON, PRN,
+  // AUX, NUL, COM1-9, LPT1-9 in any case, with or without an extension).
+  // Dots inside a name ("Co..Ltd") are fine.
   static bool isPlainFileName(std::string_view name);
 
   // True when `path` (native) exists afterwards, as a folder or a file.

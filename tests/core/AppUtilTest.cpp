@@ -112,12 +112,49 @@ TEST(AppUtil, KindLabel) {
 }
 
 TEST(AppUtil, PlainFileNames) {
-  const std::pair<std::string, bool> cases[] = {
-      {"group_pc_20261223.ipt", true}, {ko("회사_김철수.ipt"), true}, {"", false},    {"..", false},
-      {"...", false},                   {"a/b.ipt", false},             {"a\\b", false}, {"../x.ipt", false},
-      {"a:b", false},                   {"a*b", false},                 {"a\nb", false}, {"x..y.ipt", false},
+  struct Case {
+    const char* label;
+    std::string name;
+    bool ok;
+  } cases[] = {
+      {"audit name", "group_pc_20261223.ipt", true},
+      {"Korean", ko("회사_김철수.ipt"), true},
+      {"two dots inside", "Co..Ltd_pc.ipt", true},
+      {"two dots in a version", "v1..2", true},
+      {"leading dot", ".ipt", true},
+      {"reserved word inside a longer name", "CONSOLE.ipt", true},
+      {"COM0 is no device", "COM0.ipt", true},
+      {"COM10 is no device", "COM10", true},
+      {"device name after a prefix", "x_CON.ipt", true},
+      {"empty", "", false},
+      {"two dots", "..", false},
+      {"three dots", "...", false},
+      {"slash", "a/b.ipt", false},
+      {"backslash", "a\\b", false},
+      {"parent folder", "../x.ipt", false},
+      {"colon", "a:b", false},
+      {"star", "a*b", false},
+      {"question mark", "a?b", false},
+      {"quote", "a\"b", false},
+      {"less", "a<b", false},
+      {"greater", "a>b", false},
+      {"bar", "a|b", false},
+      {"line feed", "a\nb", false},
+      {"tab", "a\tb", false},
+      {"DEL", "a\x7f" "b", false},
+      {"trailing dot", "name.", false},
+      {"trailing blank", "name.ipt ", false},
+      {"CON", "CON", false},
+      {"con with an extension", "con.ipt", false},
+      {"Prn with two extensions", "Prn.tar.gz", false},
+      {"AUX before a blank and an extension", "AUX .ipt", false},
+      {"NUL", "nul", false},
+      {"COM1", "COM1.ipt", false},
+      {"com9", "com9", false},
+      {"LPT1", "LPT1.txt", false},
+      {"lpt9", "lpt9", false},
   };
-  for (const auto& [name, ok] : cases) EXPECT_EQ(AppUtil::isPlainFileName(name), ok) << name;
+  for (const auto& c : cases) EXPECT_EQ(AppUtil::isPlainFileName(c.name), c.ok) << c.label;
 }
 
 TEST(AppUtil, CreateFolder) {
