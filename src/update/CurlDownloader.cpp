@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 
 #include "platform/Platform.h"
@@ -40,8 +41,12 @@ void initCurlOnce() {
 
 }  // namespace
 
-CurlDownloader::CurlDownloader(long connectTimeoutSeconds, long totalTimeoutSeconds)
-    : connectTimeout_(connectTimeoutSeconds), totalTimeout_(totalTimeoutSeconds) {}
+CurlDownloader::CurlDownloader(long connectTimeoutSeconds, long totalTimeoutSeconds, long lowSpeedBytes,
+                               long lowSpeedSeconds)
+    : connectTimeout_(connectTimeoutSeconds),
+      totalTimeout_(totalTimeoutSeconds),
+      lowSpeedBytes_(lowSpeedBytes),
+      lowSpeedSeconds_(lowSpeedSeconds) {}
 
 bool CurlDownloader::download(const std::string& url, const std::string& path, std::int64_t maxBytes,
                               std::string& error) {
@@ -75,6 +80,8 @@ bool CurlDownloader::download(const std::string& url, const std::string& path, s
   curl_easy_setopt(curl, CURLOPT_MAXREDIRS, kMaxRedirects);
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, connectTimeout_);
   curl_easy_setopt(curl, CURLOPT_TIMEOUT, totalTimeout_);
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, lowSpeedBytes_);
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, lowSpeedSeconds_);
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);  // safe on worker threads
   curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxBytes));
   curl_easy_setopt(curl, CURLOPT_USERAGENT, "Quorvanta-update");
@@ -94,6 +101,9 @@ bool CurlDownloader::download(const std::string& url, const std::string& path, s
     error = "the answer is larger than " + std::to_string(maxBytes) + " bytes";
   } else if (sink.writeError != 0) {
     error = "cannot write the file: " + platform::errorText(sink.writeError);
+  } else if (rc == CURLE_OPERATION_TIMEDOUT && std::strstr(errorBuffer, "too slow") != nullptr) {
+    error = "the server sent less than " + std::to_string(lowSpeedBytes_) + " bytes a second for " +
+            std::to_string(lowSpeedSeconds_) + " seconds";
   } else if (rc != CURLE_OK) {
     error = errorBuffer[0] != '\0' ? errorBuffer : curl_easy_strerror(rc);
   } else if (status < 200 || status > 299) {

@@ -1,6 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <thread>
 
 #include "TestSupport.h"
 #include "UpdateServer.h"
@@ -61,6 +68,65 @@ TEST(CurlDownloader, OnlyACompleteSuccessfulAnswerWithinTheLimitLandsInTheFile) 
   const std::string log = readFile(requests);
   EXPECT_NE(log.find("/list.dat\tno-cache\n"), std::string::npos) << log;
   EXPECT_EQ(log.find("\t\n"), std::string::npos) << log;
+}
+
+TEST(CurlDownloader, AServerThatTricklesFailsAtTheLowSpeedLimit) {
+  TempDir www;
+  TempDir target;
+  // 100 bytes at once, then one byte a second: 15 minutes for the whole file.
+  writeFile(www.file("list.dat"), std::string(1000, 'x'));
+  writeFile(www.file("list.dat.slow"), "");
+  UpdateServer server(www.path());
+  ASSERT_TRUE(server.running());
+  // The total time-out is far away; the low-speed limit (1 KiB/s over two
+  // seconds) is what ends the download.
+  CurlDownloader downloader(5, 20, 1024, 2);
+  const std::string path = target.file("out.dat");
+  std::string error;
+  EXPECT_FALSE(downloader.download(server.url("list.dat"), path, 5000, error));
+  EXPECT_EQ(error, "the server sent less than 1024 bytes a second for 2 seconds");
+  EXPECT_FALSE(exists(path));
+}
+
+// True once the process `pid` has ended (gone, or a zombie that its new
+// parent has not reaped yet).
+bool ended(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return true;
+  const size_t close = line.rfind(')');
+  return close == std::string::npos || line.compare(close + 1, 3, " Z ") == 0 ||
+         line.compare(close + 1, 3, " X ") == 0;
+}
+
+TEST(UpdateServer, EndsWithTheTestProgramEvenWhenThatDiesWithoutCleaningUp) {
+  TempDir www;
+  int report[2];
+  ASSERT_EQ(pipe(report), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // A test program that fails hard: no destructor runs.
+    close(report[0]);
+    UpdateServer server(www.path());
+    const pid_t pid = server.running() ? server.pid() : -1;
+    if (write(report[1], &pid, sizeof pid) != static_cast<ssize_t>(sizeof pid)) _exit(2);
+    _exit(1);
+  }
+  close(report[1]);
+  pid_t serverPid = -1;
+  ASSERT_EQ(read(report[0], &serverPid, sizeof serverPid), static_cast<ssize_t>(sizeof serverPid));
+  close(report[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_GT(serverPid, 0);
+  bool gone = false;
+  for (int i = 0; i < 200 && !gone; ++i) {
+    gone = ended(serverPid);
+    if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  if (!gone) kill(serverPid, SIGKILL);
+  EXPECT_TRUE(gone) << "the server outlived its test program";
 }
 
 }  // namespace

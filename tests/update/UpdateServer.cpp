@@ -1,6 +1,7 @@
 #include "UpdateServer.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
@@ -20,13 +21,22 @@ UpdateServer::UpdateServer(const std::string& folder, const std::string& request
   // Loopback requests must never go through a proxy of the environment.
   setenv("no_proxy", "127.0.0.1,localhost", 1);
   setenv("NO_PROXY", "127.0.0.1,localhost", 1);
+  // The server's standard input is a pipe whose writing end only this
+  // process holds (close-on-exec, so no program started by a test inherits
+  // it): when this process ends in any way, the server reads its end and
+  // stops.
   int out[2];
-  if (pipe(out) != 0) return;
+  int in[2];
+  if (pipe2(out, O_CLOEXEC) != 0) return;
+  if (pipe2(in, O_CLOEXEC) != 0) {
+    close(out[0]);
+    close(out[1]);
+    return;
+  }
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  posix_spawn_file_actions_addclose(&actions, out[0]);
-  posix_spawn_file_actions_addclose(&actions, out[1]);
+  posix_spawn_file_actions_adddup2(&actions, in[0], 0);
   std::vector<std::string> args = {"/usr/bin/python3", QUORVANTA_SOURCE_DIR "/tests/update/serve.py", folder};
   if (!requestLog.empty()) args.push_back(requestLog);
   std::vector<char*> argv;
@@ -35,11 +45,14 @@ UpdateServer::UpdateServer(const std::string& folder, const std::string& request
   int rc = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   close(out[1]);
+  close(in[0]);
   if (rc != 0) {
     pid_ = -1;
     close(out[0]);
+    close(in[1]);
     return;
   }
+  lifeline_ = in[1];
   // The first line of its output is the port.
   std::string line;
   pollfd p{out[0], POLLIN, 0};
@@ -55,6 +68,7 @@ UpdateServer::UpdateServer(const std::string& folder, const std::string& request
 }
 
 UpdateServer::~UpdateServer() {
+  if (lifeline_ >= 0) close(lifeline_);
   if (pid_ > 0) {
     kill(pid_, SIGTERM);
     int status = 0;

@@ -1,5 +1,6 @@
 // A web server on the loopback address for the update tests: serve.py on a
-// free port, serving one folder, stopped when the object goes.
+// free port, serving one folder, stopped when the object goes or, should the
+// test program die first, when the test program ends.
 #pragma once
 
 #include <sys/types.h>
@@ -18,6 +19,7 @@ class UpdateServer {
 
   bool running() const { return port_ > 0; }
   int port() const { return port_; }
+  pid_t pid() const { return pid_; }
   // "http://127.0.0.1:PORT/" + path
   std::string url(const std::string& path) const;
 
@@ -27,6 +29,7 @@ class UpdateServer {
  private:
   pid_t pid_ = -1;
   int port_ = -1;
+  int lifeline_ = -1;  // the writing end of the server's standard input
 };
 
 }  // namespace testing_support
