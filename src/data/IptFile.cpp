@@ -6,6 +6,7 @@
 #include "core/Codepage.h"
 #include "core/Logger.h"
 #include "core/SafeFile.h"
+#include "core/SpreadsheetText.h"
 #include "data/RowRules.h"
 #include "platform/Platform.h"
 
@@ -106,7 +107,7 @@ bool IptFile::exportText(const std::string& path) {
   std::string out;
   out += codepage::ko("그룹명\tPC명\t사용자명\tPC기종\tOS명\tPC종류\r\n");
   for (const char* c : {"GROUP_NAME", "PC_NAME", "USER_NAME", "CPU_KINDS", "OS_KINDS"}) {
-    out += userInfo_.cell(0, c);
+    spreadsheet::appendCell(out, userInfo_.cell(0, c));
     out += '\t';
   }
   out += userInfo_.cell(0, "PC_KINDS") == "0" ? codepage::ko("브랜드 PC\r\n") : codepage::ko("조립 PC\r\n");
@@ -117,7 +118,7 @@ bool IptFile::exportText(const std::string& path) {
       out += kind;
       out += '\t';
       for (const char* c : columns) {
-        out += t.cell(r, c);
+        spreadsheet::appendCell(out, t.cell(r, c));
         out += '\t';
       }
       out += "\r\n";

@@ -8,6 +8,7 @@
 #include "core/Codepage.h"
 #include "core/Logger.h"
 #include "core/SafeFile.h"
+#include "core/SpreadsheetText.h"
 #include "platform/Platform.h"
 
 namespace {
@@ -161,15 +162,17 @@ bool RstFile::exportText(const std::string& path) {
     if (cellAt(row, swcol::kDelete) != "N") continue;
     int copies = 0, rate = 0;
     copiesAndRate(cellAt(row, swcol::kInstall), cellAt(row, swcol::kRight), copies, rate);
-    appendFields(out, row,
-                 {swcol::kCompany, swcol::kProduct, swcol::kVersion, swcol::kOriginal, swcol::kInstall,
-                  swcol::kRight});
+    for (size_t c : {swcol::kCompany, swcol::kProduct, swcol::kVersion, swcol::kOriginal, swcol::kInstall,
+                     swcol::kRight}) {
+      if (c != swcol::kCompany) out += '\t';
+      spreadsheet::appendCell(out, cellAt(row, c));
+    }
     out += '\t';
     out += AppUtil::intToText(copies);
     out += '\t';
     out += AppUtil::intToText(rate);
     out += '\t';
-    out += cellAt(row, swcol::kStatus);
+    spreadsheet::appendCell(out, cellAt(row, swcol::kStatus));
     out += '\t';
     if (cellAt(row, swcol::kGubun) == "2") out += "MAC";
     out += "\r\n";

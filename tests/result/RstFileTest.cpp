@@ -216,4 +216,15 @@ TEST(RstFile, ExportWritesCopiesAndRates) {
   EXPECT_EQ(log.lines()[0].rfind("RST EXCEL CREATE FAIL : ", 0), 0u);
 }
 
+TEST(RstFile, ExportQuotesCellsThatASpreadsheetWouldEvaluate) {
+  TempDir dir;
+  StoredResult r;
+  r.sw = {"1\t1\t1\t-2+3+cmd\t=A1\t1\ta.exe\t7\t2\t10"};
+  RstFile rst;
+  ASSERT_TRUE(rst.load(r.write(dir.file("a.rst"))));
+  ASSERT_TRUE(rst.exportText(dir.file("a.xls")));
+  const std::string text = readFile(dir.file("a.xls"));
+  EXPECT_NE(text.find("\r\n'-2+3+cmd\t'=A1\t1\ta.exe\t7\t2\t5\t71\t1\t\r\n"), std::string::npos) << text;
+}
+
 }  // namespace
