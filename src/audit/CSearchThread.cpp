@@ -7,6 +7,7 @@
 #include "core/Logger.h"
 #include "data/ChecklistFile.h"
 #include "data/FilterFile.h"
+#include "data/IdentityKey.h"
 #include "data/IptFile.h"
 #include "platform/FileFinder.h"
 #include "platform/RegisteredApps.h"
@@ -67,11 +68,6 @@ std::string folderOf(const std::string& path) {
   if (slash == std::string::npos) return ".";
   if (slash == 0) return std::string(1, kSeparator);
   return path.substr(0, slash);
-}
-
-std::string identityOfRow(const DataTable& table, int row) {
-  return table.cell(row, "COMPANY") + "\t" + table.cell(row, "PRODUCT") + "\t" + table.cell(row, "VERSION") +
-         "\t" + table.cell(row, "ORIGINAL_FILE");
 }
 
 }  // namespace
@@ -233,7 +229,7 @@ bool CSearchThread::recordedIn(const IptFile& file, const char* tableName, const
   const DataTable* table = const_cast<IptFile&>(file).table(tableName);
   if (table == nullptr) return false;
   for (int r = 0; r < table->rowCount(); ++r)
-    if (codepage::equalsNoCase(identityOfRow(*table, r), key)) return true;
+    if (codepage::equalsNoCase(IdentityKey::ofRow(*table, r), key)) return true;
   return false;
 }
 

@@ -5,6 +5,7 @@
 #include "audit/VersionBlock.h"
 #include "core/AppUtil.h"
 #include "core/Codepage.h"
+#include "data/IdentityKey.h"
 #include "platform/VersionResource.h"
 
 namespace {
@@ -25,15 +26,10 @@ std::string identityOf(FileVersionInfo& info, const std::string& path, int& dash
     info.release();
     return "";
   }
-  const std::string fields[4] = {info.companyName(), info.productName(),
-                                 AppUtil::majorVersion(info.productVersion()), info.originalFilename()};
+  std::string key = IdentityKey::make(info.companyName(), info.productName(),
+                                      AppUtil::majorVersion(info.productVersion()), info.originalFilename());
   info.release();
-  std::string key;
-  for (int i = 0; i < 4; ++i) {
-    if (fields[i] == "-") ++dashes;
-    if (i > 0) key += '\t';
-    key += fields[i];
-  }
+  dashes = IdentityKey::missingFields(key);
   return key;
 }
 

@@ -8,7 +8,7 @@
 #include "core/Codepage.h"
 #include "core/Logger.h"
 #include "core/SafeFile.h"
-#include "core/SpreadsheetText.h"
+#include "data/IdentityKey.h"
 #include "data/IptFile.h"
 #include "data/PackageFile.h"
 #include "data/RowRules.h"
@@ -93,9 +93,10 @@ void swLongKey(const StringList& r, std::string& key) {
   makeKey(key, cellAt(r, swcol::kDbId), cellAt(r, swcol::kGubun), cellAt(r, swcol::kDispCompany),
           cellAt(r, swcol::kDispProduct), cellAt(r, swcol::kPrice));
 }
+// Registered and hand-added programs are counted by their identity.
 void listKey(const StringList& r, std::string& key) {
-  makeKey(key, cellAt(r, listcol::kCompany), cellAt(r, listcol::kProduct), cellAt(r, listcol::kVersion),
-          cellAt(r, listcol::kOriginal));
+  IdentityKey::assign(key, cellAt(r, listcol::kCompany), cellAt(r, listcol::kProduct),
+                      cellAt(r, listcol::kVersion), cellAt(r, listcol::kOriginal));
 }
 
 // Adds 1 to the COUNT cell of a row.
@@ -260,7 +261,7 @@ bool TlsFile::exportText(const std::string& path) {
     bool first = true;
     for (std::string_view f : fields) {
       if (!first) out += '\t';
-      spreadsheet::appendCell(out, f);
+      out += f;
       first = false;
     }
     out += "\r\n";
@@ -360,13 +361,13 @@ bool TlsFile::addAudit(IptFile& ipt, PackageFile* package) {
     for (const Pass& pass : {Pass{ipt.keyList(), keyList_, indexes_->keys, "2"},
                              Pass{ipt.addList(), addList_, indexes_->adds, "3"}}) {
       MultiTable& list = pass.audit;
-      const int c = list.findColumn("COMPANY"), p = list.findColumn("PRODUCT"),
-                v = list.findColumn("VERSION"), o = list.findColumn("ORIGINAL_FILE"),
+      const int c = list.findColumn(IdentityKey::kColumns[0]), p = list.findColumn(IdentityKey::kColumns[1]),
+                v = list.findColumn(IdentityKey::kColumns[2]), o = list.findColumn(IdentityKey::kColumns[3]),
                 e = list.findColumn("EXE_FILE"), f = list.findColumn("PATH");
       for (int i = 0; i < list.rowCount(); ++i) {
         const StringList& a = *list.row(i);
         auto at = [&a](int column) -> const std::string& { return cellAt(a, static_cast<size_t>(column)); };
-        int j = pass.index.find(pass.totals, makeKey(key, at(c), at(p), at(v), at(o)));
+        int j = pass.index.find(pass.totals, IdentityKey::assign(key, at(c), at(p), at(v), at(o)));
         if (j >= 0) {
           countUp(pass.totals, j, listcol::kCount);
         } else {

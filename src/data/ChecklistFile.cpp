@@ -1,6 +1,7 @@
 #include "data/ChecklistFile.h"
 
 #include "core/Codepage.h"
+#include "data/IdentityKey.h"
 
 ChecklistFile::ChecklistFile()
     : MasterList("CHECKLIST", {"CHECKLIST HEADER INSERT FALE : ", "CHECKLIST INSERT FALE : "}),
@@ -11,24 +12,17 @@ ChecklistFile::ChecklistFile()
 void ChecklistFile::buildIndexes() {
   byKey_.clear();
   byExe_.clear();
-  const int company = list_.findColumn("COMPANY");
-  const int product = list_.findColumn("PRODUCT");
-  const int version = list_.findColumn("VERSION");
-  const int original = list_.findColumn("ORIGINAL_FILE");
+  const int company = list_.findColumn(IdentityKey::kColumns[0]);
+  const int product = list_.findColumn(IdentityKey::kColumns[1]);
+  const int version = list_.findColumn(IdentityKey::kColumns[2]);
+  const int original = list_.findColumn(IdentityKey::kColumns[3]);
   const int exe = list_.findColumn("EXE_FILE");
   byKey_.reserve(static_cast<size_t>(list_.rowCount()) * 2);
   byExe_.reserve(static_cast<size_t>(list_.rowCount()) * 2);
   std::string key;
   for (int k = 0; k < list_.rowCount(); ++k) {
     const StringList& r = *list_.row(k);
-    key.clear();
-    key += r[company];
-    key += '\t';
-    key += r[product];
-    key += '\t';
-    key += r[version];
-    key += '\t';
-    key += r[original];
+    IdentityKey::assign(key, r[company], r[product], r[version], r[original]);
     byKey_[codepage::toLower(key)] = k;  // the last equal row wins
     byExe_[codepage::toLower(r[exe])] = k;
   }
