@@ -13,8 +13,7 @@
 #include <string_view>
 
 #include "audit/FileVersionInfo.h"
-#include "platform/VersionResource.h"
-#include "platform/posix/PeVersionReader.h"
+#include "audit/PeVersionReader.h"
 
 namespace {
 
@@ -54,10 +53,10 @@ void query(FileVersionInfo& info) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
 
-  platform::pe::MemorySource source(bytes);
+  pe::MemorySource source(bytes);
   std::string block;
-  if (platform::pe::readVersionBlock(source, block)) {
-    if (block.size() > platform::kMaxVersionBlock) std::abort();
+  if (pe::readVersionBlock(source, block)) {
+    if (block.size() > pe::kMaxVersionBlock) std::abort();
     FileVersionInfo info;
     if (info.loadBlock(block)) query(info);
   } else if (!block.empty()) {
@@ -65,9 +64,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   if (writeScratch(data, size)) {
-    platform::pe::FileSource file(scratchPath());
+    pe::FileSource file(scratchPath());
     std::string fromFile;
-    const bool ok = file.isOpen() && platform::pe::readVersionBlock(file, fromFile);
+    const bool ok = file.isOpen() && pe::readVersionBlock(file, fromFile);
     if (ok != !block.empty() || fromFile != block) std::abort();
   }
 

@@ -243,8 +243,8 @@ void CSearchThread::searchAppPaths() {
   filter = document.filter();
   std::string name;
   for (int index = 0; isRunning(); ++index) {
-    if (!apps->entryName(index, name)) break;
-    progressDialog_->fileText(name);
+    if (!apps->entryName(index, name)) break;  // native
+    progressDialog_->fileText(codepage::nativeToCp949(name));
     progressDialog_->step();
     auditAppPath(name);
   }
@@ -255,7 +255,9 @@ void CSearchThread::searchAppPaths() {
 
 void CSearchThread::auditAppPath(const std::string& name) {
   std::string text;
-  if (!sources_.registeredApps->entryPath(name, text) || text.size() >= kPathBuffer) return;
+  if (!sources_.registeredApps->entryPath(name, text)) return;
+  text = codepage::nativeToCp949(text);
+  if (text.size() >= kPathBuffer) return;
 
   std::string path;
   for (char c : text)
@@ -267,9 +269,10 @@ void CSearchThread::auditAppPath(const std::string& name) {
   const size_t close = open == std::string::npos ? std::string::npos : path.find('%', open + 1);
   if (close != std::string::npos) {
     std::string value;
-    if (!platform::environmentVariable(path.substr(open + 1, close - open - 1), value) ||
-        value.size() >= kPathBuffer)
+    if (!platform::environmentVariable(codepage::cp949ToNative(path.substr(open + 1, close - open - 1)), value))
       return;
+    value = codepage::nativeToCp949(value);
+    if (value.size() >= kPathBuffer) return;
     path = value + path.substr(close + 1);
     if (path.size() >= kPathBuffer) return;
   }

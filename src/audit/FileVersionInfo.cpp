@@ -3,10 +3,10 @@
 #include <cstdio>
 
 #include "audit/VersionBlock.h"
+#include "audit/VersionBlockSource.h"
 #include "core/AppUtil.h"
 #include "core/Codepage.h"
 #include "data/IdentityKey.h"
-#include "platform/VersionResource.h"
 
 namespace {
 
@@ -38,7 +38,8 @@ std::string identityOf(FileVersionInfo& info, const std::string& path, int& dash
 bool FileVersionInfo::load(const std::string& path) {
   release();
   std::string block;
-  if (!platform::readVersionBlock(path, block)) return false;
+  VersionBlockSource& source = source_ != nullptr ? *source_ : defaultVersionBlockSource();
+  if (!source.read(path, block)) return false;
   return loadBlock(block);
 }
 

@@ -7,9 +7,15 @@
 #include <string>
 #include <string_view>
 
+class VersionBlockSource;
+
 class FileVersionInfo {
  public:
   FileVersionInfo() = default;
+
+  // Where load() reads blocks from; nullptr (the start) is the system's
+  // default (defaultVersionBlockSource()). `source` must outlive the object.
+  void setSource(VersionBlockSource* source) { source_ = source; }
 
   // Reads the version block of the file at the native `path`. True when the
   // block has a translation table; on false nothing is held.
@@ -34,6 +40,7 @@ class FileVersionInfo {
   std::string originalFilename() const { return queryString("OriginalFilename"); }
 
  private:
+  VersionBlockSource* source_ = nullptr;
   std::string block_;
   uint32_t translation_ = 0;
 };

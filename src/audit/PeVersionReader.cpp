@@ -1,17 +1,10 @@
-#include "platform/posix/PeVersionReader.h"
+#include "audit/PeVersionReader.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 #include <initializer_list>
 #include <vector>
 
-#include "platform/VersionResource.h"
-
-namespace platform::pe {
+namespace pe {
 
 namespace {
 
@@ -173,50 +166,26 @@ bool MemorySource::readAt(uint64_t offset, void* out, size_t n) const {
 }
 
 FileSource::FileSource(const std::string& path) {
-  // Non-blocking, so that opening a FIFO does not wait for a writer.
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return;
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) {
-    ::close(fd);
-    return;
-  }
-  fd_ = fd;
-  size_ = static_cast<uint64_t>(st.st_size);
+  if (file_.open(path)) size_ = file_.size();
 }
 
-FileSource::~FileSource() {
-  if (fd_ >= 0) ::close(fd_);
-}
+FileSource::~FileSource() = default;
 
 bool FileSource::readAt(uint64_t offset, void* out, size_t n) const {
-  if (fd_ < 0 || offset > size_ || n > size_ - offset) return false;
+  if (!file_.isOpen() || offset > size_ || n > size_ - offset) return false;
   if (n == 0) return true;
-  if (n > kWindow / 2) return readDirect(offset, out, n);
+  if (n > kWindow / 2) return file_.readAt(offset, out, n);
   if (offset < windowStart_ || offset + n > windowStart_ + windowLength_) {
     const uint64_t start = offset & ~uint64_t{kWindow - 1};
     const uint64_t left = size_ - start;
     const size_t length = left < kWindow ? static_cast<size_t>(left) : kWindow;
     windowLength_ = 0;
-    if (!readDirect(start, window_, length)) return false;
+    if (!file_.readAt(start, window_, length)) return false;
     windowStart_ = start;
     windowLength_ = length;
-    if (offset + n > windowStart_ + windowLength_) return readDirect(offset, out, n);
+    if (offset + n > windowStart_ + windowLength_) return file_.readAt(offset, out, n);
   }
   std::memcpy(out, window_ + (offset - windowStart_), n);
-  return true;
-}
-
-bool FileSource::readDirect(uint64_t offset, void* out, size_t n) const {
-  auto* p = static_cast<unsigned char*>(out);
-  while (n > 0) {
-    ssize_t got = ::pread(fd_, p, n, static_cast<off_t>(offset));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return false;  // error, or the file shrank meanwhile
-    p += got;
-    n -= static_cast<size_t>(got);
-    offset += static_cast<uint64_t>(got);
-  }
   return true;
 }
 
@@ -259,15 +228,4 @@ bool readVersionBlock(const ByteSource& source, std::string& block) {
   return true;
 }
 
-}  // namespace platform::pe
-
-namespace platform {
-
-bool readVersionBlock(const std::string& path, std::string& block) {
-  block.clear();
-  pe::FileSource source(path);
-  if (!source.isOpen()) return false;
-  return pe::readVersionBlock(source, block);
-}
-
-}  // namespace platform
+}  // namespace pe

@@ -2,7 +2,8 @@
 // resource directory to the version block and reads it with positioned reads,
 // touching only the headers, the three directory levels and the block itself.
 // Every offset, size and count is checked against the file; a malformed image
-// reads as "no version information".
+// reads as "no version information". Portable: the file's bytes come from the
+// platform's positioned reads.
 #pragma once
 
 #include <cstddef>
@@ -10,7 +11,9 @@
 #include <string>
 #include <string_view>
 
-namespace platform::pe {
+#include "platform/Files.h"
+
+namespace pe {
 
 // Random-access bytes of one file.
 class ByteSource {
@@ -33,8 +36,9 @@ class MemorySource : public ByteSource {
   std::string_view bytes_;
 };
 
-// A regular file read with pread. Anything that is not a regular file (a
-// folder, a FIFO, a device) is refused when opened, so reading never blocks.
+// A regular file read with the platform's positioned reads. Anything that is
+// not a regular file (a folder, a FIFO, a device) is refused when opened, so
+// reading never blocks.
 // Small reads are served from one 4 KiB window of the file, so the reader's
 // many small steps through headers and directories cost few system calls.
 class FileSource : public ByteSource {
@@ -44,24 +48,25 @@ class FileSource : public ByteSource {
   FileSource(const FileSource&) = delete;
   FileSource& operator=(const FileSource&) = delete;
 
-  bool isOpen() const { return fd_ >= 0; }
+  bool isOpen() const { return file_.isOpen(); }
   uint64_t size() const override { return size_; }
   bool readAt(uint64_t offset, void* out, size_t n) const override;
 
  private:
-  bool readDirect(uint64_t offset, void* out, size_t n) const;
-
   static constexpr size_t kWindow = 4096;
-  int fd_ = -1;
+  platform::RandomAccessFile file_;
   uint64_t size_ = 0;
   mutable unsigned char window_[kWindow];
   mutable uint64_t windowStart_ = 0;
   mutable size_t windowLength_ = 0;
 };
 
+// The largest block read: a VS_VERSIONINFO tree states its length in 16 bits.
+constexpr size_t kMaxVersionBlock = 0xFFFF;
+
 // The version block (resource type 16, name 1, the first language) of the
-// image in `source`, at most 0xFFFF bytes. False, `block` empty, on any
+// image in `source`, at most kMaxVersionBlock bytes. False, `block` empty, on any
 // failure.
 bool readVersionBlock(const ByteSource& source, std::string& block);
 
-}  // namespace platform::pe
+}  // namespace pe

@@ -264,8 +264,8 @@ bool AppUtil::createFolderPath(const std::string& path) {
   return err == 0;
 }
 
-std::string AppUtil::cpuName() { return platform::cpuName(); }
-std::string AppUtil::osName() { return platform::osName(); }
+std::string AppUtil::cpuName() { return codepage::nativeToCp949(platform::cpuName()); }
+std::string AppUtil::osName() { return codepage::nativeToCp949(platform::osName()); }
 
 std::string AppUtil::osPrice(std::string_view os) {
   auto contains = [&](std::string_view s) { return os.find(s) != std::string_view::npos; };

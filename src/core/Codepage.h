@@ -1,6 +1,8 @@
 // Conversion between the system's cp949 byte strings and the encodings at its
-// edges: UTF-8 (source literals, Linux file names, the terminal), UTF-16
-// (version-resource strings). Every function is thread-safe.
+// edges: UTF-8 (source literals, native file names, the terminal), UTF-16
+// (version-resource strings). The conversions themselves are the platform's
+// (platform/TextCodec.h); the rules here decide what a character that does not
+// convert becomes and how far it reaches. Every function is thread-safe.
 #pragma once
 
 #include <string>
@@ -8,17 +10,24 @@
 
 namespace codepage {
 
+// False when the system's cp949 converter is missing: every conversion then
+// keeps ASCII and turns each other character into "?". Worth a log line at
+// start-up.
+bool available();
+
 // cp949 text from UTF-8. A character that cp949 lacks, or a byte that is not
 // valid UTF-8, becomes "?".
 std::string utf8ToCp949(std::string_view utf8);
 
-// UTF-8 text from cp949. A byte sequence that is no cp949 character becomes
-// U+FFFD's UTF-8 form only where it cannot be kept; an invalid byte becomes "?".
+// UTF-8 text from cp949. A character that is no cp949 character becomes "?":
+// a lead byte with a trail byte after it as one, any other byte alone.
 std::string cp949ToUtf8(std::string_view cp949);
 
 // cp949 text from UTF-16 code units (little-endian values already decoded).
 // A character that cp949 lacks (or an unpaired surrogate) becomes "?".
 std::string utf16ToCp949(std::u16string_view utf16);
+// UTF-16 from cp949, under the rule of cp949ToUtf8.
+std::u16string cp949ToUtf16(std::string_view cp949);
 
 // cp949 literal from a UTF-8 source literal: ko("점검") is the cp949 bytes.
 std::string ko(std::string_view utf8Literal);
@@ -43,7 +52,7 @@ std::string cp949ToTerminal(std::string_view cp949);
 // Text typed on the terminal (argv, stdin) to cp949.
 std::string terminalToCp949(std::string_view text);
 
-// Native file-system name (UTF-8 on POSIX) from a cp949 name, and back.
+// Native file-system name (UTF-8 on every system) from a cp949 name, and back.
 std::string cp949ToNative(std::string_view cp949);
 std::string nativeToCp949(std::string_view native);
 

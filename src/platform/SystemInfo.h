@@ -1,5 +1,5 @@
 // Description of the computer that an audit records: the processor and the
-// operating system. The texts are cp949, without tabs or line breaks.
+// operating system. The texts are native (UTF-8), without tabs or line breaks.
 #pragma once
 
 #include <cstdint>

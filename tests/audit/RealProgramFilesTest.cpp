@@ -9,7 +9,7 @@
 #include "TestSupport.h"
 #include "audit/FileVersionInfo.h"
 #include "core/AppUtil.h"
-#include "platform/posix/PeVersionReader.h"
+#include "audit/PeVersionReader.h"
 
 namespace {
 
@@ -111,11 +111,11 @@ TEST(RealProgramFiles, FileReadsEqualMemoryReads) {
   for (const std::string& path : fx.files) {
     SCOPED_TRACE(path);
     const std::string bytes = testing_support::readFile(path);
-    platform::pe::MemorySource memory(bytes);
-    platform::pe::FileSource file(path);
+    pe::MemorySource memory(bytes);
+    pe::FileSource file(path);
     std::string fromMemory, fromFile;
-    EXPECT_EQ(platform::pe::readVersionBlock(memory, fromMemory),
-              platform::pe::readVersionBlock(file, fromFile));
+    EXPECT_EQ(pe::readVersionBlock(memory, fromMemory),
+              pe::readVersionBlock(file, fromFile));
     EXPECT_EQ(fromMemory, fromFile);
   }
 }

@@ -9,7 +9,7 @@
 #include "TestSupport.h"
 #include "audit/FileVersionInfo.h"
 #include "audit/VersionBlock.h"
-#include "platform/posix/PeVersionReader.h"
+#include "audit/PeVersionReader.h"
 
 using pebuild::peImage;
 using pebuild::programFile;
@@ -30,8 +30,8 @@ void put16(std::string& s, size_t at, uint16_t v) {
 }
 
 bool blockOf(const std::string& image, std::string& block) {
-  platform::pe::MemorySource source(image);
-  return platform::pe::readVersionBlock(source, block);
+  pe::MemorySource source(image);
+  return pe::readVersionBlock(source, block);
 }
 
 bool loadImage(FileVersionInfo& info, const std::string& image) {
@@ -40,9 +40,9 @@ bool loadImage(FileVersionInfo& info, const std::string& image) {
 }
 
 // Counts the bytes and reads asked of a source.
-class CountingSource : public platform::pe::ByteSource {
+class CountingSource : public pe::ByteSource {
  public:
-  explicit CountingSource(const platform::pe::ByteSource& inner) : inner_(inner) {}
+  explicit CountingSource(const pe::ByteSource& inner) : inner_(inner) {}
   uint64_t size() const override { return inner_.size(); }
   bool readAt(uint64_t offset, void* out, size_t n) const override {
     bytes += n;
@@ -53,7 +53,7 @@ class CountingSource : public platform::pe::ByteSource {
   mutable int reads = 0;
 
  private:
-  const platform::pe::ByteSource& inner_;
+  const pe::ByteSource& inner_;
 };
 
 }  // namespace
@@ -83,11 +83,11 @@ TEST(VersionReader, FromFileReadsOnlyTheBytesItNeeds) {
     const std::string image = programFile("ACME", "Rocket", "2.0", "rocket.exe", false, padding);
     const std::string path = dir.file("big" + std::to_string(i) + ".exe");
     writeFile(path, image);
-    platform::pe::FileSource file(path);
+    pe::FileSource file(path);
     ASSERT_TRUE(file.isOpen());
     CountingSource counting(file);
     std::string block;
-    ASSERT_TRUE(platform::pe::readVersionBlock(counting, block));
+    ASSERT_TRUE(pe::readVersionBlock(counting, block));
     EXPECT_LE(counting.reads, 16);
     bytesRead[i++] = counting.bytes;
     FileVersionInfo info;

@@ -47,59 +47,6 @@ std::string errorText(int err) {
   return s;
 }
 
-bool syncFile(std::FILE* file) {
-  if (std::fflush(file) != 0) return false;
-  return fsync(fileno(file)) == 0;
-}
-
-int replaceFile(const std::string& from, const std::string& to) {
-  if (std::rename(from.c_str(), to.c_str()) != 0) return errno;
-  // Make the rename itself durable: sync the folder that holds both names.
-  std::string folder = to;
-  size_t slash = folder.find_last_of('/');
-  folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : folder.substr(0, slash));
-  int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-  if (fd >= 0) {
-    fsync(fd);
-    close(fd);
-  }
-  return 0;
-}
-
-std::FILE* createTempBeside(const std::string& target, std::string& tempPath, int& err) {
-  size_t slash = target.find_last_of('/');
-  std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-  std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-  std::string pattern = folder + "." + name + ".XXXXXX";
-  std::vector<char> buffer(pattern.begin(), pattern.end());
-  buffer.push_back('\0');
-  int fd = mkstemp(buffer.data());
-  if (fd < 0) {
-    err = errno;
-    return nullptr;
-  }
-  // mkstemp makes the file private; give it the mode a new file would get.
-  mode_t mask = umask(0);
-  umask(mask);
-  struct stat st;
-  if (stat(target.c_str(), &st) == 0)
-    fchmod(fd, st.st_mode & 07777);
-  else
-    fchmod(fd, 0666 & ~mask);
-  std::FILE* f = fdopen(fd, "wb");
-  if (f == nullptr) {
-    err = errno;
-    close(fd);
-    unlink(buffer.data());
-    return nullptr;
-  }
-  tempPath = buffer.data();
-  err = 0;
-  return f;
-}
-
-int removeFile(const std::string& path) { return unlink(path.c_str()) == 0 ? 0 : errno; }
-
 std::string runtimeFolder() {
   const char* xdg = std::getenv("XDG_RUNTIME_DIR");
   std::string base;
@@ -115,35 +62,30 @@ std::string runtimeFolder() {
   return base;
 }
 
-bool pathExists(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0;
-}
-
-bool isDirectory(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-int makeDirectory(const std::string& path) { return mkdir(path.c_str(), 0777) == 0 ? 0 : errno; }
+struct InstanceLock::Handle {
+  int fd = -1;
+  ~Handle() {
+    if (fd >= 0) close(fd);
+  }
+};
 
 InstanceLock::InstanceLock(const std::string& name) {
   std::string path = runtimeFolder() + "/" + name + ".lock";
-  fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd_ < 0) {
+  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) {
     error_ = errno;
     return;
   }
+  handle_ = std::make_unique<Handle>();
+  handle_->fd = fd;
   // The kernel drops the lock when the process ends, however it ends.
-  if (flock(fd_, LOCK_EX | LOCK_NB) == 0) {
+  if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
     acquired_ = true;
   } else {
     error_ = errno == EWOULDBLOCK ? 0 : errno;
   }
 }
 
-InstanceLock::~InstanceLock() {
-  if (fd_ >= 0) close(fd_);
-}
+InstanceLock::~InstanceLock() = default;
 
 }  // namespace platform

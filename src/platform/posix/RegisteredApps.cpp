@@ -2,8 +2,6 @@
 
 #include <cstdlib>
 
-#include "core/Codepage.h"
-
 namespace platform {
 
 namespace {
@@ -24,9 +22,9 @@ std::unique_ptr<RegisteredApps> systemRegisteredApps() { return std::make_unique
 bool environmentVariable(const std::string& name, std::string& value) {
   value.clear();
   if (name.empty()) return false;
-  const char* v = std::getenv(codepage::cp949ToNative(name).c_str());
+  const char* v = std::getenv(name.c_str());
   if (v == nullptr) return false;
-  value = codepage::nativeToCp949(v);
+  value = v;
   return true;
 }
 

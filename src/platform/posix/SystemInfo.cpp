@@ -1,21 +1,14 @@
 #include "platform/SystemInfo.h"
 
-#include <fstream>
-#include <sstream>
-
-#include "core/Codepage.h"
+#include "platform/Files.h"
 
 namespace platform {
 
 namespace {
 
 bool readText(const char* path, std::string& text) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream s;
-  s << in.rdbuf();
-  text = s.str();
-  return true;
+  int err = 0;
+  return readFile(path, text, err);
 }
 
 }  // namespace
@@ -23,13 +16,13 @@ bool readText(const char* path, std::string& text) {
 std::string cpuName() {
   std::string text;
   if (!readText("/proc/cpuinfo", text)) return "";
-  return codepage::nativeToCp949(cpuNameFromCpuInfo(text));
+  return cpuNameFromCpuInfo(text);
 }
 
 std::string osName() {
   std::string text;
   if (!readText("/etc/os-release", text) && !readText("/usr/lib/os-release", text)) return "";
-  return codepage::nativeToCp949(osNameFromOsRelease(text));
+  return osNameFromOsRelease(text);
 }
 
 }  // namespace platform

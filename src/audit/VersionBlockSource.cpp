@@ -1,0 +1,42 @@
+#include "audit/VersionBlockSource.h"
+
+#include "audit/PeVersionReader.h"
+#include "platform/VersionResource.h"
+
+namespace {
+
+class PeSource : public VersionBlockSource {
+ public:
+  bool read(const std::string& path, std::string& block) override {
+    block.clear();
+    pe::FileSource source(path);
+    if (!source.isOpen()) return false;
+    return pe::readVersionBlock(source, block);
+  }
+};
+
+class SystemSource : public VersionBlockSource {
+ public:
+  bool read(const std::string& path, std::string& block) override {
+    block.clear();
+    if (!platform::readVersionBlockBySystem(path, block)) {
+      block.clear();
+      return false;
+    }
+    if (block.size() > pe::kMaxVersionBlock) block.resize(pe::kMaxVersionBlock);
+    return true;
+  }
+};
+
+}  // namespace
+
+VersionBlockSource& peVersionBlockSource() {
+  static PeSource source;
+  return source;
+}
+
+VersionBlockSource& defaultVersionBlockSource() {
+  static SystemSource system;
+  return platform::hasSystemVersionReader() ? static_cast<VersionBlockSource&>(system)
+                                            : peVersionBlockSource();
+}

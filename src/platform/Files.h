@@ -1,0 +1,110 @@
+// File access through the system: every open, rename, delete and folder
+// creation of the program goes through here. Paths are native, and native
+// paths are UTF-8 on every system (Windows converts them to UTF-16 and uses
+// the wide-character calls). Error numbers are errno values; errorText()
+// (Platform.h) describes them. Every function is thread-safe.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+namespace platform {
+
+// Opens the file at `path` as a C stream with the fopen `mode` ("rb", "wb",
+// "ab", "rb+"; always binary). nullptr on failure, with `err` set.
+std::FILE* openFile(const std::string& path, const char* mode, int& err);
+
+// Reads the whole file at `path` into `bytes`; false with `err` set when it
+// cannot be opened or read (then `bytes` is empty).
+bool readFile(const std::string& path, std::string& bytes, int& err);
+
+// Flushes the C stream and asks the system to put the file's data on disk.
+// False when the stream has failed a write or the data cannot be written.
+bool syncFile(std::FILE* file);
+
+// Renames `from` to `to`, replacing `to` when it exists. Returns 0 or an
+// error number.
+int renameFile(const std::string& from, const std::string& to);
+
+// Moves `from` over `to` in one step (both in the same folder) and makes the
+// rename durable: a reader sees either the old or the new file, never a mix.
+// Returns 0 or an error number.
+int replaceFile(const std::string& from, const std::string& to);
+
+// Creates a new empty file with a unique name in the folder of `target`, for
+// writing; nullptr on failure with `err` set. `tempPath` receives its path.
+// The file gets the mode that `target` has (a new file's mode when none).
+std::FILE* createTempBeside(const std::string& target, std::string& tempPath, int& err);
+
+// Removes a file (not a folder); returns 0 or an error number.
+int removeFile(const std::string& path);
+
+// Creates one folder (its parent must exist); returns 0 or an error number
+// (EEXIST when something of that name is there).
+int makeDirectory(const std::string& path);
+
+bool pathExists(const std::string& path);
+bool isDirectory(const std::string& path);
+// A regular file (a folder, device or FIFO is not; a link counts as what it
+// points to).
+bool isRegularFile(const std::string& path);
+// The size in bytes of the file at `path`; false when it cannot be examined.
+bool fileSize(const std::string& path, uint64_t& size);
+
+// `path` made absolute against the current folder, "." and ".." parts kept
+// as given; "" when the current folder cannot be found.
+std::string absolutePath(const std::string& path);
+
+// One regular file read with positioned reads. Anything that is not a
+// regular file (a folder, a FIFO, a device) is refused when opened, so a
+// read never blocks. One object is used by one thread at a time.
+class RandomAccessFile {
+ public:
+  RandomAccessFile();
+  ~RandomAccessFile();
+  RandomAccessFile(const RandomAccessFile&) = delete;
+  RandomAccessFile& operator=(const RandomAccessFile&) = delete;
+
+  // Opens the file at `path` for reading (closing any open one); false when
+  // it cannot be opened or is not a regular file.
+  bool open(const std::string& path);
+  void close();
+  bool isOpen() const;
+  // The file's size when it was opened.
+  uint64_t size() const;
+  // Reads exactly `n` bytes at `offset`; false when they are not all there.
+  bool readAt(uint64_t offset, void* out, size_t n) const;
+
+ private:
+  struct Handle;
+  std::unique_ptr<Handle> handle_;
+};
+
+// A test hook: makes chosen steps of the file layer fail as if the system
+// had refused them, so tests can fail exact steps whatever the permissions
+// (the tests run as root too).
+enum class FileStep {
+  Open,           // openFile, readFile, RandomAccessFile::open: the open fails
+  Create,         // createTempBeside fails
+  Write,          // a stream from openFile (a writing mode) or createTempBeside
+                  // refuses every write: fwrite fails and syncFile fails
+  Sync,           // syncFile fails
+  Rename,         // renameFile and replaceFile fail
+  Remove,         // removeFile fails
+  MakeDirectory,  // makeDirectory fails
+};
+
+// From now on, the `nth` (1 = the next) step of kind `step` whose path
+// contains `pathPart` ("" matches every path) fails once with `err`. For
+// Rename the path is the target `to`, for Create the target beside which the
+// temporary file would be made. A stream carries no path, so a Sync fault
+// matches only with `pathPart` "" (the nth syncFile call). Faults stay armed
+// until they fire or clearFileFaults() is called.
+void injectFileFault(FileStep step, const std::string& pathPart, int nth = 1, int err = 5 /* EIO */);
+void clearFileFaults();
+// How many armed faults have not fired yet.
+int pendingFileFaults();
+
+}  // namespace platform

@@ -1,0 +1,36 @@
+// Native paths as text: joining and taking apart. Both '/' and '\\' count as
+// separators on every system, so paths that come from either kind of system
+// (data files written on Windows, folders given on Linux) split the same way.
+// Neither byte can be part of a double-byte cp949 character or of a UTF-8
+// sequence, so the same rules serve cp949 and native text.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace platform::path {
+
+// '/' on POSIX, '\\' on Windows.
+char separator();
+
+bool isSeparator(char c);
+
+// `folder` and `name` with one separator between them: none is added when
+// `folder` is empty or already ends in a separator, and a separator at the
+// start of `name` is not doubled.
+std::string join(std::string_view folder, std::string_view name);
+
+// The folder part of `path`, without the trailing separator: "" when `path`
+// has no separator; the root itself ("/", "C:\\", "\\") when the last
+// separator is the root's. "C:name" gives "C:".
+std::string folderOf(std::string_view path);
+
+// The part after the last separator (or after "C:"); all of `path` when it
+// has none.
+std::string fileNameOf(std::string_view path);
+
+// `folder` with exactly one separator at its end (the native one added when
+// it has none); "" stays "".
+std::string withTrailingSeparator(std::string_view folder);
+
+}  // namespace platform::path
