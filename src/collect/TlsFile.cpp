@@ -8,6 +8,7 @@
 #include "core/Codepage.h"
 #include "core/Logger.h"
 #include "core/SafeFile.h"
+#include "core/SpreadsheetText.h"
 #include "data/IdentityKey.h"
 #include "data/IptFile.h"
 #include "data/PackageFile.h"
@@ -261,7 +262,7 @@ bool TlsFile::exportText(const std::string& path) {
     bool first = true;
     for (std::string_view f : fields) {
       if (!first) out += '\t';
-      out += f;
+      spreadsheet::appendCell(out, f);
       first = false;
     }
     out += "\r\n";
