@@ -5,26 +5,39 @@
 #include <sstream>
 
 #include "cli/Cli.h"
+#include "core/AppUtil.h"
 #include "core/Codepage.h"
 #include "core/Logger.h"
 #include "core/MasterFile.h"
 #include "core/SafeFile.h"
+#include "data/ListSource.h"
 #include "platform/Platform.h"
 
 namespace cli {
+
+// Prints the problems and warnings of a list source, each with its file and line.
+void printFindings(const std::string& source, const listsource::PreparedList& list);
+// Keeps a master list that `target` names (checklist.dat, filter.dat,
+// package.dat) as X.bak before it is replaced; `bak` is then its path ("" when
+// nothing was there to keep). False (with the reason shown) when the copy fails.
+bool keepReplacedList(const std::string& target, std::string& bak);
 
 namespace {
 
 const char* const kUsageText =
     "usage: quorvanta-cli lists decode FILE.dat [--home DIR]\n"
-    "       quorvanta-cli lists encode PLAIN -o FILE.dat [--from-utf8] [--home DIR]\n"
+    "       quorvanta-cli lists encode PLAIN -o FILE.dat [--from-utf8] [--kind KIND] [--home DIR]\n"
     "       quorvanta-cli lists publish SRC_DIR -o OUT_DIR [--from-utf8] [--home DIR]\n"
     "\n"
     "decode   writes the plain lines of a scrambled master list to standard output\n"
     "         (cp949 bytes, each line ended by CR LF)\n"
-    "encode   scrambles a plain sectioned text with the master-list key; with\n"
-    "         --from-utf8 the text is UTF-8 and its lines are converted to cp949\n"
-    "         with CR LF first (the form of the sources in lists/)\n"
+    "encode   scrambles a plain master list with the master-list key. The text\n"
+    "         is cp949 with LF or CR LF line ends, or UTF-8 with --from-utf8 (the\n"
+    "         form of the sources in lists/); it must load as its kind of list\n"
+    "         (KIND checklist, filter or package; without --kind the name of\n"
+    "         FILE.dat, else the sections tell). Nothing is written when it does\n"
+    "         not; each problem names its line. A list that FILE.dat replaces\n"
+    "         (checklist.dat, filter.dat, package.dat) is kept as X.bak.\n"
     "publish  writes the files of an update server into OUT_DIR: checklist.dat,\n"
     "         package.dat and filter.dat scrambled from the plain sources in SRC_DIR\n"
     "         (checklist.txt, package.txt, filter.txt, or the same names without\n"
@@ -55,27 +68,89 @@ int decodeCommand(const Args& args) {
 }
 
 int encodeCommand(const Args& args) {
-  if (args.positional().size() != 2 || !args.has("-o")) return usage(kUsageText, false);
+  if (args.positional().size() != 2 || !args.has("-o")) {
+    std::fprintf(stderr, "quorvanta-cli lists encode: %s\n",
+                 args.positional().size() < 2 ? "PLAIN is missing"
+                 : args.positional().size() > 2 ? "only one PLAIN source is encoded at a time"
+                                                : "-o FILE.dat is missing");
+    return usage(kUsageText, false);
+  }
   const std::string& source = args.positional()[1];
-  std::string plain;
-  if (!readWholeFile(source, plain)) {
+  const std::string target = args.value("-o");
+  std::string bytes;
+  if (!readWholeFile(source, bytes)) {
     Logger::instance().write("LISTS ENCODE READ FAIL : " + platform::errorText(errno));
     message(codepage::ko("파일을 읽을 수 없습니다: ") + codepage::nativeToCp949(source));
     return kFailure;
   }
-  if (args.has("--from-utf8")) plain = plainFromUtf8Source(plain);
-  const std::string target = args.value("-o");
-  int err = SafeFile::writeAll(target, MasterFile::scramble(plain, MasterFile::currentKey()));
+  listsource::ListKind kind = listsource::kindFromName(target);
+  if (args.has("--kind")) {
+    kind = listsource::kindFromName(args.value("--kind"));
+    if (kind == listsource::ListKind::kUnknown) {
+      std::fprintf(stderr, "quorvanta-cli lists encode: --kind %s: not checklist, filter or package\n",
+                   args.value("--kind").c_str());
+      return usage(kUsageText, false);
+    }
+  }
+  if (kind == listsource::ListKind::kUnknown) kind = listsource::kindFromText(bytes);
+  if (kind == listsource::ListKind::kUnknown) {
+    message(codepage::nativeToCp949(source) +
+            ": no #CHECKLIST, #SWLIST or #PACKAGE section tells which list this is; give --kind");
+    return kFailure;
+  }
+  listsource::PreparedList list = listsource::prepare(bytes, args.has("--from-utf8"), kind);
+  printFindings(source, list);
+  if (!list.ok()) {
+    message(codepage::nativeToCp949(target) + ": not written");
+    return kFailure;
+  }
+  std::string bak;
+  if (!keepReplacedList(target, bak)) return kFailure;
+  int err = SafeFile::writeAll(target, MasterFile::scramble(list.plain, MasterFile::currentKey()));
   if (err != 0) {
     Logger::instance().write("LISTS ENCODE CREATE FAIL : " + platform::errorText(err));
     message(codepage::ko("파일을 만들 수 없습니다: ") + codepage::nativeToCp949(target) + " (" +
             platform::errorText(err) + ")");
     return kFailure;
   }
+  if (!bak.empty()) message("the replaced list is kept as " + codepage::nativeToCp949(bak));
   return kOk;
 }
 
 }  // namespace
+
+void printFindings(const std::string& source, const listsource::PreparedList& list) {
+  const std::string shown = codepage::nativeToCp949(source);
+  for (const auto& f : list.errors)
+    message(shown + (f.line > 0 ? ":" + std::to_string(f.line) : std::string()) + ": " + f.text);
+  for (const auto& f : list.warnings)
+    message(shown + (f.line > 0 ? ":" + std::to_string(f.line) : std::string()) + ": warning: " + f.text);
+}
+
+bool keepReplacedList(const std::string& target, std::string& bak) {
+  bak.clear();
+  const size_t slash = target.find_last_of('/');
+  const std::string name = target.substr(slash == std::string::npos ? 0 : slash + 1);
+  if (listsource::kindFromName(name) == listsource::ListKind::kUnknown ||
+      codepage::toLower(AppUtil::fileExtension(name)) != ".dat" || !platform::pathExists(target))
+    return true;
+  std::string old;
+  if (!readWholeFile(target, old)) {
+    Logger::instance().write("LISTS ENCODE READ FAIL : " + platform::errorText(errno));
+    message(codepage::ko("파일을 읽을 수 없습니다: ") + codepage::nativeToCp949(target));
+    return false;
+  }
+  const std::string candidate = target.substr(0, target.size() - 4) + ".bak";
+  int err = SafeFile::writeAll(candidate, old);
+  if (err != 0) {
+    Logger::instance().write("LISTS ENCODE CREATE FAIL : " + platform::errorText(err));
+    message(codepage::ko("파일을 만들 수 없습니다: ") + codepage::nativeToCp949(candidate) + " (" +
+            platform::errorText(err) + ")");
+    return false;
+  }
+  bak = candidate;
+  return true;
+}
 
 // The plain cp949 text with CR LF line ends from a UTF-8 source with LF (or
 // CR LF) line ends.
@@ -100,7 +175,7 @@ int runListsPublish(const Args& args);
 int runLists(const std::vector<std::string>& argv) {
   Args args;
   std::string error;
-  if (!args.parse(argv, {"-o"}, {"--from-utf8"}, error)) {
+  if (!args.parse(argv, {"-o", "--kind"}, {"--from-utf8"}, error)) {
     std::fprintf(stderr, "quorvanta-cli lists: %s\n", error.c_str());
     return usage(kUsageText, false);
   }

@@ -3,8 +3,6 @@
 // scrambled checklist.dat, package.dat and filter.dat and, last, ver.dat
 // with their versions, so that a server never announces a list it lacks.
 #include <cerrno>
-#include <fstream>
-#include <sstream>
 
 #include "cli/Cli.h"
 #include "core/AppUtil.h"
@@ -12,9 +10,7 @@
 #include "core/Logger.h"
 #include "core/MasterFile.h"
 #include "core/SafeFile.h"
-#include "data/ChecklistFile.h"
-#include "data/FilterFile.h"
-#include "data/PackageFile.h"
+#include "data/ListSource.h"
 #include "platform/Platform.h"
 #include "update/MasterUpdate.h"
 
@@ -31,70 +27,15 @@ std::string sourceOf(const std::string& folder, const std::string& name) {
 }
 
 
-// A cp949 source with LF or CR LF line ends, with CR LF throughout. A byte
-// 0x0A is never part of a double-byte character, so cutting there is safe.
-std::string withCrLf(const std::string& text) {
-  std::string out;
-  out.reserve(text.size() + text.size() / 16);
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t lf = text.find('\n', start);
-    std::string_view line(text.data() + start, (lf == std::string::npos ? text.size() : lf) - start);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    out.append(line);
-    out += "\r\n";
-    if (lf == std::string::npos) break;
-    start = lf + 1;
-  }
-  return out;
-}
-
 struct Prepared {
   std::string name;
   std::string plain;
   std::string version;
 };
 
-// Loads the plain text as its kind of list; false (with the reasons shown)
-// when it does not load, a row is refused, or its version cannot stand in
-// ver.dat.
-template <typename List>
-bool check(const std::string& source, Prepared& list) {
-  const std::string shown = codepage::nativeToCp949(source);
-  StringList lines;
-  MasterFile::linesOf(list.plain, lines);
-  List loaded;
-  LogCapture capture;
-  bool ok = loaded.loadLines(lines, source);
-  for (const auto& logLine : capture.lines()) {
-    // A refused row: name its line in the source.
-    size_t mark = logLine.find(" FALE : ");
-    if (mark != std::string::npos && logLine.find("MULTI TABLE") == std::string::npos) {
-      const std::string row = logLine.substr(mark + 8);
-      int number = 0;
-      for (size_t i = 0; i < lines.size(); ++i) {
-        if (lines[i] == row) {
-          number = static_cast<int>(i) + 1;
-          break;
-        }
-      }
-      message(shown + ":" + std::to_string(number) + ": " + logLine);
-      ok = false;
-    } else if (logLine.find("MULTI TABLE") == std::string::npos) {
-      message(shown + ": " + logLine);
-    }
-  }
-  if (!ok) return false;
-  list.version = loaded.version();
-  if (!isVersionText(list.version)) {
-    message(shown + codepage::ko(": #HEADER의 Version이 비었거나 ver.dat에 쓸 수 없는 문자가 있습니다 (") +
-            list.version + ")");
-    return false;
-  }
-  return true;
-}
-
 }  // namespace
+
+void printFindings(const std::string& source, const listsource::PreparedList& list);
 
 int runListsPublish(const Args& args) {
   if (args.positional().size() != 2 || !args.has("-o")) {
@@ -123,11 +64,21 @@ int runListsPublish(const Args& args) {
       ok = false;
       continue;
     }
-    list.plain = fromUtf8 ? plainFromUtf8Source(data) : withCrLf(data);
-    bool loaded = list.name == "checklist" ? check<ChecklistFile>(source, list)
-                  : list.name == "package" ? check<PackageFile>(source, list)
-                                           : check<FilterFile>(source, list);
-    ok = ok && loaded;
+    listsource::PreparedList prepared = listsource::prepare(data, fromUtf8, listsource::kindFromName(list.name));
+    printFindings(source, prepared);
+    if (!prepared.ok()) {
+      ok = false;
+      continue;
+    }
+    if (!isVersionText(prepared.version)) {
+      message(codepage::nativeToCp949(source) +
+              codepage::ko(": #HEADER의 Version이 비었거나 ver.dat에 쓸 수 없는 문자가 있습니다 (") +
+              prepared.version + ")");
+      ok = false;
+      continue;
+    }
+    list.plain = std::move(prepared.plain);
+    list.version = std::move(prepared.version);
   }
   if (!ok) return kFailure;
 

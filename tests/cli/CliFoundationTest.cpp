@@ -29,21 +29,22 @@ class CliTest : public ::testing::Test {
 };
 
 TEST_F(CliTest, EncodeThenDecodeGivesTheLinesBack) {
-  writeFile(home.file("plain.txt"), "#HEADER_START\r\n" + ko("한글") + "\r\n\r\n#HEADER_END\r\n");
+  const std::string list = "#CHECKLIST_START\r\n#CHECKLIST_END\r\n";
+  writeFile(home.file("plain.txt"), "#HEADER_START\r\n" + ko("한글") + "\r\n\r\n#HEADER_END\r\n" + list);
   auto enc = runCli(withHome({"lists", "encode", home.file("plain.txt"), "-o", home.file("checklist.dat")}));
   ASSERT_EQ(enc.exitCode, 0) << enc.err;
   EXPECT_EQ(readFile(home.file("checklist.dat")),
             MasterFile::scramble(readFile(home.file("plain.txt")), MasterFile::kDefaultKey));
   auto dec = runCli(withHome({"lists", "decode", home.file("checklist.dat")}));
   ASSERT_EQ(dec.exitCode, 0) << dec.err;
-  EXPECT_EQ(dec.out, "#HEADER_START\r\n" + ko("한글") + "\r\n-\r\n#HEADER_END\r\n");
+  EXPECT_EQ(dec.out, "#HEADER_START\r\n" + ko("한글") + "\r\n-\r\n#HEADER_END\r\n" + list);
 }
 
 TEST_F(CliTest, EncodeFromUtf8Source) {
-  writeFile(home.file("src.txt"), "#HEADER_START\n한글\n#HEADER_END\n");
+  writeFile(home.file("src.txt"), "#HEADER_START\n한글\n#HEADER_END\n#SWLIST_START\n#SWLIST_END\n");
   ASSERT_EQ(runCli(withHome({"lists", "encode", "--from-utf8", home.file("src.txt"), "-o", home.file("x.dat")})).exitCode, 0);
   auto dec = runCli(withHome({"lists", "decode", home.file("x.dat")}));
-  EXPECT_EQ(dec.out, "#HEADER_START\r\n" + ko("한글") + "\r\n#HEADER_END\r\n");
+  EXPECT_EQ(dec.out, "#HEADER_START\r\n" + ko("한글") + "\r\n#HEADER_END\r\n#SWLIST_START\r\n#SWLIST_END\r\n");
 }
 
 TEST_F(CliTest, CheckPrintsSectionsOrTheDamage) {
