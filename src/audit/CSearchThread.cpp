@@ -226,7 +226,7 @@ void CSearchThread::checkProgramFile(const std::string& name, const std::string&
 }
 
 bool CSearchThread::recordedIn(const IptFile& file, const char* tableName, const std::string& key) const {
-  const DataTable* table = const_cast<IptFile&>(file).table(tableName);
+  const DataTable* table = file.table(tableName);
   if (table == nullptr) return false;
   for (int r = 0; r < table->rowCount(); ++r)
     if (codepage::equalsNoCase(IdentityKey::ofRow(*table, r), key)) return true;

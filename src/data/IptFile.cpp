@@ -26,6 +26,13 @@ DataTable* IptFile::table(std::string_view name) {
   return nullptr;
 }
 
+const DataTable* IptFile::table(std::string_view name) const {
+  for (const DataTable* t :
+       std::initializer_list<const DataTable*>{&header_, &userInfo_, &swList_, &keyList_, &addList_})
+    if (t->name() == name) return t;
+  return nullptr;
+}
+
 bool IptFile::load(const std::string& path) { return readStream(path, "IPT", true); }
 
 bool IptFile::save(const std::string& fileName) {

@@ -26,6 +26,7 @@ class IptFile : public DataFile {
   // unchanged and a later call tries again.
   bool update() override;
   DataTable* table(std::string_view name) override;
+  const DataTable* table(std::string_view name) const;
   std::vector<DataTable*> sections() override {
     return {&header_, &userInfo_, &swList_, &keyList_, &addList_};
   }
@@ -39,6 +40,11 @@ class IptFile : public DataFile {
   MultiTable& swList() { return swList_; }
   MultiTable& keyList() { return keyList_; }
   MultiTable& addList() { return addList_; }
+  const SingleRowTable& headerTable() const { return header_; }
+  const SingleRowTable& userInfo() const { return userInfo_; }
+  const MultiTable& swList() const { return swList_; }
+  const MultiTable& keyList() const { return keyList_; }
+  const MultiTable& addList() const { return addList_; }
 
   // The folder in which audits are saved (native, no trailing "/").
   static std::string folder();
