@@ -1,9 +1,6 @@
 // quorvanta-cli audit: the whole audit of this PC as the audit view runs it
 // after the user-information dialog: header row, scan, user row, vendor
 // order, save as CheckOut/IPT/<group>_<name>.ipt.
-#include <signal.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -18,6 +15,7 @@
 #include "core/Codepage.h"
 #include "core/Logger.h"
 #include "data/IptFile.h"
+#include "platform/Console.h"
 #include "platform/FileFinder.h"
 #include "platform/Platform.h"
 
@@ -46,7 +44,7 @@ const char* const kUsageText =
 
 std::atomic<int> interrupted{0};
 
-void onInterrupt(int) { interrupted.store(1); }
+void onInterrupt() { interrupted.store(1); }
 
 // The live progress line on a terminal (standard error), at most ten times a
 // second; called on the scan's worker thread.
@@ -190,17 +188,13 @@ int runAudit(const std::vector<std::string>& argv) {
   audit->headerTable().addRowText(
       AppUtil::instance().loadText(61447) + "\t" + AppUtil::dateStamp(true) + "\t-", "\t");
 
-  TerminalProgress progress(*audit, isatty(STDERR_FILENO) != 0);
+  TerminalProgress progress(*audit, platform::isTerminal(stderr));
   ScanResult result = ScanResult::Cancel;
   {
     CSearchThread worker(document, sources);
     worker.setProgress(&progress);
     interrupted.store(0);
-    struct sigaction action {
-    }, previous{};
-    action.sa_handler = onInterrupt;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, &previous);
+    platform::InterruptHandler ctrlC(onInterrupt);
     worker.start();
     // Ctrl+C does what the stop button does: the worker ends after its
     // current entry and reports Cancel.
@@ -209,7 +203,6 @@ int runAudit(const std::vector<std::string>& argv) {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     worker.wait();
-    sigaction(SIGINT, &previous, nullptr);
     result = progress.result();
   }
   if (result == ScanResult::Cancel) {

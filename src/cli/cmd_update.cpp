@@ -6,7 +6,7 @@
 #include "app/Document.h"
 #include "cli/Cli.h"
 #include "core/Logger.h"
-#include "update/CurlDownloader.h"
+#include "update/DefaultDownloader.h"
 #include "update/MasterUpdate.h"
 
 namespace cli {
@@ -91,9 +91,9 @@ int runUpdateCommand(const std::vector<std::string>& argv) {
 
   LogCapture capture;
   CQuorvanta5Doc document;
-  CurlDownloader downloader;
+  const std::unique_ptr<Downloader> downloader = defaultDownloader();
   TerminalUpdate terminal(capture);
-  if (!onUpdate(document, downloader, terminal, args.value("--base-url"))) return kFailure;
+  if (!onUpdate(document, *downloader, terminal, args.value("--base-url"))) return kFailure;
   if (!terminal.ran()) return kOk;
   return terminal.succeeded() ? kOk : kFailure;
 }

@@ -9,6 +9,7 @@
 #include "core/ColumnSort.h"
 #include "core/IniFile.h"
 #include "core/MasterFile.h"
+#include "platform/LocalTime.h"
 #include "platform/Platform.h"
 #include "platform/SystemInfo.h"
 
@@ -205,7 +206,7 @@ void AppUtil::sortNumericTexts(StringList& texts, bool ascending) {
 std::string AppUtil::dateStamp(bool withTime) {
   std::time_t now = std::time(nullptr);
   std::tm local{};
-  localtime_r(&now, &local);
+  platform::localTime(now, local);
   char buffer[32];
   std::strftime(buffer, sizeof buffer, withTime ? "%Y%m%d_%H%M%S" : "%Y%m%d", &local);
   return buffer;

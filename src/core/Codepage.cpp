@@ -137,7 +137,7 @@ std::string cp949ToTerminal(std::string_view cp949) {
 
 std::string terminalToCp949(std::string_view text) {
   if (isAscii(text)) return std::string(text);
-  switch (platform::terminalCharset()) {
+  switch (platform::inputCharset()) {
     case platform::TerminalCharset::Utf8:
       return utf8ToCp949(text);
     case platform::TerminalCharset::Cp949:

@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include "core/AppUtil.h"
+#include "platform/LocalTime.h"
 #include "platform/Platform.h"
 
 Logger& Logger::instance() {
@@ -70,7 +71,7 @@ bool Logger::write(const std::string& message) {
   if (!opened_) return true;
   std::time_t now = std::time(nullptr);
   std::tm local{};
-  localtime_r(&now, &local);
+  platform::localTime(now, local);
   char stamp[16];
   std::strftime(stamp, sizeof stamp, "%H:%M:%S", &local);
   std::string line;

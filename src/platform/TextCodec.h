@@ -32,6 +32,10 @@ bool utf16ToCp949(std::u16string_view utf16, std::string& out);
 // EUC-KR), or in another character set that only the system can convert.
 enum class TerminalCharset { Utf8, Cp949, Other };
 TerminalCharset terminalCharset();
+// The encoding of the text that the program is given: its arguments and what
+// it reads from the terminal. POSIX: the terminal's. Windows: UTF-8, since
+// the arguments come from the wide command line (platform/Console.h).
+TerminalCharset inputCharset();
 
 // Strict conversions for an Other terminal, under the same rule as above. A
 // character set that the system cannot convert is taken to be UTF-8.

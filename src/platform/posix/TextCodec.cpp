@@ -124,6 +124,8 @@ TerminalCharset terminalCharset() {
   return charset;
 }
 
+TerminalCharset inputCharset() { return terminalCharset(); }
+
 bool cp949ToTerminal(std::string_view cp949, std::string& out) {
   thread_local Converter c(localeCharset().c_str(), "CP949");
   if (!c.valid()) return cp949ToUtf8(cp949, out);

@@ -1,0 +1,29 @@
+# Cross build for 64-bit Windows with Debian's MinGW-w64 (posix thread model,
+# which std::thread needs):
+#   cmake -S . -B build-win -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
+# The programs are linked statically, so no MinGW DLL has to travel with them.
+# Where Wine is installed, the build runs its own programs (the master lists'
+# scrambling, test discovery, ctest) through it.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+
+set(_mingw x86_64-w64-mingw32)
+set(CMAKE_C_COMPILER ${_mingw}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${_mingw}-g++-posix)
+set(CMAKE_RC_COMPILER ${_mingw}-windres)
+set(CMAKE_AR ${_mingw}-ar CACHE FILEPATH "")
+set(CMAKE_RANLIB ${_mingw}-ranlib CACHE FILEPATH "")
+
+set(CMAKE_FIND_ROOT_PATH /usr/${_mingw})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+# Packages installed into a prefix of the build (GoogleTest) are found too.
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE BOTH)
+
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+
+find_program(QUORVANTA_WINE NAMES wine wine64)
+if(QUORVANTA_WINE)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${QUORVANTA_WINE})
+endif()

@@ -1,0 +1,113 @@
+#include "platform/FileFinder.h"
+
+#include "platform/win32/Win32Text.h"
+
+namespace platform {
+
+namespace {
+
+// A reparse point (a symbolic link, a junction, a mounted volume) is neither
+// a folder nor a file of the walk: it leads elsewhere.
+bool isReparse(DWORD attributes) { return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0; }
+
+std::wstring withoutTrailingSeparators(std::wstring folder) {
+  while (folder.size() > 1 && (folder.back() == L'\\' || folder.back() == L'/') &&
+         !(folder.size() == 3 && folder[1] == L':'))
+    folder.pop_back();
+  return folder;
+}
+
+std::wstring joined(const std::wstring& folder, const std::wstring& name) {
+  if (!folder.empty() && (folder.back() == L'\\' || folder.back() == L'/')) return folder + name;
+  return folder + L'\\' + name;
+}
+
+class Win32Finder : public FileFinder {
+ public:
+  Win32Finder(std::wstring folder, HANDLE find, const WIN32_FIND_DATAW& first)
+      : folder_(std::move(folder)), find_(find), data_(first) {}
+  ~Win32Finder() override { FindClose(find_); }
+  Win32Finder(const Win32Finder&) = delete;
+  Win32Finder& operator=(const Win32Finder&) = delete;
+
+  bool next() override {
+    if (pending_) {
+      pending_ = false;
+    } else if (!FindNextFileW(find_, &data_)) {
+      return false;
+    }
+    name_ = win32::narrow(data_.cFileName);
+    return true;
+  }
+
+  const std::string& name() const override { return name_; }
+  bool isDots() const override { return name_ == "." || name_ == ".."; }
+  bool isFolder() const override {
+    return (data_.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 && !isReparse(data_.dwFileAttributes);
+  }
+  bool isFile() const override {
+    return (data_.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && !isReparse(data_.dwFileAttributes);
+  }
+  bool isCompressed() const override { return (data_.dwFileAttributes & FILE_ATTRIBUTE_COMPRESSED) != 0; }
+  bool isTemporary() const override { return (data_.dwFileAttributes & FILE_ATTRIBUTE_TEMPORARY) != 0; }
+  bool isSystem() const override { return (data_.dwFileAttributes & FILE_ATTRIBUTE_SYSTEM) != 0; }
+
+  std::unique_ptr<FileFinder> openFolder() override;
+
+ private:
+  std::wstring folder_;
+  HANDLE find_;
+  WIN32_FIND_DATAW data_;
+  bool pending_ = true;  // the first entry came with FindFirstFileExW
+  std::string name_;
+};
+
+std::unique_ptr<FileFinder> openWide(const std::wstring& folder) {
+  WIN32_FIND_DATAW data;
+  const std::wstring pattern = joined(folder, L"*");
+  HANDLE find = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr,
+                                 FIND_FIRST_EX_LARGE_FETCH);
+  if (find == INVALID_HANDLE_VALUE) return nullptr;
+  return std::make_unique<Win32Finder>(folder, find, data);
+}
+
+std::unique_ptr<FileFinder> Win32Finder::openFolder() {
+  if (!isFolder() || isDots()) return nullptr;
+  return openWide(joined(folder_, data_.cFileName));
+}
+
+class Win32FileSystem : public FileSystem {
+ public:
+  std::unique_ptr<FileFinder> openFolder(const std::string& folder) override {
+    if (folder.empty()) return nullptr;
+    return openWide(withoutTrailingSeparators(win32::widePath(folder)));
+  }
+
+  bool findFile(const std::string& path, FoundFile& found) override {
+    found = FoundFile();
+    if (path.empty()) return false;
+    const std::wstring wide = win32::widePath(path);
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileExW(wide.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr, 0);
+    if (find == INVALID_HANDLE_VALUE) return false;
+    FindClose(find);
+    // The name as the file system stores it, in the folder that was asked.
+    const size_t cut = wide.find_last_of(L"\\/");
+    const std::wstring folder = cut == std::wstring::npos ? std::wstring() : wide.substr(0, cut + 1);
+    found.name = win32::narrow(data.cFileName);
+    found.path = win32::narrow(folder + data.cFileName);
+    found.isFolder = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    found.isCompressed = (data.dwFileAttributes & FILE_ATTRIBUTE_COMPRESSED) != 0;
+    found.isTemporary = (data.dwFileAttributes & FILE_ATTRIBUTE_TEMPORARY) != 0;
+    return true;
+  }
+};
+
+}  // namespace
+
+FileSystem& localFileSystem() {
+  static Win32FileSystem fs;
+  return fs;
+}
+
+}  // namespace platform

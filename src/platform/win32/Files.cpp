@@ -1,0 +1,293 @@
+#include "platform/Files.h"
+
+#include <fcntl.h>
+#include <io.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/FileFaults.h"
+#include "platform/Path.h"
+#include "platform/win32/Win32Text.h"
+
+namespace platform {
+namespace {
+
+bool writingMode(const char* mode) {
+  return std::strchr(mode, 'w') != nullptr || std::strchr(mode, 'a') != nullptr ||
+         std::strchr(mode, '+') != nullptr;
+}
+
+int lastErrno() { return win32::errnoFromWin32(GetLastError()); }
+
+// The attributes of what `path` names, a link followed to its target; false
+// when nothing is there.
+bool targetAttributes(const std::wstring& path, DWORD& attributes, uint64_t* size) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return false;
+  if ((data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+    attributes = data.dwFileAttributes;
+    if (size != nullptr) *size = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    return true;
+  }
+  HANDLE h =
+      CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION info;
+  const bool ok = GetFileInformationByHandle(h, &info) != 0;
+  CloseHandle(h);
+  if (!ok) return false;
+  attributes = info.dwFileAttributes;
+  if (size != nullptr) *size = (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+  return true;
+}
+
+// A C stream over a handle that CreateFileW opened; the stream owns it.
+std::FILE* streamOver(HANDLE h, int flags, const char* mode) {
+  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), flags);
+  if (fd < 0) {
+    CloseHandle(h);
+    return nullptr;
+  }
+  std::FILE* f = _fdopen(fd, mode);
+  if (f == nullptr) _close(fd);
+  return f;
+}
+
+std::atomic<unsigned> tempCounter{0};
+
+}  // namespace
+
+std::FILE* openFile(const std::string& path, const char* mode, int& err) {
+  err = 0;
+  if (detail::fileFaultFires(FileStep::Open, path, err)) {
+    errno = err;
+    return nullptr;
+  }
+  std::wstring wideMode = win32::widen(mode);
+  if (wideMode.find(L'b') == std::wstring::npos) wideMode += L'b';
+  const std::wstring wide = win32::widePath(path);
+  errno = 0;
+  std::FILE* f = _wfopen(wide.c_str(), wideMode.c_str());
+  if (f == nullptr) {
+    err = errno != 0 ? errno : EIO;
+    return nullptr;
+  }
+  int writeErr = 0;
+  if (writingMode(mode) && detail::fileFaultFires(FileStep::Write, path, writeErr)) {
+    // The file is made (or cut) as the mode says, then read-only from here.
+    std::fclose(f);
+    f = _wfopen(wide.c_str(), L"rb");
+    if (f == nullptr) err = errno != 0 ? errno : EIO;
+  }
+  return f;
+}
+
+bool readFile(const std::string& path, std::string& bytes, int& err) {
+  bytes.clear();
+  std::FILE* f = openFile(path, "rb", err);
+  if (f == nullptr) return false;
+  char buffer[65536];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.append(buffer, n);
+  const bool failed = std::ferror(f) != 0;
+  err = failed ? (errno != 0 ? errno : EIO) : 0;
+  std::fclose(f);
+  if (failed) bytes.clear();
+  return !failed;
+}
+
+bool syncFile(std::FILE* file) {
+  int err = 0;
+  if (detail::fileFaultFires(FileStep::Sync, "", err)) {
+    errno = err;
+    return false;
+  }
+  if (std::ferror(file) != 0) {
+    if (errno == 0) errno = EIO;
+    return false;
+  }
+  if (std::fflush(file) != 0) return false;
+  const auto h = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+  if (h == INVALID_HANDLE_VALUE) {
+    errno = EBADF;
+    return false;
+  }
+  if (!FlushFileBuffers(h)) {
+    errno = lastErrno();
+    return false;
+  }
+  return true;
+}
+
+int renameFile(const std::string& from, const std::string& to) {
+  int err = 0;
+  if (detail::fileFaultFires(FileStep::Rename, to, err)) return err;
+  if (!MoveFileExW(win32::widePath(from).c_str(), win32::widePath(to).c_str(), MOVEFILE_REPLACE_EXISTING))
+    return lastErrno();
+  return 0;
+}
+
+int replaceFile(const std::string& from, const std::string& to) {
+  int err = 0;
+  if (detail::fileFaultFires(FileStep::Rename, to, err)) return err;
+  // Write-through: the call returns once the rename is on disk.
+  if (!MoveFileExW(win32::widePath(from).c_str(), win32::widePath(to).c_str(),
+                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    return lastErrno();
+  return 0;
+}
+
+std::FILE* createTempBeside(const std::string& target, std::string& tempPath, int& err) {
+  if (detail::fileFaultFires(FileStep::Create, target, err)) return nullptr;
+  const std::string folder = path::folderOf(target);
+  const std::string base = "." + path::fileNameOf(target) + ".";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    char suffix[32];
+    std::snprintf(suffix, sizeof suffix, "%lx%04x", static_cast<unsigned long>(GetCurrentProcessId()),
+                  tempCounter.fetch_add(1) & 0xFFFF);
+    const std::string candidate = path::join(folder, base + suffix);
+    HANDLE h =
+        CreateFileW(win32::widePath(candidate).c_str(), GENERIC_READ | GENERIC_WRITE,
+                    FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+      const DWORD code = GetLastError();
+      if (code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS) continue;
+      err = win32::errnoFromWin32(code);
+      return nullptr;
+    }
+    int writeErr = 0;
+    const bool refuse = detail::fileFaultFires(FileStep::Write, target, writeErr);
+    std::FILE* f = refuse ? streamOver(h, _O_BINARY | _O_RDONLY, "rb") : streamOver(h, _O_BINARY, "wb");
+    if (f == nullptr) {
+      err = EIO;
+      DeleteFileW(win32::widePath(candidate).c_str());
+      return nullptr;
+    }
+    tempPath = candidate;
+    err = 0;
+    return f;
+  }
+  err = EEXIST;
+  return nullptr;
+}
+
+int removeFile(const std::string& path) {
+  int err = 0;
+  if (detail::fileFaultFires(FileStep::Remove, path, err)) return err;
+  return DeleteFileW(win32::widePath(path).c_str()) ? 0 : lastErrno();
+}
+
+int makeDirectory(const std::string& path) {
+  int err = 0;
+  if (detail::fileFaultFires(FileStep::MakeDirectory, path, err)) return err;
+  return CreateDirectoryW(win32::widePath(path).c_str(), nullptr) ? 0 : lastErrno();
+}
+
+bool pathExists(const std::string& path) {
+  DWORD attributes = 0;
+  return targetAttributes(win32::widePath(path), attributes, nullptr);
+}
+
+bool isDirectory(const std::string& path) {
+  DWORD attributes = 0;
+  return targetAttributes(win32::widePath(path), attributes, nullptr) &&
+         (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool isRegularFile(const std::string& path) {
+  DWORD attributes = 0;
+  return targetAttributes(win32::widePath(path), attributes, nullptr) &&
+         (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
+}
+
+bool fileSize(const std::string& path, uint64_t& size) {
+  DWORD attributes = 0;
+  uint64_t s = 0;
+  if (!targetAttributes(win32::widePath(path), attributes, &s) || (attributes & FILE_ATTRIBUTE_DIRECTORY))
+    return false;
+  size = s;
+  return true;
+}
+
+std::string absolutePath(const std::string& path) {
+  // Already absolute: "C:\...", "\\server\share\...".
+  if (path.size() >= 3 && path[1] == ':' && path::isSeparator(path[2])) return path;
+  if (path.size() >= 2 && path::isSeparator(path[0]) && path::isSeparator(path[1])) return path;
+  const DWORD n = GetCurrentDirectoryW(0, nullptr);
+  if (n == 0) return "";
+  std::wstring buffer(n, L'\0');
+  const DWORD got = GetCurrentDirectoryW(n, buffer.data());
+  if (got == 0 || got >= n) return "";
+  buffer.resize(got);
+  const std::string current = win32::narrow(buffer);
+  if (path.empty()) return current;
+  // "\x" is on the current drive; "C:x" names a drive's current folder,
+  // taken here as that drive's root when it is not the current drive.
+  if (path::isSeparator(path[0])) return current.substr(0, 2) + path;
+  if (path.size() >= 2 && path[1] == ':') {
+    if (current.size() >= 2 && (current[0] | 0x20) == (path[0] | 0x20))
+      return path::join(current, path.substr(2));
+    return path.substr(0, 2) + "\\" + path.substr(2);
+  }
+  return path::join(current, path);
+}
+
+struct RandomAccessFile::Handle {
+  HANDLE file = INVALID_HANDLE_VALUE;
+  uint64_t size = 0;
+};
+
+RandomAccessFile::RandomAccessFile() = default;
+RandomAccessFile::~RandomAccessFile() { close(); }
+
+bool RandomAccessFile::open(const std::string& path) {
+  close();
+  int err = 0;
+  if (detail::fileFaultFires(FileStep::Open, path, err)) return false;
+  // A folder does not open without FILE_FLAG_BACKUP_SEMANTICS; a device or a
+  // pipe is refused by its type.
+  HANDLE h = CreateFileW(win32::widePath(path).c_str(), GENERIC_READ,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  LARGE_INTEGER size;
+  if (GetFileType(h) != FILE_TYPE_DISK || !GetFileSizeEx(h, &size) || size.QuadPart < 0) {
+    CloseHandle(h);
+    return false;
+  }
+  handle_ = std::make_unique<Handle>();
+  handle_->file = h;
+  handle_->size = static_cast<uint64_t>(size.QuadPart);
+  return true;
+}
+
+void RandomAccessFile::close() {
+  if (handle_ != nullptr && handle_->file != INVALID_HANDLE_VALUE) CloseHandle(handle_->file);
+  handle_.reset();
+}
+
+bool RandomAccessFile::isOpen() const { return handle_ != nullptr; }
+
+uint64_t RandomAccessFile::size() const { return handle_ != nullptr ? handle_->size : 0; }
+
+bool RandomAccessFile::readAt(uint64_t offset, void* out, size_t n) const {
+  if (handle_ == nullptr) return false;
+  auto* p = static_cast<unsigned char*>(out);
+  while (n > 0) {
+    OVERLAPPED at = {};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    const DWORD want = n > 0x40000000 ? 0x40000000 : static_cast<DWORD>(n);
+    DWORD got = 0;
+    if (!ReadFile(handle_->file, p, want, &got, &at) || got == 0) return false;  // or the file shrank
+    p += got;
+    n -= got;
+    offset += got;
+  }
+  return true;
+}
+
+}  // namespace platform
