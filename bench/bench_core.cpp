@@ -45,7 +45,7 @@ void BM_LoadChecklist(benchmark::State& state) {
   const int rows = static_cast<int>(state.range(0));
   std::string path = "/tmp/quorvanta-bench-checklist-" + std::to_string(getpid()) + ".dat";
   std::string plain = checklistText(rows);
-  SafeFile::writeAll(path, MasterFile::scramble(plain, MasterFile::currentKey()));
+  SafeFile::writeAll(path, MasterFile::scramble(plain, std::string(MasterFile::kDefaultKey)));
   for (auto _ : state) {
     ChecklistFile list;
     if (!list.load(path) || list.listTable().rowCount() != rows) state.SkipWithError("load failed");

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "core/ProgramContext.h"
+
 namespace testing_support {
 
 // A fresh folder under the system's temporary folder, removed with all its
@@ -27,14 +29,17 @@ std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& data);
 bool exists(const std::string& path);
 
-// Points the program folder at a fresh temporary folder for the life of the
-// object (and back afterwards).
+// A fresh temporary program folder. context() reads its settings as start-up
+// does; AppUtil's program folder (where the data files' standard folders
+// CheckOut/IPT, TLS and RST lie) points there for the life of the object.
 class TempHome {
  public:
   TempHome();
   ~TempHome();
   const std::string& path() const { return dir_.path(); }
   std::string file(const std::string& name) const { return dir_.file(name); }
+  // The program context of this folder, with the settings file as it is now.
+  ProgramContext context() const { return ProgramContext::load(dir_.path()); }
 
  private:
   TempDir dir_;

@@ -1,14 +1,14 @@
 #include "app/Document.h"
 
-#include "core/AppUtil.h"
 
 namespace {
 
 template <typename List>
-List* masterList(std::unique_ptr<List>& held) {
+List* masterList(const ProgramContext& context, std::unique_ptr<List>& held) {
   if (held) return held.get();
   auto list = std::make_unique<List>();
-  if (!list->load(AppUtil::instance().appFolder() + List::kFileName)) return nullptr;
+  list->setKey(context.masterKey);
+  if (!list->load(context.folder + List::kFileName)) return nullptr;
   held = std::move(list);
   return held.get();
 }
@@ -21,7 +21,7 @@ File* currentFile(std::unique_ptr<File>& held) {
 
 }  // namespace
 
-CQuorvanta5Doc::CQuorvanta5Doc() = default;
+CQuorvanta5Doc::CQuorvanta5Doc(const ProgramContext& context) : context_(context) {}
 
 CQuorvanta5Doc::~CQuorvanta5Doc() {
   // Members go in the order of the table: master lists first.
@@ -33,12 +33,28 @@ CQuorvanta5Doc::~CQuorvanta5Doc() {
   rst_.reset();
 }
 
-ChecklistFile* CQuorvanta5Doc::checklist() { return masterList(checklist_); }
-FilterFile* CQuorvanta5Doc::filter() { return masterList(filter_); }
-PackageFile* CQuorvanta5Doc::package() { return masterList(package_); }
+ChecklistFile* CQuorvanta5Doc::checklist() { return masterList(context_, checklist_); }
+FilterFile* CQuorvanta5Doc::filter() { return masterList(context_, filter_); }
+PackageFile* CQuorvanta5Doc::package() { return masterList(context_, package_); }
 void CQuorvanta5Doc::releaseChecklist() { checklist_.reset(); }
 void CQuorvanta5Doc::releaseFilter() { filter_.reset(); }
 void CQuorvanta5Doc::releasePackage() { package_.reset(); }
+
+void CQuorvanta5Doc::installChecklist(std::unique_ptr<ChecklistFile> list) {
+  if (list) checklist_ = std::move(list);
+}
+void CQuorvanta5Doc::installFilter(std::unique_ptr<FilterFile> list) {
+  if (list) filter_ = std::move(list);
+}
+void CQuorvanta5Doc::installPackage(std::unique_ptr<PackageFile> list) {
+  if (list) package_ = std::move(list);
+}
+
+void CQuorvanta5Doc::install(UpdateOutcome& outcome) {
+  installChecklist(std::move(outcome.checklist));
+  installPackage(std::move(outcome.package));
+  installFilter(std::move(outcome.filter));
+}
 
 IptFile* CQuorvanta5Doc::ipt() { return currentFile(ipt_); }
 void CQuorvanta5Doc::releaseIpt() { ipt_.reset(); }

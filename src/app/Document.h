@@ -1,21 +1,26 @@
 // The one document of the program: it owns the three master lists (loaded
-// from the program folder on first use, cached until released) and the
-// current audit, totals and result files (created empty on first use,
-// replaced only through a release). Used on one thread at a time.
+// from the program folder on first use with the context's key, cached until
+// released or replaced by an install) and the current audit, totals and
+// result files (created empty on first use, replaced only through a release).
+// Used on the thread that owns it only; workers get what they need from the
+// owner and hand their outcome back to it.
 #pragma once
 
 #include <memory>
 
 #include "collect/TlsFile.h"
+#include "core/ProgramContext.h"
 #include "data/ChecklistFile.h"
 #include "data/FilterFile.h"
 #include "data/IptFile.h"
 #include "data/PackageFile.h"
 #include "result/RstFile.h"
+#include "update/UpdateOutcome.h"
 
 class CQuorvanta5Doc {
  public:
-  CQuorvanta5Doc();
+  // Keeps a copy of `context` (the program folder and the master key).
+  explicit CQuorvanta5Doc(const ProgramContext& context);
   ~CQuorvanta5Doc();
   CQuorvanta5Doc(const CQuorvanta5Doc&) = delete;
   CQuorvanta5Doc& operator=(const CQuorvanta5Doc&) = delete;
@@ -31,6 +36,15 @@ class CQuorvanta5Doc {
   bool holdsChecklist() const { return checklist_ != nullptr; }
   bool holdsFilter() const { return filter_ != nullptr; }
   bool holdsPackage() const { return package_ != nullptr; }
+  // Replace the held list with a loaded one (nullptr keeps the held list).
+  // Pointers to the replaced list are no longer valid afterwards.
+  void installChecklist(std::unique_ptr<ChecklistFile> list);
+  void installFilter(std::unique_ptr<FilterFile> list);
+  void installPackage(std::unique_ptr<PackageFile> list);
+  // Installs each list of an update's outcome (taken out of it).
+  void install(UpdateOutcome& outcome);
+
+  const ProgramContext& context() const { return context_; }
 
   // Current files: the held object, or a new empty one.
   IptFile* ipt();
@@ -44,6 +58,7 @@ class CQuorvanta5Doc {
   bool holdsRst() const { return rst_ != nullptr; }
 
  private:
+  ProgramContext context_;
   std::unique_ptr<ChecklistFile> checklist_;
   std::unique_ptr<FilterFile> filter_;
   std::unique_ptr<PackageFile> package_;

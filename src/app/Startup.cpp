@@ -12,9 +12,10 @@ std::unique_ptr<platform::InstanceLock> takeInstanceLock() {
   return lock;
 }
 
-void openLogAndOutput() {
-  Logger::instance().open();
-  AppUtil::createFolder(AppUtil::instance().appFolder() + "CheckOut");
+void openLogAndOutput(const ProgramContext& context) {
+  AppUtil::instance().setAppFolder(context.folder);
+  Logger::instance().open(context.folder);
+  AppUtil::createFolder(context.checkOutFolder());
 }
 
 }  // namespace Startup

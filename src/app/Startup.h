@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "core/ProgramContext.h"
 #include "platform/Platform.h"
 
 namespace Startup {
@@ -15,7 +16,8 @@ inline constexpr const char* kInstanceLockName = "ZelkQuorvanta5_Mutex";
 // (the caller shows "이미 실행되고 있습니다." and ends).
 std::unique_ptr<platform::InstanceLock> takeInstanceLock();
 
-// Opens the log and makes appFolder + "CheckOut" (failures are not fatal).
-void openLogAndOutput();
+// Points AppUtil's program folder at the context's folder, opens the log
+// there and makes its "CheckOut" folder (failures are not fatal).
+void openLogAndOutput(const ProgramContext& context);
 
 }  // namespace Startup

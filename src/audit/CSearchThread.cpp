@@ -1,7 +1,5 @@
 #include "audit/CSearchThread.h"
 
-#include "app/Document.h"
-#include "app/Settings.h"
 #include "core/AppUtil.h"
 #include "core/Codepage.h"
 #include "core/Logger.h"
@@ -32,6 +30,7 @@ class SilentProgress : public ScanProgress {
   void fileText(const std::string&) override {}
   void step() override {}
   void finished(ScanResult) override {}
+  void productFound(const std::string&, const StringList&) override {}
 };
 
 bool sameNoCase(std::string_view a, std::string_view b) {
@@ -116,8 +115,9 @@ int expectedScanSteps(const ScanSources& sources) {
   return static_cast<int>(count % 65536);
 }
 
-CSearchThread::CSearchThread(CQuorvanta5Doc& doc, ScanSources sources)
-    : document(doc), audit(doc.ipt()), checklist(doc.checklist()), sources_(std::move(sources)) {}
+CSearchThread::CSearchThread(IptFile& auditFile, const ChecklistFile& checklistFile, const FilterFile* filterFile,
+                             ScanSources sources)
+    : audit(&auditFile), checklist(&checklistFile), filter(filterFile), sources_(std::move(sources)) {}
 
 CSearchThread::~CSearchThread() {
   stop();
@@ -149,14 +149,15 @@ ScanResult CSearchThread::run() {
 void CSearchThread::scanDrives() {
   windowsDir = stripTrailingSeparators(sources_.windowsDir);
   profilesDir = profilesFolderFor(windowsDir, sources_.drives);
-  detail_ = sources_.detailSearch >= 0 ? sources_.detailSearch != 0 : Settings::detailSearch();
+  detail_ = sources_.detailSearch;
 
   // The operating-system row comes first, before any drive is walked.
   MultiTable& swList = audit->swList();
   const std::string os = AppUtil::dashed(AppUtil::flattenLineBreaks(AppUtil::osName()));
   const std::string windowsCell = windowsDir.empty() ? "-" : nameCell(windowsDir);
-  swList.addRowText("0\t-\t-\t-\t-\t-\tMicrosoft\t" + os + "\t" + AppUtil::osPrice(os) + "\t" + windowsCell,
-                    "\t");
+  const int osRow = swList.addRowText(
+      "0\t-\t-\t-\t-\t-\tMicrosoft\t" + os + "\t" + AppUtil::osPrice(os) + "\t" + windowsCell, "\t");
+  if (osRow >= 0) reportRow(swList, osRow);
   recordedIds_.clear();
   for (int r = 0; r < swList.rowCount(); ++r) recordedIds_.insert(swList.cell(r, "DB_ID"));
 
@@ -221,8 +222,11 @@ void CSearchThread::checkProgramFile(const std::string& name, const std::string&
   if (row < 0) return;
   const std::string dbId = checklist->listTable().cell(row, "DB_ID");
   if (recordedIds_.count(dbId) != 0) return;  // the product is recorded already
-  if (audit->swList().addRowText(rowText + nameCell(folder), "\t") >= 0)
+  const int added = audit->swList().addRowText(rowText + nameCell(folder), "\t");
+  if (added >= 0) {
     recordedIds_.insert(dbId);
+    reportRow(audit->swList(), added);
+  }
 }
 
 bool CSearchThread::recordedIn(const IptFile& file, const char* tableName, const std::string& key) const {
@@ -240,7 +244,6 @@ void CSearchThread::searchAppPaths() {
     Logger::instance().write("RegSearch");
     return;
   }
-  filter = document.filter();
   std::string name;
   for (int index = 0; isRunning(); ++index) {
     if (!apps->entryName(index, name)) break;  // native
@@ -249,8 +252,11 @@ void CSearchThread::searchAppPaths() {
     auditAppPath(name);
   }
   apps->close();
-  document.releaseFilter();
-  filter = nullptr;
+}
+
+void CSearchThread::reportRow(const MultiTable& table, int row) {
+  // A copy: the worker goes on appending to the table while a window reads it.
+  if (const StringList* cells = table.row(row)) progressDialog_->productFound(table.name(), *cells);
 }
 
 void CSearchThread::auditAppPath(const std::string& name) {
@@ -295,7 +301,7 @@ void CSearchThread::auditAppPath(const std::string& name) {
   if (key.empty()) return;
   if (filter != nullptr && filter->findByKey(key) >= 0) return;
   if (recordedIn(*audit, "#SWLIST", key) || recordedIn(*audit, "#KEYLIST", key)) return;
-  audit->keyList().addRowText(
-      key + "\t" + nameCell(found.name) + "\t" + nameCell(folderOf(found.path)),
-      "\t");
+  const int added =
+      audit->keyList().addRowText(key + "\t" + nameCell(found.name) + "\t" + nameCell(folderOf(found.path)), "\t");
+  if (added >= 0) reportRow(audit->keyList(), added);
 }

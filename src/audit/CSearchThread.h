@@ -2,7 +2,9 @@
 // operating-system row into "#SWLIST", walks every fixed drive depth first,
 // records each checklist product found once, then looks at the registered
 // applications and records in "#KEYLIST" those that neither the filter nor
-// the tables hold. It reports through a ScanProgress and can be stopped.
+// the tables hold. It reports through a ScanProgress and can be stopped. It
+// never touches the document: its owner hands it the lists and the audit
+// file, and reads the file again only after the end report.
 #pragma once
 
 #include <atomic>
@@ -16,8 +18,8 @@
 #include "audit/ScanProgress.h"
 #include "platform/Drives.h"
 
-class CQuorvanta5Doc;
 class ChecklistFile;
+class MultiTable;
 class FilterFile;
 class IptFile;
 
@@ -33,8 +35,9 @@ struct ScanSources {
   std::string windowsDir;               // without trailing separator; "" when there is none
   platform::FileSystem* fileSystem = nullptr;
   platform::RegisteredApps* registeredApps = nullptr;
-  // -1: the setting "DetailSearch" decides; 0 ordinary, 1 detailed audit.
-  int detailSearch = -1;
+  // Detailed audit (every program file's version resource is read) or the
+  // ordinary one; the owner resolves it from the setting "DetailSearch".
+  bool detailSearch = false;
 
   // This computer's drives, Windows directory, file system and registered
   // applications (the last owned by the returned object's `ownedApps`).
@@ -56,9 +59,11 @@ int expectedScanSteps(const ScanSources& sources);
 
 class CSearchThread {
  public:
-  // Takes the document's audit file and checklist (which must be loaded);
-  // call on the thread that owns the document.
-  CSearchThread(CQuorvanta5Doc& document, ScanSources sources);
+  // The scan fills `audit` and looks products up in `checklist`; `filter`
+  // (may be nullptr: no registered application is passed over) serves the
+  // registry search. The three must outlive the worker and nobody else may
+  // touch `audit` until the end report; the lists are only read.
+  CSearchThread(IptFile& audit, const ChecklistFile& checklist, const FilterFile* filter, ScanSources sources);
   // Stops the scan and waits for the worker.
   ~CSearchThread();
   CSearchThread(const CSearchThread&) = delete;
@@ -86,6 +91,7 @@ class CSearchThread {
   void auditAppPath(const std::string& name);
   bool isExcludedFolder(const std::string& path) const;
   bool recordedIn(const IptFile& file, const char* table, const std::string& key) const;
+  void reportRow(const MultiTable& table, int row);
   bool isRunning() const { return running_.load() != 0; }
 
   std::atomic<int> running_{1};
@@ -93,10 +99,9 @@ class CSearchThread {
   std::string profilesDir;  // native
   FileVersionInfo versionInfo;
   ScanProgress* progressDialog_ = nullptr;
-  CQuorvanta5Doc& document;
   IptFile* audit;
-  ChecklistFile* checklist;
-  FilterFile* filter = nullptr;
+  const ChecklistFile* checklist;
+  const FilterFile* filter;
 
   ScanSources sources_;
   bool detail_ = false;

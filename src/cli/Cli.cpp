@@ -73,14 +73,17 @@ std::vector<std::string> Args::values(const std::string& option) const {
   return it == values_.end() ? std::vector<std::string>{} : it->second;
 }
 
-void setUpHome(const Args& args) {
+ProgramContext setUpHome(const Args& args) {
   std::string home = args.value("--home");
   if (home.empty()) {
     const char* env = std::getenv("QUORVANTA_HOME");
     if (env != nullptr && *env != '\0') home = env;
   }
-  if (!home.empty()) AppUtil::instance().setAppFolder(home);
-  Logger::instance().open();
+  if (home.empty()) home = ProgramContext::executableFolder();
+  ProgramContext context = ProgramContext::load(home);
+  AppUtil::instance().setAppFolder(context.folder);
+  Logger::instance().open(context.folder);
+  return context;
 }
 
 bool readWholeFile(const std::string& path, std::string& data) {

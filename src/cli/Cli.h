@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "core/ProgramContext.h"
+
 namespace cli {
 
 enum Exit { kOk = 0, kFailure = 1, kUsageError = 2 };
@@ -32,9 +34,10 @@ class Args {
   std::vector<std::string> positional_;
 };
 
-// Sets the program folder from --home, QUORVANTA_HOME or the executable's
-// folder, and opens the daily log there.
-void setUpHome(const Args& args);
+// The program context of the folder from --home, QUORVANTA_HOME or the
+// executable's folder; AppUtil's program folder is pointed there and the
+// daily log opened there.
+ProgramContext setUpHome(const Args& args);
 
 // A message that the desktop program would show in a message box: standard
 // error, converted from cp949 to the terminal's encoding.

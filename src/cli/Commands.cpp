@@ -12,6 +12,7 @@ int runReport(const std::vector<std::string>& argv);
 int runAudit(const std::vector<std::string>& argv);
 int runIdentify(const std::vector<std::string>& argv);
 int runUpdateCommand(const std::vector<std::string>& argv);
+int runAdd(const std::vector<std::string>& argv);
 
 const std::vector<Command>& commands() {
   static const std::vector<Command> table = {
@@ -23,6 +24,7 @@ const std::vector<Command>& commands() {
       {"report", "write the report pages of a result file", runReport},
       {"audit", "audit this PC and save the audit file (.ipt)", runAudit},
       {"identify", "print the identity of program files from their version resource", runIdentify},
+      {"add", "add program files by hand to a saved audit file's #ADDLIST", runAdd},
       {"update", "fetch the master lists that are newer on the update server", runUpdateCommand},
   };
   return table;

@@ -9,14 +9,17 @@
 #include <thread>
 
 #include "app/Document.h"
+#include "audit/AuditRun.h"
 #include "audit/CSearchThread.h"
 #include "cli/Cli.h"
 #include "core/AppUtil.h"
 #include "core/Codepage.h"
 #include "core/Logger.h"
+#include "core/Messages.h"
 #include "data/IptFile.h"
 #include "platform/Console.h"
 #include "platform/FileFinder.h"
+#include "platform/Path.h"
 #include "platform/Platform.h"
 
 namespace cli {
@@ -50,7 +53,7 @@ void onInterrupt() { interrupted.store(1); }
 // second; called on the scan's worker thread.
 class TerminalProgress : public ScanProgress {
  public:
-  TerminalProgress(const IptFile& audit, bool live) : audit_(audit), live_(live) {}
+  explicit TerminalProgress(bool live) : live_(live) {}
 
   void folderText(const std::string& text) override {
     folder_ = text;
@@ -61,6 +64,9 @@ class TerminalProgress : public ScanProgress {
     show(false);
   }
   void step() override {}
+  void productFound(const std::string& table, const StringList&) override {
+    if (table == "#SWLIST") ++swRows_;
+  }
   void finished(ScanResult result) override {
     result_ = result;
     show(true);
@@ -79,7 +85,8 @@ class TerminalProgress : public ScanProgress {
     if (!force && shown_ && now - last_ < std::chrono::milliseconds(100)) return;
     last_ = now;
     shown_ = true;
-    const int products = const_cast<IptFile&>(audit_).swList().rowCount() - 1;
+    // Counted from the scan's reports: the audit file is the worker's now.
+    const int products = swRows_ - 1;  // the operating-system row is no product
     std::string folder = codepage::cp949ToTerminal(folder_);
     constexpr size_t kWidth = 60;
     if (folder.size() > kWidth) folder = "..." + folder.substr(folder.size() - kWidth + 3);
@@ -88,8 +95,8 @@ class TerminalProgress : public ScanProgress {
     std::fflush(stderr);
   }
 
-  const IptFile& audit_;
   bool live_;
+  int swRows_ = 0;
   std::string folder_;
   long long files_ = 0;
   bool shown_ = false;
@@ -98,19 +105,16 @@ class TerminalProgress : public ScanProgress {
   std::atomic<bool> done_{false};
 };
 
+// Native paths are UTF-8 on every system, so they go through u8 strings
+// (a plain string would be taken in Windows' ANSI code page).
 std::string absoluteFolder(const std::string& dir) {
   std::error_code ec;
-  std::filesystem::path p = std::filesystem::absolute(dir, ec);
+  std::filesystem::path p = std::filesystem::absolute(std::u8string(dir.begin(), dir.end()), ec);
   if (ec) return dir;
-  std::string text = p.lexically_normal().string();
-  while (text.size() > 1 && text.back() == '/') text.pop_back();
+  const std::u8string normal = p.lexically_normal().u8string();
+  std::string text(normal.begin(), normal.end());
+  while (text.size() > 1 && platform::path::isSeparator(text.back()) && text[text.size() - 2] != ':') text.pop_back();
   return text;
-}
-
-bool hasControlCharacter(const std::string& text) {
-  for (unsigned char c : text)
-    if (c < 0x20 || c == 0x7F) return true;
-  return false;
 }
 
 }  // namespace
@@ -126,38 +130,18 @@ int runAudit(const std::vector<std::string>& argv) {
   if (!args.positional().empty()) return usage(kUsageText, false);
 
   // The user-information dialog's checks, in its order.
-  const std::string group = codepage::terminalToCp949(args.value("--group"));
-  if (group.empty()) {
-    message(codepage::ko("회사(그룹)명을 입력해 주세요"));
-    return kUsageError;
-  }
-  if (group.size() > 200 || hasControlCharacter(group)) {
-    std::fprintf(
-        stderr,
-        "quorvanta-cli audit: the group name must be at most 200 bytes, without control characters\n");
-    return kUsageError;
-  }
+  AuditRun::UserInfo info = AuditRun::initialUserInfo();
+  info.groupName = codepage::terminalToCp949(args.value("--group"));
   const std::string kind = args.value("--pc-kind");
-  if (kind != "brand" && kind != "assembled") {
-    message(codepage::ko("PC 종류를 선택해 주세요"));
-    return kUsageError;
-  }
-  const int pcKind = kind == "brand" ? 0 : 1;
-  const std::string computer = codepage::nativeToCp949(platform::computerName());
-  const std::string user = codepage::nativeToCp949(platform::userName());
-  std::string resultName = computer + "_" + AppUtil::dateStamp(false);
-  if (args.has("--name")) {
-    resultName = codepage::terminalToCp949(args.value("--name"));
-    if (resultName.empty()) {
-      message(codepage::ko("파일명을 입력하세요"));
+  info.pcKind = kind == "brand" ? 0 : kind == "assembled" ? 1 : -1;
+  if (args.has("--name")) info.resultName = codepage::terminalToCp949(args.value("--name"));
+  {
+    std::string refusal;
+    AuditRun::Field focus = AuditRun::Field::kNone;
+    if (!AuditRun::checkUserInfo(info, refusal, focus)) {
+      message(refusal);
       return kUsageError;
     }
-  }
-  const std::string fileName = group + "_" + resultName + ".ipt";
-  if (!AppUtil::isPlainFileName(fileName) || hasControlCharacter(resultName)) {
-    std::fprintf(stderr, "quorvanta-cli audit: %s: not a plain file name\n",
-                 codepage::cp949ToTerminal(fileName).c_str());
-    return kUsageError;
   }
 
   ScanSources sources = ScanSources::system();
@@ -175,23 +159,26 @@ int runAudit(const std::vector<std::string>& argv) {
     if (args.value("--windows-dir").empty()) return usage(kUsageText, false);
     sources.windowsDir = absoluteFolder(args.value("--windows-dir"));
   }
-  if (args.has("--detail")) sources.detailSearch = 1;
+  if (args.has("--detail")) sources.detailSearch = true;
 
-  setUpHome(args);
-  CQuorvanta5Doc document;
-  if (document.checklist() == nullptr) {
-    message(codepage::ko("체크리스트 파일이 없습니다.\n체크리스트 파일을 갱신해 주십시요(CTRL+U)"));
+  const ProgramContext context = setUpHome(args);
+  if (!args.has("--detail")) sources.detailSearch = context.detailSearch;
+  CQuorvanta5Doc document(context);
+  const ChecklistFile* checklist = document.checklist();
+  if (checklist == nullptr) {
+    message(msg::text(msg::kNoChecklist));
     return kFailure;
   }
+  // The registry search passes over what the filter lists (none: nothing).
+  const FilterFile* filter = document.filter();
   document.releaseIpt();
   IptFile* audit = document.ipt();
-  audit->headerTable().addRowText(
-      AppUtil::instance().loadText(61447) + "\t" + AppUtil::dateStamp(true) + "\t-", "\t");
+  AuditRun::begin(*audit);
 
-  TerminalProgress progress(*audit, platform::isTerminal(stderr));
+  TerminalProgress progress(platform::isTerminal(stderr));
   ScanResult result = ScanResult::Cancel;
   {
-    CSearchThread worker(document, sources);
+    CSearchThread worker(*audit, *checklist, filter, sources);
     worker.setProgress(&progress);
     interrupted.store(0);
     platform::InterruptHandler ctrlC(onInterrupt);
@@ -205,25 +192,19 @@ int runAudit(const std::vector<std::string>& argv) {
     worker.wait();
     result = progress.result();
   }
+  document.releaseFilter();
   if (result == ScanResult::Cancel) {
     document.releaseIpt();
-    message(codepage::ko("점검을 완료하지 못했습니다."));
+    message(msg::text(msg::kAuditNotDone));
     return kFailure;
   }
 
-  char userRow[64];
-  std::snprintf(userRow, sizeof userRow, "\t%d\t-", pcKind);
-  // Names the system reports go into cells: no tab or line break may shift them.
-  auto cell = [](const std::string& text) { return AppUtil::flattenLineBreaks(text); };
-  audit->userInfo().addRowText(group + "\t" + cell(computer) + "\t" + cell(user) + "\t" + cell(AppUtil::cpuName()) +
-                                   "\t" + cell(AppUtil::osName()) + userRow,
-                               "\t");
-  audit->orderByVendor();
-  if (!audit->save(fileName)) {
-    message(codepage::ko("파일저장실패"));
+  std::string done;
+  if (!AuditRun::finish(*audit, info, done)) {
+    message(done);
     return kFailure;
   }
-  message(codepage::ko("점검을 완료했습니다."));
+  message(done);
   out(codepage::nativeToCp949(audit->path()) + "\n");
   char summary[160];
   std::snprintf(summary, sizeof summary,

@@ -6,6 +6,8 @@
 #include "cli/FileKinds.h"
 #include "core/AppUtil.h"
 #include "core/Logger.h"
+#include "core/Messages.h"
+#include "data/MasterList.h"
 
 namespace cli {
 
@@ -28,10 +30,11 @@ int runCheck(const std::vector<std::string>& argv) {
   }
   if (args.has("--help")) return usage(kUsageText, true);
   if (args.positional().size() != 1) return usage(kUsageText, false);
-  setUpHome(args);
+  const ProgramContext context = setUpHome(args);
   const std::string& path = args.positional()[0];
   FileKind kind = kindOf(path);
   auto file = makeFile(kind);
+  if (auto* list = dynamic_cast<MasterList*>(file.get())) list->setKey(context.masterKey);
   if (file == nullptr) {
     std::fprintf(stderr, "quorvanta-cli check: %s: not a data file or master list this program knows\n",
                  path.c_str());
@@ -41,7 +44,7 @@ int runCheck(const std::vector<std::string>& argv) {
   bool loaded = file->load(path);
   if (!loaded) {
     for (const auto& l : capture.lines()) message(l);
-    message(AppUtil::instance().loadText(61449));
+    message(msg::text(msg::kDamagedFile));
     return kFailure;
   }
   std::string text;

@@ -10,6 +10,7 @@
 #include "core/AppUtil.h"
 #include "core/Codepage.h"
 #include "core/Logger.h"
+#include "core/Messages.h"
 
 namespace cli {
 
@@ -46,9 +47,7 @@ class TerminalSink : public CollectSink {
   bool stopAfterFailure(const std::string& path) override {
     for (const auto& l : capture_.lines()) message(l);
     capture_.clear();
-    std::string text = codepage::ko("%s 파일을 취합할 수 없습니다.");
-    text.replace(text.find("%s"), 2, codepage::nativeToCp949(path));
-    message(text);
+    message(msg::format(msg::kCannotCollect, codepage::nativeToCp949(path)));
     return stopOnError_;
   }
   void advance() override { capture_.clear(); }
@@ -77,33 +76,29 @@ int runCollect(const std::vector<std::string>& argv) {
       return usage(kUsageText, false);
     }
   }
-  setUpHome(args);
+  const ProgramContext context = setUpHome(args);
 
   std::vector<std::string> paths = args.positional();
   for (const std::string& list : args.values("--from")) {
     if (!readList(list, paths)) {
-      message(codepage::ko("파일을 읽을 수 없습니다: ") + codepage::nativeToCp949(list));
+      message(msg::text(msg::kCannotRead) + codepage::nativeToCp949(list));
       return kFailure;
     }
   }
 
-  CQuorvanta5Doc doc;
+  CQuorvanta5Doc doc(context);
   PackageFile* package = doc.package();
   if (package == nullptr) {
-    message(codepage::ko("패키지 파일이 없습니다.\n패키지파일을 갱신해 주십시요(CTRL+U)"));
+    message(msg::text(msg::kNoPackage));
     return kFailure;
   }
   if (paths.empty()) {
-    message(codepage::ko("취합할 대상이 없습니다."));
+    message(msg::text(msg::kNothingToCollect));
     return kFailure;
   }
 
   std::string target = args.value("-o");
-  if (target.empty()) {
-    const std::string name = AppUtil::dateStamp(true) + ".tls";
-    const std::string folder = TlsFile::folder();
-    target = AppUtil::createFolder(folder) ? folder + "/" + name : AppUtil::instance().appFolder() + name;
-  }
+  if (target.empty()) target = defaultTotalsPath();
 
   doc.releaseTls();
   TlsFile* tls = doc.tls();
@@ -115,14 +110,12 @@ int runCollect(const std::vector<std::string>& argv) {
   capture.clear();
   if (!tls->save(target)) {
     for (const auto& l : capture.lines()) message(l);
-    message(codepage::ko("파일저장실패"));
+    message(msg::text(msg::kSaveFailed));
     return kFailure;
   }
   const size_t slash = target.find_last_of('/');
-  std::string created = codepage::ko("%s가 생성되었습니다.");
-  created.replace(created.find("%s"), 2,
-                  codepage::nativeToCp949(slash == std::string::npos ? target : target.substr(slash + 1)));
-  message(created);
+  message(msg::format(msg::kCreated,
+                      codepage::nativeToCp949(slash == std::string::npos ? target : target.substr(slash + 1))));
   out(codepage::nativeToCp949(target) + "\n");
   return outcome.failed > 0 ? kFailure : kOk;
 }

@@ -6,6 +6,7 @@
 #include "core/AppUtil.h"
 #include "core/Codepage.h"
 #include "core/Logger.h"
+#include "core/Messages.h"
 
 namespace cli {
 
@@ -37,12 +38,12 @@ int runExport(const std::vector<std::string>& argv) {
   LogCapture capture;
   if (file == nullptr || !file->load(path)) {
     for (const auto& l : capture.lines()) message(l);
-    message(AppUtil::instance().loadText(61449));
+    message(msg::text(msg::kDamagedFile));
     return kFailure;
   }
   if (!exportFile(*file, kind, args.value("-o"))) {
     for (const auto& l : capture.lines()) message(l);
-    message(codepage::ko("파일저장실패"));
+    message(msg::text(msg::kSaveFailed));
     return kFailure;
   }
   return kOk;

@@ -48,12 +48,12 @@ const char* const kUsageText =
     "else the key of the shipped lists.\n";
 
 
-int decodeCommand(const Args& args) {
+int decodeCommand(const Args& args, const ProgramContext& context) {
   if (args.positional().size() != 2) return usage(kUsageText, false);
   const std::string& path = args.positional()[1];
   StringList lines;
   LogCapture capture;
-  if (!MasterFile::decode(path, lines)) {
+  if (!MasterFile::decode(path, context.masterKey, lines)) {
     for (const auto& l : capture.lines()) message(l);
     message(codepage::ko("파일을 열 수 없습니다: ") + codepage::nativeToCp949(path));
     return kFailure;
@@ -67,7 +67,7 @@ int decodeCommand(const Args& args) {
   return kOk;
 }
 
-int encodeCommand(const Args& args) {
+int encodeCommand(const Args& args, const ProgramContext& context) {
   if (args.positional().size() != 2 || !args.has("-o")) {
     std::fprintf(stderr, "quorvanta-cli lists encode: %s\n",
                  args.positional().size() < 2 ? "PLAIN is missing"
@@ -106,7 +106,7 @@ int encodeCommand(const Args& args) {
   }
   std::string bak;
   if (!keepReplacedList(target, bak)) return kFailure;
-  int err = SafeFile::writeAll(target, MasterFile::scramble(list.plain, MasterFile::currentKey()));
+  int err = SafeFile::writeAll(target, MasterFile::scramble(list.plain, context.masterKey));
   if (err != 0) {
     Logger::instance().write("LISTS ENCODE CREATE FAIL : " + platform::errorText(err));
     message(codepage::ko("파일을 만들 수 없습니다: ") + codepage::nativeToCp949(target) + " (" +
@@ -170,7 +170,7 @@ std::string plainFromUtf8Source(const std::string& utf8) {
   return text;
 }
 
-int runListsPublish(const Args& args);
+int runListsPublish(const Args& args, const ProgramContext& context);
 
 int runLists(const std::vector<std::string>& argv) {
   Args args;
@@ -181,11 +181,11 @@ int runLists(const std::vector<std::string>& argv) {
   }
   if (args.has("--help")) return usage(kUsageText, true);
   if (args.positional().empty()) return usage(kUsageText, false);
-  setUpHome(args);
+  const ProgramContext context = setUpHome(args);
   const std::string& verb = args.positional()[0];
-  if (verb == "decode") return decodeCommand(args);
-  if (verb == "encode") return encodeCommand(args);
-  if (verb == "publish") return runListsPublish(args);
+  if (verb == "decode") return decodeCommand(args, context);
+  if (verb == "encode") return encodeCommand(args, context);
+  if (verb == "publish") return runListsPublish(args, context);
   return usage(kUsageText, false);
 }
 

@@ -37,7 +37,7 @@ struct Prepared {
 
 void printFindings(const std::string& source, const listsource::PreparedList& list);
 
-int runListsPublish(const Args& args) {
+int runListsPublish(const Args& args, const ProgramContext& context) {
   if (args.positional().size() != 2 || !args.has("-o")) {
     std::fprintf(stderr, "usage: quorvanta-cli lists publish SRC_DIR -o OUT_DIR [--from-utf8]\n");
     return kUsageError;
@@ -86,7 +86,7 @@ int runListsPublish(const Args& args) {
     message(codepage::ko("폴더를 만들 수 없습니다: ") + codepage::nativeToCp949(target));
     return kFailure;
   }
-  const std::string key = MasterFile::currentKey();
+  const std::string& key = context.masterKey;
   std::string versionLine;
   for (const Prepared& list : lists) {
     const std::string path = target + "/" + list.name + ".dat";

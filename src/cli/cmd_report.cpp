@@ -7,6 +7,7 @@
 #include "core/AppUtil.h"
 #include "core/Codepage.h"
 #include "core/Logger.h"
+#include "core/Messages.h"
 #include "report/ReportPages.h"
 
 namespace cli {
@@ -43,15 +44,15 @@ int runReport(const std::vector<std::string>& argv) {
     std::fprintf(stderr, "quorvanta-cli report: unknown page %s\n", page.c_str());
     return usage(kUsageText, false);
   }
-  setUpHome(args);
+  const ProgramContext context = setUpHome(args);
 
-  CQuorvanta5Doc doc;
+  CQuorvanta5Doc doc(context);
   RstFile* rst = doc.rst();
   {
     LogCapture capture;
     if (!rst->load(args.positional()[0])) {
       for (const auto& l : capture.lines()) message(l);
-      message(AppUtil::instance().loadText(61449));
+      message(msg::text(msg::kDamagedFile));
       doc.releaseRst();
       return kFailure;
     }
@@ -63,7 +64,7 @@ int runReport(const std::vector<std::string>& argv) {
     const std::string path = writer.makePage(p);
     if (path.empty()) {
       if (!writer.error().empty()) message(codepage::nativeToCp949(writer.folder()) + ": " + writer.error());
-      message(codepage::ko("인쇄 페이지 생성에 실패하였습니다."));
+      message(msg::text(msg::kReportFailed));
       exit = kFailure;
       continue;
     }

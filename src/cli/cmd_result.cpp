@@ -9,6 +9,7 @@
 #include "core/AppUtil.h"
 #include "core/Codepage.h"
 #include "core/Logger.h"
+#include "core/Messages.h"
 #include "result/CompanyInfo.h"
 #include "result/ResultBuilder.h"
 #include "result/ResultGrid.h"
@@ -105,33 +106,24 @@ int runResult(const std::vector<std::string>& argv) {
           column == ResultGrid::kInstall ? "--installed needs N=COUNT: " : "--licensed needs N=COUNT: ",
           edit);
   }
-  setUpHome(args);
+  const ProgramContext context = setUpHome(args);
 
-  CQuorvanta5Doc doc;
+  CQuorvanta5Doc doc(context);
   const std::string& source = args.positional()[0];
   TlsFile* tls = doc.tls();
   {
     LogCapture capture;
     if (!tls->load(source)) {
       for (const auto& l : capture.lines()) message(l);
-      message(AppUtil::instance().loadText(61449));
+      message(msg::text(msg::kDamagedFile));
       return kFailure;
     }
   }
 
   std::vector<ProgramListItem> items = defaultProgramList(*tls);
-  const std::string select = args.value("--select", "default");
-  if (select == "all") {
-    for (ProgramListItem& item : items) item.checked = true;
-  } else if (select != "default") {
-    for (ProgramListItem& item : items) item.checked = false;
-    for (const std::string& piece : AppUtil::split(select, ",")) {
-      const int n = allDigits(piece) ? AppUtil::toInt(piece) : -1;
-      if (n < 1 || static_cast<size_t>(n) > items.size())
-        return fail("--select: no such number in the totals' program list: ", piece);
-      items[static_cast<size_t>(n - 1)].checked = true;
-    }
-  }
+  std::string badPiece;
+  if (!selectPrograms(items, args.value("--select", "default"), badPiece))
+    return fail("--select: no such number in the totals' program list: ", badPiece);
 
   doc.releaseRst();
   RstFile* rst = doc.rst();

@@ -29,7 +29,7 @@ const char* const kUsageText =
 
 class TerminalUpdate : public UpdateUi, public UpdateObserver {
  public:
-  explicit TerminalUpdate(LogCapture& capture) : capture_(capture) {}
+  TerminalUpdate(LogCapture& capture, CQuorvanta5Doc& document) : capture_(capture), document_(document) {}
 
   void waitCursor(bool) override {}
   void message(const std::string& text, bool error) override {
@@ -40,10 +40,15 @@ class TerminalUpdate : public UpdateUi, public UpdateObserver {
       out(text + "\n");
     }
   }
+  LocalLists localLists() override {
+    return LocalLists{document_.checklist(), document_.package(), document_.filter()};
+  }
   void openUpdateDialog(const UpdateJob& job) override {
     ran_ = true;
     capture_.clear();  // the local lists' load failures are known already
-    succeeded_ = runUpdate(job, *this);
+    UpdateOutcome outcome = runUpdate(job, *this);
+    succeeded_ = outcome.allSucceeded;
+    document_.install(outcome);
   }
 
   void step() override {}
@@ -66,6 +71,7 @@ class TerminalUpdate : public UpdateUi, public UpdateObserver {
   }
 
   LogCapture& capture_;
+  CQuorvanta5Doc& document_;
   std::string report_;
   std::string status_;
   bool ran_ = false;
@@ -87,13 +93,13 @@ int runUpdateCommand(const std::vector<std::string>& argv) {
     std::fprintf(stderr, "quorvanta-cli update: --base-url needs a URL\n");
     return usage(kUsageText, false);
   }
-  setUpHome(args);
+  const ProgramContext context = setUpHome(args);
 
   LogCapture capture;
-  CQuorvanta5Doc document;
+  CQuorvanta5Doc document(context);
   const std::unique_ptr<Downloader> downloader = defaultDownloader();
-  TerminalUpdate terminal(capture);
-  if (!onUpdate(document, *downloader, terminal, args.value("--base-url"))) return kFailure;
+  TerminalUpdate terminal(capture, document);
+  if (!onUpdate(context, *downloader, terminal, args.value("--base-url"))) return kFailure;
   if (!terminal.ran()) return kOk;
   return terminal.succeeded() ? kOk : kFailure;
 }

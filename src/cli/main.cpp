@@ -7,29 +7,52 @@
 #include <vector>
 
 #include "cli/Cli.h"
+#include "platform/Console.h"
 
 namespace {
 
 void printOverview(std::FILE* to) {
-  std::fprintf(to, "usage: quorvanta-cli <command> [options]\n\ncommands:\n");
+  std::fprintf(to, "usage: quorvanta-cli [--home DIR] <command> [options]\n\ncommands:\n");
   for (const cli::Command& c : cli::commands()) std::fprintf(to, "  %-10s %s\n", c.name, c.summary);
-  std::fprintf(to, "\nEvery command takes --home DIR (the program folder) and --help.\n");
+  std::fprintf(to, "\nEvery command takes --home DIR (the program folder; before or after the command) and --help.\n");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
-  if (argc < 2) {
+  // Data files go to standard output byte for byte.
+  platform::useBinaryStandardStreams();
+  std::vector<std::string> args = platform::commandLineArguments(argc, argv);
+  // "--home DIR" (or "--home=DIR") may stand before the command too; it goes
+  // to the command as if it stood after it.
+  std::vector<std::string> home;
+  while (!args.empty() && (args[0] == "--home" || args[0].rfind("--home=", 0) == 0)) {
+    if (args[0] == "--home") {
+      if (args.size() < 2) {
+        std::fprintf(stderr, "quorvanta-cli: option --home needs a value\n\n");
+        printOverview(stderr);
+        return cli::kUsageError;
+      }
+      home.insert(home.end(), {args[0], args[1]});
+      args.erase(args.begin(), args.begin() + 2);
+    } else {
+      home.push_back(args[0]);
+      args.erase(args.begin());
+    }
+  }
+  if (args.empty()) {
     printOverview(stderr);
     return cli::kUsageError;
   }
-  std::string name = argv[1];
+  std::string name = args[0];
   if (name == "--help" || name == "-h" || name == "help") {
     printOverview(stdout);
     return cli::kOk;
   }
-  std::vector<std::string> rest(argv + 2, argv + argc);
+  // Options after the command come later and win, as a repeated option does.
+  std::vector<std::string> rest = home;
+  rest.insert(rest.end(), args.begin() + 1, args.end());
   for (const cli::Command& c : cli::commands())
     if (name == c.name) return c.run(rest);
   std::fprintf(stderr, "quorvanta-cli: unknown command '%s'\n\n", name.c_str());

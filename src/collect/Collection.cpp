@@ -5,11 +5,13 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "collect/TlsFile.h"
 #include "core/AppUtil.h"
 #include "core/DataFile.h"
+#include "core/Logger.h"
 #include "data/IptFile.h"
 #include "data/PackageFile.h"
 
@@ -150,6 +152,11 @@ CollectOutcome collectAuditFiles(TlsFile& tls, PackageFile& package, const std::
   if (threads > 0) preloader = std::make_unique<Preloader>(paths, static_cast<unsigned>(threads), 64);
 
   for (size_t i = 0; i < paths.size(); ++i) {
+    if (sink.cancelled()) {
+      outcome.stopped = true;
+      outcome.cancelled = true;
+      return outcome;
+    }
     std::unique_ptr<IptFile> audit = preloader ? preloader->take(i) : nullptr;
     bool added;
     if (audit) {
@@ -169,4 +176,62 @@ CollectOutcome collectAuditFiles(TlsFile& tls, PackageFile& package, const std::
   }
   tls.orderByVendor();
   return outcome;
+}
+
+std::string defaultTotalsPath() {
+  const std::string name = AppUtil::dateStamp(true) + ".tls";
+  const std::string folder = TlsFile::folder();
+  return AppUtil::createFolder(folder) ? folder + "/" + name : AppUtil::instance().appFolder() + name;
+}
+
+namespace {
+
+class CallbackSink : public CollectSink {
+ public:
+  CallbackSink(const CollectionThread::Callbacks& callbacks, std::atomic<bool>& cancel)
+      : callbacks_(callbacks), cancel_(cancel) {}
+  bool stopAfterFailure(const std::string& path) override {
+    return callbacks_.stopAfterFailure ? callbacks_.stopAfterFailure(path) : false;
+  }
+  void advance() override {
+    ++handled_;
+    if (callbacks_.advance) callbacks_.advance(handled_);
+  }
+  bool cancelled() override { return cancel_.load(); }
+
+ private:
+  const CollectionThread::Callbacks& callbacks_;
+  std::atomic<bool>& cancel_;
+  size_t handled_ = 0;
+};
+
+}  // namespace
+
+CollectionThread::CollectionThread(TlsFile& tls, PackageFile& package, std::vector<std::string> paths,
+                                   Callbacks callbacks, int threads)
+    : tls_(tls), package_(package), paths_(std::move(paths)), callbacks_(std::move(callbacks)), threads_(threads) {}
+
+CollectionThread::~CollectionThread() {
+  cancel();
+  wait();
+}
+
+bool CollectionThread::start() {
+  if (started_) return false;
+  started_ = true;
+  try {
+    thread_ = std::thread([this] {
+      CallbackSink sink(callbacks_, cancel_);
+      outcome_ = collectAuditFiles(tls_, package_, paths_, sink, threads_);
+      if (callbacks_.finished) callbacks_.finished(outcome_);
+    });
+  } catch (const std::system_error&) {
+    Logger::instance().write("COLLECT : THREAD NULL");
+    return false;
+  }
+  return true;
+}
+
+void CollectionThread::wait() {
+  if (thread_.joinable()) thread_.join();
 }

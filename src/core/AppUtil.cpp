@@ -7,7 +7,6 @@
 
 #include "core/Codepage.h"
 #include "core/ColumnSort.h"
-#include "core/IniFile.h"
 #include "core/MasterFile.h"
 #include "platform/LocalTime.h"
 #include "platform/Platform.h"
@@ -38,10 +37,6 @@ std::string AppUtil::loadText(int id) const {
       return "1";
     case 61449:
       return codepage::ko("해당 파일이 존재하지 않거나 손상되었습니다.");
-    case 61448:
-      return IniFile(appFolder_ + "InsSetting.ini").value("Setting", "UpdateURL", "");
-    case 61450:
-      return IniFile(appFolder_ + "InsSetting.ini").value("Setting", "ManualURL", "");
     default:
       return "";
   }
@@ -282,8 +277,8 @@ std::string AppUtil::osPrice(std::string_view os) {
   return "0";
 }
 
-bool AppUtil::decodeMasterFile(const std::string& path, StringList& lines) {
-  return MasterFile::decode(path, lines);
+bool AppUtil::decodeMasterFile(const std::string& path, std::string_view key, StringList& lines) {
+  return MasterFile::decode(path, key, lines);
 }
 
 bool AppUtil::sortListByColumn(int column, bool ascending, int low, int high, SortableList& list) {

@@ -16,14 +16,16 @@ class AppUtil {
  public:
   static AppUtil& instance();
 
-  // The program folder (native path ending in "/"): master lists,
-  // InsSetting.ini and CheckOut live here. Set from the running program's
-  // folder at construction; the command line may point it elsewhere.
+  // The program folder (native path ending in "/") in which the data files'
+  // standard folders CheckOut/IPT, TLS and RST lie. Set from the running
+  // program's folder at construction; start-up points it at the program
+  // context's folder (everything else takes the folder from the context).
   const std::string& appFolder() const { return appFolder_; }
   void setAppFolder(std::string folder);
 
-  // Text of a string resource by number ("" when there is none). 61448 and
-  // 61450 are settings read from InsSetting.ini (keys UpdateURL, ManualURL).
+  // Text of a string resource by number ("" when there is none). The two that
+  // are settings, 61448 and 61450 (UpdateURL, ManualURL), are held by the
+  // program context instead.
   std::string loadText(int id) const;
 
   // Cuts `text` at every `separator`; empty pieces become "-", a trailing
@@ -69,7 +71,7 @@ class AppUtil {
   static std::string osPrice(std::string_view osName);
 
   // Reads a scrambled master file into its plain lines (see MasterFile.h).
-  static bool decodeMasterFile(const std::string& path, StringList& lines);
+  static bool decodeMasterFile(const std::string& path, std::string_view key, StringList& lines);
 
   // Sorts rows low..high (-1: the last row) of `list` by the texts of
   // `column`; false when the column is out of range or fewer than two rows.

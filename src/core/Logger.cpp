@@ -29,9 +29,9 @@ std::string Logger::fileNameFor(const std::string& computer, const std::string& 
   return clean(computer) + "_" + clean(user) + "_" + date + ".log";
 }
 
-bool Logger::open(std::string* errorOut) {
+bool Logger::open(const std::string& programFolder, std::string* errorOut) {
   close();
-  std::string folder = AppUtil::instance().appFolder() + "CheckOut/LOGS";
+  std::string folder = programFolder + "CheckOut/LOGS";
   if (!AppUtil::createFolder(folder)) return false;
   std::string path =
       folder + "/" + fileNameFor(platform::computerName(), platform::userName(), AppUtil::dateStamp(false));

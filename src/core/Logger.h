@@ -19,11 +19,12 @@ class Logger {
   Logger(const Logger&) = delete;
   Logger& operator=(const Logger&) = delete;
 
-  // Opens (creating or appending) the day's log file in the program folder's
-  // CheckOut/LOGS. False when the folder cannot be made or the file cannot be
-  // opened; every later write is then dropped. Calling it again closes the
-  // current file first. `errorOut` receives the system's text on failure.
-  bool open(std::string* errorOut = nullptr);
+  // Opens (creating or appending) the day's log file in CheckOut/LOGS of the
+  // program folder `programFolder` (native, ending in "/"). False when the
+  // folder cannot be made or the file cannot be opened; every later write is
+  // then dropped. Calling it again closes the current file first. `errorOut`
+  // receives the system's text on failure.
+  bool open(const std::string& programFolder, std::string* errorOut = nullptr);
   void close();
   bool isOpen() const;
   // Native path of the open log file ("" when closed).

@@ -6,18 +6,15 @@
 #include <cstring>
 
 #include "core/AppUtil.h"
-#include "core/IniFile.h"
 #include "core/Logger.h"
 #include "platform/Platform.h"
 
 namespace MasterFile {
 
-std::string currentKey() {
+std::string keyInForce(const std::string& settingValue) {
   const char* env = std::getenv("QUORVANTA_MASTER_KEY");
   if (env != nullptr && *env != '\0') return env;
-  std::string fromIni = IniFile(AppUtil::instance().appFolder() + "InsSetting.ini")
-                            .value("Setting", "MasterKey", "");
-  if (!fromIni.empty()) return fromIni;
+  if (!settingValue.empty()) return settingValue;
   return std::string(kDefaultKey);
 }
 
@@ -42,7 +39,7 @@ void linesOf(std::string_view plainText, StringList& lines) {
   AppUtil::split(plainText, "\r\n", lines);
 }
 
-bool decode(const std::string& path, StringList& lines) {
+bool decode(const std::string& path, std::string_view key, StringList& lines) {
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (f == nullptr) {
     Logger::instance().write("CHECKLIST FILE OPEN FAIL : " + platform::errorText(errno));
@@ -53,7 +50,7 @@ bool decode(const std::string& path, StringList& lines) {
   size_t n;
   while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) stored.append(buffer, n);
   std::fclose(f);
-  linesOf(unscramble(stored, currentKey()), lines);
+  linesOf(unscramble(stored, key), lines);
   return true;
 }
 

@@ -1,8 +1,6 @@
 // The scrambled form of the master lists: the plain bytes reversed and
-// combined by exclusive-or with a 16-byte key. The key is a setting: the
-// environment variable QUORVANTA_MASTER_KEY, else the key "MasterKey" in
-// section "Setting" of InsSetting.ini in the program folder, else the key with
-// which the shipped lists were prepared.
+// combined by exclusive-or with a 16-byte key. The key is a setting, read once
+// into the program context (see keyInForce) and passed to every decode.
 #pragma once
 
 #include <string>
@@ -15,13 +13,16 @@ namespace MasterFile {
 // The key with which the shipped master lists were prepared.
 inline constexpr std::string_view kDefaultKey = "Qv4#MasterList!k";
 
-// The key in force now (see above).
-std::string currentKey();
+// The key in force: the environment variable QUORVANTA_MASTER_KEY when it is
+// set and not empty, else `settingValue` (key "MasterKey" of InsSetting.ini)
+// when not empty, else kDefaultKey.
+std::string keyInForce(const std::string& settingValue);
 
-// Reads the scrambled file at `path` (native) and cuts its plain text into
-// lines at CR LF. False (logged "CHECKLIST FILE OPEN FAIL : " + the system's
-// text) when the file cannot be opened; `lines` is then untouched.
-bool decode(const std::string& path, StringList& lines);
+// Reads the scrambled file at `path` (native), unscrambles it with `key` and
+// cuts its plain text into lines at CR LF. False (logged "CHECKLIST FILE OPEN
+// FAIL : " + the system's text) when the file cannot be opened; `lines` is
+// then untouched.
+bool decode(const std::string& path, std::string_view key, StringList& lines);
 
 // Plain bytes from stored bytes and back; the two are each other's inverse.
 std::string unscramble(std::string_view stored, std::string_view key);

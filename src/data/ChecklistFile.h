@@ -25,6 +25,7 @@ class ChecklistFile : public MasterList {
 
   SingleRowTable& headerTable() { return header_; }
   MultiTable& listTable() { return list_; }
+  const MultiTable& listTable() const { return list_; }
 
  private:
   void buildIndexes() override;

@@ -29,7 +29,7 @@ bool MasterList::loadLines(const StringList& lines, const std::string& path) {
 
 bool MasterList::loadMaster(const std::string& path) {
   StringList lines;
-  if (!AppUtil::decodeMasterFile(path, lines)) {
+  if (!AppUtil::decodeMasterFile(path, key_, lines)) {
     Logger::instance().write(word_ + " DECRYPT FAIL");
     return false;
   }

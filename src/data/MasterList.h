@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/DataFile.h"
+#include "core/MasterFile.h"
 
 class MasterList : public DataFile {
  public:
@@ -19,11 +20,16 @@ class MasterList : public DataFile {
   // The list's own version text (cell "Version" of "#HEADER").
   std::string version();
 
+  // The key with which load() unscrambles the file (by default the key of
+  // the shipped lists; the document sets the program context's key).
+  void setKey(std::string key) { key_ = std::move(key); }
+  const std::string& key() const { return key_; }
+
  protected:
   // `word` is "CHECKLIST", "FILTER" or "PACKAGE"; `insertFail` the refusal
   // prefixes of the sections in order.
   MasterList(std::string word, std::vector<std::string> insertFail)
-      : word_(std::move(word)), insertFail_(std::move(insertFail)) {}
+      : word_(std::move(word)), insertFail_(std::move(insertFail)), key_(MasterFile::kDefaultKey) {}
   bool loadMaster(const std::string& path);
   // Called after the rows are read, to build the lookup indexes.
   virtual void buildIndexes() {}
@@ -31,4 +37,5 @@ class MasterList : public DataFile {
  private:
   std::string word_;
   std::vector<std::string> insertFail_;
+  std::string key_;
 };

@@ -321,6 +321,27 @@ std::string ReportPages::fileName(ReportPage page) {
   return "";
 }
 
+std::string ReportPages::pageText(ReportPage page) const {
+  switch (page) {
+    case ReportPage::kCheckTable:
+      return checkTableText(false);
+    case ReportPage::kCheckTableWithPrices:
+      return checkTableText(true);
+    case ReportPage::kSwUsage:
+      return swUsageText();
+    case ReportPage::kPcUsage:
+      return pcUsageText();
+  }
+  return "";
+}
+
+std::string ReportPages::makePcUsagePage() { return write(ReportPage::kPcUsage, pcUsageText()); }
+std::string ReportPages::makeSwUsagePage() { return write(ReportPage::kSwUsage, swUsageText()); }
+std::string ReportPages::makeCheckTablePage(bool withPrices) {
+  const ReportPage page = withPrices ? ReportPage::kCheckTableWithPrices : ReportPage::kCheckTable;
+  return write(page, checkTableText(withPrices));
+}
+
 std::string ReportPages::makePage(int index) {
   switch (index) {
     case 0:
@@ -352,7 +373,7 @@ std::string ReportPages::write(ReportPage page, const std::string& content) {
   return path;
 }
 
-std::string ReportPages::makePcUsagePage() {
+std::string ReportPages::pcUsageText() const {
   const MultiTable& users = rst_.userInfo();
   const MultiTable& sw = rst_.swList();
   const MultiTable& history = rst_.history();
@@ -419,10 +440,10 @@ std::string ReportPages::makePcUsagePage() {
   }
   const std::vector<std::string>& close = cp949<kPcClose>();
   for (const std::string& piece : close) format(out, piece, {num(grandTotal)});
-  return write(ReportPage::kPcUsage, out);
+  return out;
 }
 
-std::string ReportPages::makeSwUsagePage() {
+std::string ReportPages::swUsageText() const {
   const MultiTable& sw = rst_.swList();
   std::string out;
   appendAll(out, cp949<kSwHead>());
@@ -446,10 +467,10 @@ std::string ReportPages::makeSwUsagePage() {
   }
   for (const std::string& piece : cp949<kSwClose>())
     format(out, piece, {num(rst_.userInfo().rowCount()), num(sw.rowCount()), num(sum)});
-  return write(ReportPage::kSwUsage, out);
+  return out;
 }
 
-std::string ReportPages::makeCheckTablePage(bool withPrices) {
+std::string ReportPages::checkTableText(bool withPrices) const {
   const MultiTable& sw = rst_.swList();
   std::string out;
   appendAll(out, cp949<kCheckHead>());
@@ -540,5 +561,5 @@ std::string ReportPages::makeCheckTablePage(bool withPrices) {
     out += closing[i];
     if (i < 4) out += particular(values[i]);
   }
-  return write(withPrices ? ReportPage::kCheckTableWithPrices : ReportPage::kCheckTable, out);
+  return out;
 }

@@ -34,6 +34,10 @@ class ReportPages {
   std::string makePage(int index);
   std::string makePage(ReportPage page) { return makePage(static_cast<int>(page)); }
 
+  // The bytes of a page (cp949 HTML) as makePage writes them, without
+  // touching the disk (print preview).
+  std::string pageText(ReportPage page) const;
+
   const std::string& error() const { return error_; }
   const std::string& folder() const { return folder_; }
 
@@ -42,6 +46,9 @@ class ReportPages {
 
  private:
   std::string write(ReportPage page, const std::string& content);
+  std::string pcUsageText() const;
+  std::string swUsageText() const;
+  std::string checkTableText(bool withPrices) const;
 
   RstFile& rst_;
   std::string folder_;

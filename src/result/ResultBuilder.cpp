@@ -149,3 +149,22 @@ bool buildResult(TlsFile& tls, const std::vector<ProgramListItem>& items, RstFil
   rst.setChanged(false);
   return true;
 }
+
+bool selectPrograms(std::vector<ProgramListItem>& items, const std::string& choice, std::string& badPiece) {
+  badPiece.clear();
+  if (choice == "default") return true;
+  if (choice == "all") {
+    for (ProgramListItem& item : items) item.checked = true;
+    return true;
+  }
+  for (ProgramListItem& item : items) item.checked = false;
+  for (const std::string& piece : AppUtil::split(choice, ",")) {
+    const int n = piece.empty() ? -1 : AppUtil::toInt(piece);
+    if (n < 1 || static_cast<size_t>(n) > items.size()) {
+      badPiece = piece;
+      return false;
+    }
+    items[static_cast<size_t>(n - 1)].checked = true;
+  }
+  return true;
+}

@@ -25,6 +25,13 @@ struct ProgramListItem {
 // ("#KEYLIST").
 std::vector<ProgramListItem> defaultProgramList(const TlsFile& tls);
 
+// Sets the check marks of `items` from a choice: "default" keeps them as
+// defaultProgramList made them, "all" checks every item, otherwise a list of
+// item positions ("순번", 1-based) joined by "," checks exactly those. False
+// when a piece is no position of the list (`badPiece` names it; the marks
+// are then unspecified).
+bool selectPrograms(std::vector<ProgramListItem>& items, const std::string& choice, std::string& badPiece);
+
 // Progress of a building: called with (0, checked items) first and then with
 // the number of items done after each item.
 using BuildProgress = std::function<void(int position, int range)>;

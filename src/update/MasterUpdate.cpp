@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "app/Document.h"
 #include "core/AppUtil.h"
 #include "core/Codepage.h"
 #include "core/Logger.h"
@@ -67,15 +66,17 @@ class StageRun {
  public:
   StageRun(const UpdateJob& job, const Stage& stage, std::string& report, UpdateObserver& observer)
       : job_(job), stage_(stage), report_(report), observer_(observer) {
-    const std::string folder = AppUtil::instance().appFolder();
+    const std::string& folder = job.folder;
     dat_ = folder + stage.name + ".dat";
     tmp_ = folder + stage.name + ".tmp";
     bak_ = folder + stage.name + ".bak";
   }
 
+  // On success `installed` holds the new list, loaded from its installed
+  // file; `lastId` is the DB_ID of the last row of the list in use (-1: every
+  // row is new).
   template <typename List>
-  bool run(List* (CQuorvanta5Doc::*get)(), void (CQuorvanta5Doc::*release)()) {
-    CQuorvanta5Doc& doc = *job_.document;
+  bool run(int lastId, std::unique_ptr<List>& installed) {
     const std::string fileName = std::string(stage_.name) + ".dat";
     const std::string word = stage_.word;
 
@@ -94,35 +95,22 @@ class StageRun {
     {
       StringList lines;
       List check;
-      if (!MasterFile::decode(tmp_, lines) || !check.loadLines(lines, dat_)) {
+      if (!MasterFile::decode(tmp_, job_.masterKey, lines) || !check.loadLines(lines, dat_)) {
         platform::removeFile(tmp_);
         return fail(word + " NULL");
       }
     }
 
-    int lastId = -1;
-    if (stage_.table != nullptr) {
-      if (List* current = (doc.*get)()) {
-        DataTable* rows = current->table(stage_.table);
-        if (rows != nullptr && rows->rowCount() > 0)
-          lastId = AppUtil::toInt(rows->cell(rows->rowCount() - 1, "DB_ID"));
-      }
-    }
-
-    (doc.*release)();
     bool backedUp = false;
-    if (!install(backedUp)) {
-      (doc.*get)();  // the list in use, loaded again
-      return fail("");
-    }
-    List* fresh = (doc.*get)();
-    if (fresh == nullptr) {
+    if (!install(backedUp)) return fail("");
+    auto fresh = std::make_unique<List>();
+    fresh->setKey(job_.masterKey);
+    if (!fresh->load(dat_)) {
       log(word + " NULL");
       if (backedUp) {
         platform::removeFile(dat_);
         int err = platform::replaceFile(bak_, dat_);
         log(err == 0 ? word + " RESTORED FROM BACKUP" : word + " RESTORE FAIL : " + platform::errorText(err));
-        (doc.*get)();
       }
       return fail("");
     }
@@ -139,6 +127,7 @@ class StageRun {
     }
     if (stage_.closingLine) text += "======================================\r\n";
     setReport(text);
+    installed = std::move(fresh);
     return true;
   }
 
@@ -191,9 +180,13 @@ class StageRun {
   std::string dat_, tmp_, bak_;
 };
 
-template <typename List>
-std::string localVersion(List* list) {
-  return list != nullptr ? list->version() : std::string();
+std::string localVersion(MasterList* list) { return list != nullptr ? list->version() : std::string(); }
+
+int lastDbId(MasterList* list, const char* tableName) {
+  if (list == nullptr) return -1;
+  DataTable* rows = list->table(tableName);
+  if (rows == nullptr || rows->rowCount() == 0) return -1;
+  return AppUtil::toInt(rows->cell(rows->rowCount() - 1, "DB_ID"));
 }
 
 }  // namespace
@@ -204,8 +197,8 @@ bool isHttpUrl(std::string_view url) {
   return false;
 }
 
-std::string updateBaseUrl(const std::string& override) {
-  std::string url = override.empty() ? AppUtil::instance().loadText(61448) : override;
+std::string updateBaseUrl(const std::string& setting, const std::string& override) {
+  std::string url = override.empty() ? setting : override;
   const char* blanks = " \t\r\n";
   size_t first = url.find_first_not_of(blanks);
   if (first == std::string::npos) return "";
@@ -245,9 +238,9 @@ bool versionLineOf(std::string_view content, std::string& line) {
   return true;
 }
 
-bool onUpdate(CQuorvanta5Doc& document, Downloader& downloader, UpdateUi& ui, const std::string& baseUrl) {
+bool onUpdate(const ProgramContext& context, Downloader& downloader, UpdateUi& ui, const std::string& baseUrl) {
   ui.waitCursor(true);
-  const std::string base = updateBaseUrl(baseUrl);
+  const std::string base = updateBaseUrl(context.updateUrl, baseUrl);
   if (base.empty() || !isHttpUrl(base)) {
     ui.waitCursor(false);
     log(base.empty() ? "UPDATE URL NONE" : "UPDATE URL INVALID");
@@ -260,7 +253,7 @@ bool onUpdate(CQuorvanta5Doc& document, Downloader& downloader, UpdateUi& ui, co
     return false;
   }
 
-  const std::string verPath = AppUtil::instance().appFolder() + "ver.dat";
+  const std::string verPath = context.folder + "ver.dat";
   std::string error;
   if (!downloader.download(base + "ver.dat", verPath, kMaxVersionFileBytes, error)) {
     ui.message(codepage::ko("인터넷 연결 상태를 확인해 주세요."), true);
@@ -293,10 +286,11 @@ bool onUpdate(CQuorvanta5Doc& document, Downloader& downloader, UpdateUi& ui, co
   std::string server[3];
   for (size_t i = 0; i < 3; ++i) server[i] = i < fields.size() ? fields[i] : "";
 
+  const LocalLists lists = ui.localLists();
   std::string local[3];
-  local[0] = localVersion(document.checklist());
-  local[1] = localVersion(document.package());
-  local[2] = localVersion(document.filter());
+  local[0] = localVersion(lists.checklist);
+  local[1] = localVersion(lists.package);
+  local[2] = localVersion(lists.filter);
   ui.waitCursor(false);
 
   int flags[3];
@@ -310,9 +304,12 @@ bool onUpdate(CQuorvanta5Doc& document, Downloader& downloader, UpdateUi& ui, co
     return true;
   }
   UpdateJob job;
-  job.document = &document;
   job.downloader = &downloader;
   job.baseUrl = base;
+  job.folder = context.folder;
+  job.masterKey = context.masterKey;
+  job.lastChecklistId = lastDbId(lists.checklist, "#CHECKLIST");
+  job.lastPackageId = lastDbId(lists.package, "#PACKAGE");
   job.updateChecklist = flags[0];
   job.updatePackage = flags[1];
   job.updateFilter = flags[2];
@@ -320,26 +317,21 @@ bool onUpdate(CQuorvanta5Doc& document, Downloader& downloader, UpdateUi& ui, co
   return true;
 }
 
-bool runUpdate(const UpdateJob& job, UpdateObserver& observer) {
+UpdateOutcome runUpdate(const UpdateJob& job, UpdateObserver& observer) {
+  UpdateOutcome outcome;
   std::string report;
   bool ok = true;
   observer.step();
   if (job.updateChecklist == 1)
-    ok = StageRun(job, kChecklistStage, report, observer)
-             .run(&CQuorvanta5Doc::checklist, &CQuorvanta5Doc::releaseChecklist) &&
-         ok;
+    ok = StageRun(job, kChecklistStage, report, observer).run(job.lastChecklistId, outcome.checklist) && ok;
   observer.step();
   if (job.updatePackage == 1)
-    ok = StageRun(job, kPackageStage, report, observer)
-             .run(&CQuorvanta5Doc::package, &CQuorvanta5Doc::releasePackage) &&
-         ok;
+    ok = StageRun(job, kPackageStage, report, observer).run(job.lastPackageId, outcome.package) && ok;
   observer.step();
-  if (job.updateFilter == 1)
-    ok = StageRun(job, kFilterStage, report, observer)
-             .run(&CQuorvanta5Doc::filter, &CQuorvanta5Doc::releaseFilter) &&
-         ok;
+  if (job.updateFilter == 1) ok = StageRun(job, kFilterStage, report, observer).run(-1, outcome.filter) && ok;
   observer.step();
+  outcome.allSucceeded = ok;
   observer.statusText(codepage::ko("업데이트를 완료했습니다...."));
   observer.finished(ok);
-  return ok;
+  return outcome;
 }

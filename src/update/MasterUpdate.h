@@ -1,17 +1,18 @@
 // The master-list update: the command that compares the update server's
 // "ver.dat" with the local lists, and the worker that downloads each list
 // that is out of date, keeps the previous file as X.bak, installs the new one
-// and reloads it into the document. Failures go to the log and to the report.
+// and hands it back loaded (the owner of the document installs it there).
+// Failures go to the log and to the report.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "core/ProgramContext.h"
 #include "update/Downloader.h"
 #include "update/UpdateObserver.h"
-
-class CQuorvanta5Doc;
+#include "update/UpdateOutcome.h"
 
 // A run always advances the progress bar by this many steps.
 inline constexpr int kUpdateSteps = 4;
@@ -21,20 +22,33 @@ inline constexpr std::int64_t kMaxVersionFileBytes = 64LL * 1024;
 // The longest first line of "ver.dat" that counts as a version line.
 inline constexpr size_t kMaxVersionLineBytes = 1024;
 
-// What one update run works on (the update dialog's state).
+// What one update run works on (the update dialog's state). It holds no
+// pointer into the document.
 struct UpdateJob {
-  CQuorvanta5Doc* document = nullptr;
   Downloader* downloader = nullptr;
-  std::string baseUrl;  // ends in "/"
+  std::string baseUrl;    // ends in "/"
+  std::string folder;     // the program folder (native, ends in "/")
+  std::string masterKey;  // the key of the master lists
   int updateChecklist = 0;
   int updatePackage = 0;
   int updateFilter = 0;
+  // DB_ID of the last row of the lists in use: rows above it are listed as
+  // new in the report (-1: every row).
+  int lastChecklistId = -1;
+  int lastPackageId = -1;
 };
 
-// The base URL in force: `override` when it is not empty, else the setting
+// The lists in use, as the document holds them (nullptr: none loads).
+struct LocalLists {
+  ChecklistFile* checklist = nullptr;
+  PackageFile* package = nullptr;
+  FilterFile* filter = nullptr;
+};
+
+// The base URL in force: `override` when it is not empty, else `setting`
 // (string 61448, UpdateURL in InsSetting.ini); surrounding blanks dropped and
 // a final "/" added. "" when neither is set.
-std::string updateBaseUrl(const std::string& override = "");
+std::string updateBaseUrl(const std::string& setting, const std::string& override = "");
 
 // True for a URL that starts with "http://" or "https://" (any case) and has
 // something after it.
@@ -51,19 +65,21 @@ bool isVersionText(std::string_view text);
 // no version in it at all (an error page, for example).
 bool versionLineOf(std::string_view content, std::string& line);
 
-// The update command. Downloads "ver.dat" from the base URL (`baseUrl`, or
-// the setting when it is ""), compares its versions with those of the
-// document's lists as texts, and either tells the user that nothing is newer
-// or opens the update dialog with the lists to fetch. False when the check
-// could not be made (no or a bad base URL, the download failed, "ver.dat"
-// unreadable or not a version line): the user was told and the log says why.
-// Call on the thread that owns the document.
-bool onUpdate(CQuorvanta5Doc& document, Downloader& downloader, UpdateUi& ui,
+// The update command. Downloads "ver.dat" into the context's folder from the
+// base URL (`baseUrl`, or the context's UpdateURL when it is ""), compares its
+// versions with those of ui.localLists() as texts, and either tells the user that
+// nothing is newer or opens the update dialog with the lists to fetch. False
+// when the check could not be made (no or a bad base URL, the download
+// failed, "ver.dat" unreadable or not a version line): the user was told and
+// the log says why. Call on the thread that owns the document.
+bool onUpdate(const ProgramContext& context, Downloader& downloader, UpdateUi& ui,
               const std::string& baseUrl = "");
 
 // The worker: the checklist, package and filter stages that `job` asks for,
 // in this order, reporting through `observer`. A download that fails, is
 // empty, too large or does not load as its kind of list never replaces the
-// list in use. True when every stage that ran succeeded. Runs on the calling
-// thread; the document must not be used by anyone else meanwhile.
-bool runUpdate(const UpdateJob& job, UpdateObserver& observer);
+// list in use. The outcome holds each list that was installed, loaded, and
+// whether every stage that ran succeeded; the document is not touched (its
+// owner installs the outcome after the last report). Runs on the calling
+// thread.
+UpdateOutcome runUpdate(const UpdateJob& job, UpdateObserver& observer);

@@ -7,6 +7,7 @@
 #include <string>
 
 struct UpdateJob;
+struct LocalLists;
 
 class UpdateObserver {
  public:
@@ -31,6 +32,9 @@ class UpdateUi {
   // A message box with an OK button (cp949 text); `error` asks for the error
   // look, otherwise it is a notice.
   virtual void message(const std::string& text, bool error) = 0;
-  // Opens the update dialog for `job` and returns when it is closed.
+  // The lists in use, from the document (loaded on this call when needed).
+  virtual LocalLists localLists() = 0;
+  // Opens the update dialog for `job` and returns when it is closed; the
+  // dialog installs the outcome of the run into the document.
   virtual void openUpdateDialog(const UpdateJob& job) = 0;
 };

@@ -12,7 +12,8 @@ bool UpdateThread::start() {
   running_.store(true);
   try {
     thread_ = std::thread([this] {
-      succeeded_.store(runUpdate(job_, observer_));
+      outcome_ = runUpdate(job_, observer_);
+      succeeded_.store(outcome_.allSucceeded);
       running_.store(false);
     });
   } catch (const std::system_error&) {

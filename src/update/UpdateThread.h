@@ -30,6 +30,9 @@ class UpdateThread {
   void wait();
   // The worker's result, once it has ended.
   bool succeeded() const { return succeeded_.load(); }
+  // The lists the worker installed, once it has ended (wait() first); the
+  // owner of the document installs them there. Empty after the first call.
+  UpdateOutcome takeOutcome() { return std::move(outcome_); }
 
  private:
   UpdateJob job_;
@@ -38,4 +41,5 @@ class UpdateThread {
   bool started_ = false;
   std::atomic<bool> running_{false};
   std::atomic<bool> succeeded_{false};
+  UpdateOutcome outcome_;
 };

@@ -13,7 +13,7 @@ namespace {
 
 TEST(Document, MasterListsLoadOnFirstUseAndRetryAfterAFailure) {
   TempHome home;
-  CQuorvanta5Doc doc;
+  CQuorvanta5Doc doc(home.context());
   {
     LogCapture log;
     EXPECT_EQ(doc.checklist(), nullptr);
@@ -23,7 +23,7 @@ TEST(Document, MasterListsLoadOnFirstUseAndRetryAfterAFailure) {
   }
   writeFile(home.file("checklist.dat"),
             MasterFile::scramble("#HEADER_START\r\n1\r\n#HEADER_END\r\n#CHECKLIST_START\r\n#CHECKLIST_END\r\n",
-                                 MasterFile::currentKey()));
+                                 std::string(MasterFile::kDefaultKey)));
   ChecklistFile* list = doc.checklist();
   ASSERT_NE(list, nullptr);
   EXPECT_EQ(doc.checklist(), list);  // cached
@@ -34,7 +34,7 @@ TEST(Document, MasterListsLoadOnFirstUseAndRetryAfterAFailure) {
 
 TEST(Document, CurrentFilesAreCreatedEmptyAndReplacedByARelease) {
   TempHome home;
-  CQuorvanta5Doc doc;
+  CQuorvanta5Doc doc(home.context());
   EXPECT_FALSE(doc.holdsIpt());
   IptFile* first = doc.ipt();
   EXPECT_EQ(doc.ipt(), first);
@@ -56,7 +56,7 @@ TEST(Startup, OnlyOneInstanceHoldsTheLock) {
 
 TEST(Startup, FirstRunMakesCheckOutAndItsLogFolder) {
   TempHome home;
-  Startup::openLogAndOutput();
+  Startup::openLogAndOutput(home.context());
   EXPECT_TRUE(testing_support::exists(home.file("CheckOut/LOGS")));
   EXPECT_TRUE(Logger::instance().isOpen());
   Logger::instance().close();

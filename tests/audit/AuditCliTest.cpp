@@ -39,7 +39,7 @@ class AuditCli : public ::testing::Test {
          })
       plain += row + "\r\n";
     plain += "#CHECKLIST_END\r\n";
-    writeFile(home_.file("checklist.dat"), MasterFile::scramble(plain, MasterFile::currentKey()));
+    writeFile(home_.file("checklist.dat"), MasterFile::scramble(plain, std::string(MasterFile::kDefaultKey)));
     tree_ = home_.file("disk");
     copy("7zip-bin", "win/x64/7za.exe", "Program Files/7-Zip/7za.exe");
     copy("7zip-bin", "win/ia32/7za.exe", "Program Files/7-Zip-old/7za.exe");  // a second copy

@@ -133,6 +133,15 @@ class RecordingProgress : public ScanProgress {
     result = r;
     ++finishedCalls;
   }
+  void productFound(const std::string& table, const StringList& row) override {
+    products.push_back(table + " " + joined(row));
+  }
+  static std::string joined(const StringList& row) {
+    std::string s;
+    for (const auto& c : row) s += (s.empty() ? "" : "\t") + c;
+    return s;
+  }
+  std::vector<std::string> products;  // "<table> <cells joined by tabs>"
 };
 
 const char* const kChecklistRows[] = {
@@ -150,7 +159,7 @@ class ScanTest : public ::testing::Test {
     std::string plain = "#HEADER_START\r\n2026122301\r\n#HEADER_END\r\n#CHECKLIST_START\r\n";
     for (const char* row : kChecklistRows) plain += std::string(row) + "\r\n";
     plain += "#CHECKLIST_END\r\n";
-    writeFile(home_.file("checklist.dat"), MasterFile::scramble(plain, MasterFile::currentKey()));
+    writeFile(home_.file("checklist.dat"), MasterFile::scramble(plain, std::string(MasterFile::kDefaultKey)));
     root_ = home_.file("drive");
     fs::create_directories(root_);
   }
@@ -170,7 +179,7 @@ class ScanTest : public ::testing::Test {
     std::string plain = "#HEADER_START\r\n1\r\n#HEADER_END\r\n#SWLIST_START\r\n";
     for (const auto& r : rows) plain += r + "\r\n";
     plain += "#SWLIST_END\r\n";
-    writeFile(home_.file("filter.dat"), MasterFile::scramble(plain, MasterFile::currentKey()));
+    writeFile(home_.file("filter.dat"), MasterFile::scramble(plain, std::string(MasterFile::kDefaultKey)));
   }
 
   ScanSources sources(bool detail) {
@@ -179,15 +188,23 @@ class ScanTest : public ::testing::Test {
     s.windowsDir = windowsDir_;
     s.fileSystem = &fs_;
     s.registeredApps = &apps_;
-    s.detailSearch = detail ? 1 : 0;
+    s.detailSearch = detail;
     return s;
   }
 
+  // A worker over a fresh audit file, with the lists loaded as its owner
+  // loads them; the filter goes again after the scan (releaseLists).
+  std::unique_ptr<CSearchThread> worker(const ScanSources& s) {
+    document_.releaseIpt();
+    const ChecklistFile* checklist = document_.checklist();
+    if (checklist == nullptr) return nullptr;
+    return std::make_unique<CSearchThread>(*document_.ipt(), *checklist, document_.filter(), s);
+  }
+
   ScanResult scan(bool detail) {
-    CQuorvanta5Doc& doc = document_;
-    doc.releaseIpt();
-    if (doc.checklist() == nullptr) return ScanResult::Cancel;
-    CSearchThread worker(doc, sources(detail));
+    auto made = worker(sources(detail));
+    if (!made) return ScanResult::Cancel;
+    CSearchThread& worker = *made;
     worker.setProgress(&progress_);
     EXPECT_TRUE(worker.start());
     worker.wait();
@@ -210,7 +227,7 @@ class ScanTest : public ::testing::Test {
   }
 
   TempHome home_;
-  CQuorvanta5Doc document_;
+  CQuorvanta5Doc document_{home_.context()};
   std::string root_;
   std::string windowsDir_;
   OrderedFileSystem fs_;
@@ -319,9 +336,9 @@ TEST_F(ScanTest, StopEndsAfterTheCurrentEntryAndSkipsTheRegistry) {
   program("a/rocket.exe", "ACME Corp", "Rocket", "5", "rocket.exe");
   program("a/zeta.exe", "Zeta", "Zeta", "3", "zeta.exe");
   program("b/editor.exe", "Beta Soft", "Editor", "2", "edit.exe");
-  document_.releaseIpt();
-  ASSERT_NE(document_.checklist(), nullptr);
-  CSearchThread worker(document_, sources(false));
+  auto made = worker(sources(false));
+  ASSERT_NE(made, nullptr);
+  CSearchThread& worker = *made;
   progress_.onFile = [&](const std::string&) { worker.stop(); };
   worker.setProgress(&progress_);
   EXPECT_EQ(worker.run(), ScanResult::Cancel);
@@ -334,15 +351,14 @@ TEST_F(ScanTest, StopEndsAfterTheCurrentEntryAndSkipsTheRegistry) {
 
 TEST_F(ScanTest, OnlyFixedDrivesAreWalked) {
   program("rocket.exe", "ACME Corp", "Rocket", "5", "rocket.exe");
-  document_.releaseIpt();
-  ASSERT_NE(document_.checklist(), nullptr);
   ScanSources s = sources(false);
   s.drives = {{root_, platform::DriveType::Removable},
               {root_, platform::DriveType::Remote},
               {root_, platform::DriveType::RamDisk},
               {root_, platform::DriveType::CdRom}};
-  CSearchThread worker(document_, s);
-  EXPECT_EQ(worker.run(), ScanResult::Ok);
+  auto worker = this->worker(s);
+  ASSERT_NE(worker, nullptr);
+  EXPECT_EQ(worker->run(), ScanResult::Ok);
   EXPECT_TRUE(found().empty());
   EXPECT_EQ(expectedScanSteps(s), 0);
 }
@@ -406,7 +422,6 @@ TEST_F(ScanTest, RegisteredApplications) {
                        }));
   EXPECT_EQ(apps_.opened, 1);
   EXPECT_EQ(apps_.closed, 1);
-  EXPECT_FALSE(document_.holdsFilter());
   EXPECT_EQ(progress_.folders.back(), ko("레지스트리를 검색합니다..."));
   // Each root folder (Apps, Reg, WINDOWS, windows) and each registry entry.
   EXPECT_EQ(progress_.steps, 4 + static_cast<int>(apps_.entries.size()));
@@ -414,21 +429,38 @@ TEST_F(ScanTest, RegisteredApplications) {
   ::unsetenv("QV_SCAN_TEST_LONG");
 }
 
+TEST_F(ScanTest, EachRecordedRowIsReportedAsACopyOfItsCells) {
+  program("Apps/rocket.exe", "ACME Corp", "Rocket", "5", "rocket.exe");
+  program("Apps/zeta.exe", "Zeta", "Zeta", "3", "zeta.exe");
+  program("Apps/again.exe", "ACME Corp", "Rocket", "5", "rocket.exe");  // recorded already: no report
+  program("Reg/tool.exe", "Tool Co", "Tool", "7", "tool.exe");
+  apps_.entries = {{"tool.exe", root_ + "/Reg/tool.exe"}, {"rocket.exe", root_ + "/Apps/rocket.exe"}};
+  ASSERT_EQ(scan(false), ScanResult::Ok);
+  // Every row of the two tables, in the order the scan recorded them: the
+  // operating-system row, the walk's products, then the registered ones.
+  std::vector<std::string> expected;
+  IptFile& audit = *document_.ipt();
+  for (const MultiTable* t : {&audit.swList(), &audit.keyList()})
+    for (int r = 0; r < t->rowCount(); ++r) expected.push_back(t->name() + " " + t->rowText(r));
+  ASSERT_EQ(expected.size(), 4u);
+  EXPECT_EQ(progress_.products, expected);
+}
+
 TEST_F(ScanTest, RegistryThatCannotBeOpenedIsLogged) {
   apps_.canOpen = false;
+  filterRows({});  // the owner loads the filter before the scan
   LogCapture log;
   ASSERT_EQ(scan(false), ScanResult::Ok);
   EXPECT_EQ(log.lines(), (std::vector<std::string>{"RegSearch"}));
-  EXPECT_FALSE(document_.holdsFilter());
 }
 
 TEST_F(ScanTest, StopDuringTheRegistrySearch) {
   program("Reg/tool.exe", "Tool Co", "Tool", "7", "tool.exe");
   program("Reg/other.exe", "Other Co", "Other", "1", "other.exe");
   apps_.entries = {{"ToolApp", root_ + "/Reg/tool.exe"}, {"OtherApp", root_ + "/Reg/other.exe"}};
-  document_.releaseIpt();
-  ASSERT_NE(document_.checklist(), nullptr);
-  CSearchThread worker(document_, sources(false));
+  auto made = worker(sources(false));
+  ASSERT_NE(made, nullptr);
+  CSearchThread& worker = *made;
   progress_.onFile = [&](const std::string& name) {
     if (name == "ToolApp") worker.stop();
   };
@@ -436,7 +468,6 @@ TEST_F(ScanTest, StopDuringTheRegistrySearch) {
   EXPECT_EQ(worker.run(), ScanResult::Cancel);
   EXPECT_EQ(keyRows().size(), 1u);  // the entry in progress is finished
   EXPECT_EQ(apps_.closed, 1);
-  EXPECT_FALSE(document_.holdsFilter());
 }
 
 }  // namespace

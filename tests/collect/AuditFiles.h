@@ -67,7 +67,7 @@ inline bool writePackage(const std::string& path, const std::vector<std::string>
   l.push_back("#SUB_START");
   l.insert(l.end(), subs.begin(), subs.end());
   l.push_back("#SUB_END");
-  testing_support::writeFile(path, MasterFile::scramble(crlf(l), MasterFile::currentKey()));
+  testing_support::writeFile(path, MasterFile::scramble(crlf(l), std::string(MasterFile::kDefaultKey)));
   return into.load(path);
 }
 

@@ -28,7 +28,7 @@ class CollectCliTest : public ::testing::Test {
               MasterFile::scramble(crlf({"#HEADER_START", "1", "#HEADER_END", "#PACKAGE_START",
                                          ko("1903\t한글과컴퓨터\t한컴오피스\t1201;1202"), "#PACKAGE_END",
                                          "#SUB_START", "1903\t-\t264000\t1201;1202;", "#SUB_END"}),
-                                   MasterFile::currentKey()));
+                                   std::string(MasterFile::kDefaultKey)));
   }
   std::vector<std::string> withHome(std::vector<std::string> args) {
     args.push_back("--home");

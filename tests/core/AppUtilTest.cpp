@@ -177,14 +177,12 @@ TEST(AppUtil, DateStampForms) {
 }
 
 TEST(AppUtil, StringResources) {
-  testing_support::TempHome home;
   EXPECT_EQ(AppUtil::instance().loadText(57344), "Quorvanta4");
   EXPECT_EQ(AppUtil::instance().loadText(61447), "1");
   EXPECT_EQ(AppUtil::instance().loadText(61449), ko("해당 파일이 존재하지 않거나 손상되었습니다."));
+  // The two settings among the strings (UpdateURL, ManualURL) are the program
+  // context's.
   EXPECT_EQ(AppUtil::instance().loadText(61448), "");
-  testing_support::writeFile(home.file("InsSetting.ini"),
-                             "[Setting]\r\nUpdateURL=http://127.0.0.1:8080/file/keyfile/\r\n");
-  EXPECT_EQ(AppUtil::instance().loadText(61448), "http://127.0.0.1:8080/file/keyfile/");
   EXPECT_EQ(AppUtil::instance().loadText(1), "");
 }
 

@@ -14,14 +14,14 @@ namespace {
 TEST(Logger, MakesItsFoldersAndAppendsLines) {
   TempHome home;
   Logger log;
-  ASSERT_TRUE(log.open());
+  ASSERT_TRUE(log.open(home.path() + "/"));
   EXPECT_EQ(log.path().rfind(home.path() + "/CheckOut/LOGS/", 0), 0u);
   log.write("IPT DAMAGED");
   log.write("100% done %s %d");  // the message is never a format
   log.write("closing rule\r\n");
   log.close();
   Logger again;  // a second run on the same day appends
-  ASSERT_TRUE(again.open());
+  ASSERT_TRUE(again.open(home.path() + "/"));
   again.write("second run");
   std::string text = readFile(again.path());
   std::regex expected(
@@ -39,7 +39,7 @@ TEST(Logger, FileNameReplacesCharactersThatCannotStandInANameAndDropsNothing) {
 TEST(Logger, LinesOfManyThreadsNeverInterleave) {
   TempHome home;
   Logger log;
-  ASSERT_TRUE(log.open());
+  ASSERT_TRUE(log.open(home.path() + "/"));
   std::vector<std::thread> threads;
   for (int t = 0; t < 8; ++t)
     threads.emplace_back([&log, t] {

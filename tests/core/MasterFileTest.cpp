@@ -41,13 +41,13 @@ TEST(MasterFile, DecodeCutsLines) {
   for (const auto& c : cases) {
     writeFile(dir.file("checklist.dat"), MasterFile::scramble(c.plain, kKey));
     StringList lines = {"old"};
-    EXPECT_TRUE(AppUtil::decodeMasterFile(dir.file("checklist.dat"), lines)) << c.label;
+    EXPECT_TRUE(AppUtil::decodeMasterFile(dir.file("checklist.dat"), kKey, lines)) << c.label;
     EXPECT_EQ(lines, c.lines) << c.label;
   }
   // One byte is combined with the key's first byte.
   writeFile(dir.file("one.dat"), std::string(1, static_cast<char>('x' ^ kKey[0])));
   StringList lines;
-  ASSERT_TRUE(AppUtil::decodeMasterFile(dir.file("one.dat"), lines));
+  ASSERT_TRUE(AppUtil::decodeMasterFile(dir.file("one.dat"), kKey, lines));
   EXPECT_EQ(lines, StringList{"x"});
 }
 
@@ -55,18 +55,19 @@ TEST(MasterFile, MissingFileLeavesLinesAndLogs) {
   TempHome home;
   LogCapture log;
   StringList lines = {"kept"};
-  EXPECT_FALSE(AppUtil::decodeMasterFile(home.file("nothing.dat"), lines));
+  EXPECT_FALSE(AppUtil::decodeMasterFile(home.file("nothing.dat"), kKey, lines));
   EXPECT_EQ(lines, StringList{"kept"});
   EXPECT_EQ(log.lines(), std::vector<std::string>{"CHECKLIST FILE OPEN FAIL : No such file or directory"});
 }
 
-TEST(MasterFile, KeyIsASetting) {
+TEST(MasterFile, KeyIsASettingAndTheEnvironmentWins) {
   TempHome home;
-  EXPECT_EQ(MasterFile::currentKey(), kKey);
+  EXPECT_EQ(home.context().masterKey, kKey);
+  EXPECT_EQ(MasterFile::keyInForce(""), kKey);
   writeFile(home.file("InsSetting.ini"), "[Setting]\r\nMasterKey=0123456789abcdef\r\n");
-  EXPECT_EQ(MasterFile::currentKey(), "0123456789abcdef");
+  EXPECT_EQ(home.context().masterKey, "0123456789abcdef");
   setenv("QUORVANTA_MASTER_KEY", "fedcba9876543210", 1);
-  EXPECT_EQ(MasterFile::currentKey(), "fedcba9876543210");
+  EXPECT_EQ(home.context().masterKey, "fedcba9876543210");
   unsetenv("QUORVANTA_MASTER_KEY");
 }
 

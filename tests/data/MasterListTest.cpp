@@ -19,7 +19,7 @@ std::string lines(std::initializer_list<std::string> l) {
   return s;
 }
 
-std::string scrambled(const std::string& plain) { return MasterFile::scramble(plain, MasterFile::currentKey()); }
+std::string scrambled(const std::string& plain) { return MasterFile::scramble(plain, std::string(MasterFile::kDefaultKey)); }
 
 class MasterListTest : public ::testing::Test {
  protected:
@@ -157,6 +157,27 @@ TEST_F(MasterListTest, TheShippedListsLoad) {
   for (int r = 0; r < c.listTable().rowCount(); ++r)
     korean |= c.listTable().cell(r, "DISP_COMPANY") == ko("한글과컴퓨터");
   EXPECT_TRUE(korean);
+}
+
+TEST_F(MasterListTest, LinesEndingInCrCrLfLoadLikeCrLf) {
+  // A list edited on a system that wrote CR LF over CR LF: each line keeps a
+  // stray CR, which must not stay in the markers or the cells.
+  std::string plain = lines({"#HEADER_START", "2026122301", "#HEADER_END", "#CHECKLIST_START",
+                             "1001\tMS\tOffice\t14\tWinWord.exe\twinword.exe\tMicrosoft\tWord\t200000",
+                             "#CHECKLIST_END"});
+  std::string doubled;
+  for (char c : plain) {
+    if (c == '\n') doubled += '\r';
+    doubled += c;
+  }
+  LogCapture log;
+  ChecklistFile list;
+  ASSERT_TRUE(list.load(write("checklist.dat", doubled)));
+  EXPECT_TRUE(log.lines().empty()) << log.lines().front();
+  EXPECT_EQ(list.version(), "2026122301");
+  ASSERT_EQ(list.listTable().rowCount(), 1);
+  EXPECT_EQ(list.listTable().cell(0, "PRICE"), "200000");
+  EXPECT_EQ(list.findByExe("WINWORD.EXE"), 0);
 }
 
 }  // namespace

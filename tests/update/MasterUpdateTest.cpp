@@ -33,7 +33,7 @@ class MasterUpdate : public UpdateFixture {
   }
   bool update() { return onUpdate(doc_, downloader_, ui_, baseUrl()); }
 
-  CQuorvanta5Doc doc_;
+  CQuorvanta5Doc doc_{home_.context()};
   RecordingUi ui_;
 };
 
@@ -81,7 +81,7 @@ TEST_F(MasterUpdate, ListsToFetchFollowTheTextComparison) {
     if (*c.package) installLocal("package.dat", packageSource(c.package, {packageRow("1901")}));
     if (*c.filter) installLocal("filter.dat", filterSource(c.filter));
     writeFile(served("ver.dat"), std::string(c.verLine) + "\r\n");
-    CQuorvanta5Doc doc;
+    CQuorvanta5Doc doc(home_.context());
     RecordingUi ui;
     ui.runWorker = false;
     ASSERT_TRUE(onUpdate(doc, downloader_, ui, baseUrl()));
@@ -190,7 +190,7 @@ TEST_F(MasterUpdate, UnusableDownloadsLeaveTheListInUse) {
     std::filesystem::remove(served("checklist.dat.cut"));
     if (c.cut) writeFile(served("checklist.dat.cut"), "");
     const std::string before = readFile(local("checklist.dat"));
-    CQuorvanta5Doc doc;
+    CQuorvanta5Doc doc(home_.context());
     RecordingUi ui;
     LogCapture log;
     ASSERT_TRUE(onUpdate(doc, downloader_, ui, baseUrl()));
@@ -244,7 +244,7 @@ TEST_F(MasterUpdate, AVersionFileThatIsNoVersionLineFailsTheUpdate) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     writeFile(served("ver.dat"), c.content);
-    CQuorvanta5Doc doc;
+    CQuorvanta5Doc doc(home_.context());
     RecordingUi ui;
     LogCapture log;
     EXPECT_FALSE(onUpdate(doc, downloader_, ui, baseUrl()));
@@ -301,10 +301,10 @@ TEST_F(MasterUpdate, ProgressEndsAtFourStepsWhateverStagesRan) {
   for (const auto& flags : combos) {
     SCOPED_TRACE(testing::Message() << flags[0] << flags[1] << flags[2]);
     installAll("1");
-    CQuorvanta5Doc doc;
-    UpdateJob job{&doc, &downloader_, baseUrl(), flags[0], flags[1], flags[2]};
+    CQuorvanta5Doc doc(home_.context());
+    UpdateJob job = jobFor(flags[0], flags[1], flags[2]);
     RecordingObserver observer;
-    bool ok = runUpdate(job, observer);
+    bool ok = runUpdate(job, observer).allSucceeded;
     EXPECT_EQ(observer.steps, kUpdateSteps);
     EXPECT_EQ(observer.stepsAtEnd, kUpdateSteps);
     EXPECT_EQ(observer.finishedCalls, 1);
@@ -346,7 +346,12 @@ TEST_F(MasterUpdate, TheBaseUrlComesFromTheSettingAndThereIsNoBuiltInOne) {
 TEST_F(MasterUpdate, TheWorkerThreadRunsOneUpdate) {
   installAll("1");
   publishAll("2");
-  UpdateJob job{&doc_, &downloader_, baseUrl(), 1, 1, 1};
+  // The window holds the list in use while the worker runs: it stays valid
+  // and unchanged until the owner installs the worker's outcome.
+  ChecklistFile* inUse = doc_.checklist();
+  ASSERT_NE(inUse, nullptr);
+  UpdateJob job = jobFor(1, 1, 1);
+  job.lastChecklistId = 1001;
   RecordingObserver observer;
   UpdateThread worker(job, observer);
   ASSERT_TRUE(worker.start());
@@ -355,7 +360,20 @@ TEST_F(MasterUpdate, TheWorkerThreadRunsOneUpdate) {
   EXPECT_FALSE(worker.running());
   EXPECT_TRUE(worker.succeeded());
   EXPECT_EQ(observer.finishedCalls, 1);
+  EXPECT_EQ(doc_.checklist(), inUse);
+  EXPECT_EQ(inUse->version(), "1");
+  // Rows after the last DB_ID of the list in use are reported as new.
+  EXPECT_NE(observer.report.find(ko("메이커 제품1002 1")), std::string::npos);
+  EXPECT_EQ(observer.report.find(ko("메이커 제품1001 1")), std::string::npos);
+
+  UpdateOutcome outcome = worker.takeOutcome();
+  ASSERT_NE(outcome.checklist, nullptr);
+  ASSERT_NE(outcome.package, nullptr);
+  ASSERT_NE(outcome.filter, nullptr);
+  doc_.install(outcome);
   EXPECT_EQ(doc_.checklist()->version(), "2");
+  EXPECT_EQ(doc_.package()->version(), "2");
+  EXPECT_EQ(doc_.filter()->version(), "2");
 }
 
 TEST(VersionLine, FirstLineOfTheVersionFile) {

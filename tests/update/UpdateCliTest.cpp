@@ -24,7 +24,7 @@ StringList plainLines(const std::string& utf8) {
 
 StringList decoded(const std::string& path) {
   StringList lines;
-  EXPECT_TRUE(MasterFile::decode(path, lines)) << path;
+  EXPECT_TRUE(MasterFile::decode(path, MasterFile::kDefaultKey, lines)) << path;
   return lines;
 }
 

@@ -11,6 +11,7 @@
 
 #include "TestSupport.h"
 #include "UpdateServer.h"
+#include "app/Document.h"
 #include "update/CurlDownloader.h"
 #include "update/MasterUpdate.h"
 
@@ -50,11 +51,20 @@ class RecordingUi : public UpdateUi {
     messages.push_back(text);
     lastWasError = error;
   }
+  LocalLists localLists() override {
+    if (document == nullptr) return {};
+    return LocalLists{document->checklist(), document->package(), document->filter()};
+  }
+  // Runs the worker on this thread and installs its outcome, as the dialog does.
   void openUpdateDialog(const UpdateJob& opened) override {
     ++dialogs;
     job = opened;
-    if (runWorker) result = runUpdate(opened, observer);
+    if (!runWorker) return;
+    UpdateOutcome outcome = runUpdate(opened, observer);
+    result = outcome.allSucceeded;
+    if (document != nullptr) document->install(outcome);
   }
+  CQuorvanta5Doc* document = nullptr;
   bool runWorker = true;
   bool waiting = false;
   bool lastWasError = false;
@@ -78,6 +88,25 @@ class UpdateFixture : public ::testing::Test {
   // A list in the program folder, scrambled from a UTF-8 source.
   void installLocal(const std::string& fileName, const std::string& utf8Source);
   std::string local(const std::string& name) const { return home_.file(name); }
+
+  // The update command over `doc` with the program folder's settings as they
+  // are now (start-up reads them once; a test changes them between runs).
+  bool onUpdate(CQuorvanta5Doc& doc, Downloader& downloader, RecordingUi& ui, const std::string& url = "") {
+    ui.document = &doc;
+    return ::onUpdate(home_.context(), downloader, ui, url);
+  }
+  // A job for the worker in this program folder.
+  UpdateJob jobFor(int checklist, int package, int filter) {
+    UpdateJob job;
+    job.downloader = &downloader_;
+    job.baseUrl = baseUrl();
+    job.folder = home_.context().folder;
+    job.masterKey = home_.context().masterKey;
+    job.updateChecklist = checklist;
+    job.updatePackage = package;
+    job.updateFilter = filter;
+    return job;
+  }
 
   TempHome home_;
   TempDir www_;

@@ -1,0 +1,96 @@
+#include "audit/AuditRun.h"
+
+#include <cstdio>
+
+#include "core/AppUtil.h"
+#include "core/Codepage.h"
+#include "core/Messages.h"
+#include "data/IptFile.h"
+#include "platform/Platform.h"
+
+namespace AuditRun {
+
+namespace {
+
+bool hasControlCharacter(const std::string& text) {
+  for (unsigned char c : text)
+    if (c < 0x20 || c == 0x7F) return true;
+  return false;
+}
+
+// A name the system reports as a cell: no tab or line break may shift the row.
+std::string cell(const std::string& text) { return AppUtil::flattenLineBreaks(text); }
+
+}  // namespace
+
+UserInfo initialUserInfo() {
+  UserInfo info;
+  info.osText = cell(AppUtil::osName());
+  info.pcModel = cell(AppUtil::cpuName());
+  info.computerName = cell(codepage::nativeToCp949(platform::computerName()));
+  info.userName = cell(codepage::nativeToCp949(platform::userName()));
+  info.today = AppUtil::dateStamp(false);
+  info.resultName = info.computerName + "_" + info.today;
+  return info;
+}
+
+bool checkUserInfo(UserInfo& info, std::string& message, Field& focus) {
+  message.clear();
+  focus = Field::kNone;
+  if (info.groupName.empty()) {
+    message = msg::text(msg::kEnterGroupName);
+    focus = Field::kGroupName;
+    return false;
+  }
+  if (info.pcKind != 0 && info.pcKind != 1) {
+    message = msg::text(msg::kChoosePcKind);
+    focus = Field::kPcKind;
+    return false;
+  }
+  if (info.resultName.empty()) {
+    message = msg::text(msg::kEnterFileName);
+    info.resultName = info.computerName + "_" + info.today;
+    focus = Field::kResultName;
+    return false;
+  }
+  if (info.groupName.size() > kMaxGroupNameBytes || hasControlCharacter(info.groupName)) {
+    message = msg::text(msg::kGroupNameTooLong);
+    focus = Field::kGroupName;
+    return false;
+  }
+  const std::string fileName = auditFileName(info.groupName, info.resultName);
+  if (hasControlCharacter(info.resultName) || !AppUtil::isPlainFileName(fileName)) {
+    message = msg::format(msg::kNotAFileName, fileName);
+    focus = Field::kResultName;
+    return false;
+  }
+  return true;
+}
+
+std::string auditFileName(const std::string& groupName, const std::string& resultName) {
+  return groupName + "_" + resultName + ".ipt";
+}
+
+std::string headerRow() { return AppUtil::instance().loadText(61447) + "\t" + AppUtil::dateStamp(true) + "\t-"; }
+
+std::string userRow(const UserInfo& info) {
+  char kind[32];
+  std::snprintf(kind, sizeof kind, "\t%d\t-", info.pcKind);
+  return info.groupName + "\t" + cell(info.computerName) + "\t" + cell(info.userName) + "\t" + cell(info.pcModel) +
+         "\t" + cell(info.osText) + kind;
+}
+
+void begin(IptFile& audit) { audit.headerTable().addRowText(headerRow(), "\t"); }
+
+bool finish(IptFile& audit, const UserInfo& info, std::string& message) {
+  audit.userInfo().addRowText(userRow(info), "\t");
+  audit.orderByVendor();
+  if (!audit.save(auditFileName(info.groupName, info.resultName))) {
+    message = msg::text(msg::kSaveFailed);
+    return false;
+  }
+  message = msg::text(msg::kAuditDone);
+  return true;
+}
+
+}  // namespace AuditRun

@@ -1,0 +1,57 @@
+// The texts the program shows the user, in one place for the desktop program
+// and the command line. They are UTF-8 in the source; text() gives the cp949
+// form that message boxes and the terminal receive.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace msg {
+
+// Audit (audit view and user-information dialog).
+inline constexpr const char* kNoChecklist =
+    "체크리스트 파일이 없습니다.\n체크리스트 파일을 갱신해 주십시요(CTRL+U)";
+inline constexpr const char* kEnterGroupName = "회사(그룹)명을 입력해 주세요";
+inline constexpr const char* kChoosePcKind = "PC 종류를 선택해 주세요";
+inline constexpr const char* kEnterFileName = "파일명을 입력하세요";
+inline constexpr const char* kGroupNameTooLong =
+    "the group name must be at most 200 bytes, without control characters";
+inline constexpr const char* kNotAFileName = "%s: not a plain file name";
+inline constexpr const char* kAuditNotDone = "점검을 완료하지 못했습니다.";
+inline constexpr const char* kAuditDone = "점검을 완료했습니다.";
+inline constexpr const char* kSaveFailed = "파일저장실패";
+inline constexpr const char* kRegistrySearch = "레지스트리를 검색합니다...";
+
+// Adding a program file by hand to the audit file's "#ADDLIST".
+inline constexpr const char* kNoOpenAudit = "Open된 IPT 파일이 없습니다.";
+inline constexpr const char* kNoFileInfo = "파일 정보가 없습니다.";
+inline constexpr const char* kAlreadyRegistered = "이미 등록되어 있습니다.";
+inline constexpr const char* kAddSaveFailed = "목록추가(저장) 실패";
+
+// Collection.
+inline constexpr const char* kNoPackage = "패키지 파일이 없습니다.\n패키지파일을 갱신해 주십시요(CTRL+U)";
+inline constexpr const char* kNothingToCollect = "취합할 대상이 없습니다.";
+inline constexpr const char* kCannotCollect = "%s 파일을 취합할 수 없습니다.";
+inline constexpr const char* kCreated = "%s가 생성되었습니다.";
+
+// Files (string resource 61449 and the command line's file messages).
+inline constexpr const char* kDamagedFile = "해당 파일이 존재하지 않거나 손상되었습니다.";
+inline constexpr const char* kCannotRead = "파일을 읽을 수 없습니다: ";
+inline constexpr const char* kCannotCreate = "파일을 만들 수 없습니다: ";
+inline constexpr const char* kCannotOpen = "파일을 열 수 없습니다: ";
+inline constexpr const char* kCannotMakeFolder = "폴더를 만들 수 없습니다: ";
+
+// Reports.
+inline constexpr const char* kReportFailed = "인쇄 페이지 생성에 실패하였습니다.";
+
+// The desktop program's start-up and frame.
+inline constexpr const char* kAlreadyRunning = "이미 실행되고 있습니다.";
+inline constexpr const char* kUnknownFormat = "알수없는 포맷입니다.";
+inline constexpr const char* kNotReady = "준비 중입니다.";
+
+// The cp949 form of one of the texts above (or any UTF-8 text).
+std::string text(const char* utf8);
+// text() with its one "%s" replaced by `cp949Argument`.
+std::string format(const char* utf8, std::string_view cp949Argument);
+
+}  // namespace msg

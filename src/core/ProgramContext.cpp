@@ -1,0 +1,43 @@
+#include "core/ProgramContext.h"
+
+#include "core/IniFile.h"
+#include "core/MasterFile.h"
+#include "platform/Platform.h"
+
+namespace {
+
+std::string withSlash(std::string folder) {
+  if (folder.empty()) folder = ".";
+  if (folder.back() != '/') folder += '/';
+  return folder;
+}
+
+}  // namespace
+
+ProgramContext ProgramContext::load(const std::string& folder) {
+  ProgramContext context;
+  context.folder = withSlash(folder);
+  const IniFile ini(context.settingsPath());
+  context.detailSearch = ini.intValue(kSection, "DetailSearch", 0) != 0;
+  context.endClose = ini.intValue(kSection, "EndClose", 0) != 0;
+  context.masterKey = MasterFile::keyInForce(ini.value(kSection, "MasterKey", ""));
+  context.updateUrl = ini.value(kSection, "UpdateURL", "");
+  context.manualUrl = ini.value(kSection, "ManualURL", "");
+  return context;
+}
+
+std::string ProgramContext::executableFolder() {
+  const std::string exe = platform::executablePath();
+  const size_t slash = exe.find_last_of('/');
+  return slash == std::string::npos ? std::string("./") : exe.substr(0, slash + 1);
+}
+
+bool ProgramContext::saveSettings(bool newDetailSearch, bool newEndClose) {
+  IniFile ini(settingsPath());
+  ini.setValue(kSection, "DetailSearch", newDetailSearch ? "1" : "0");
+  ini.setValue(kSection, "EndClose", newEndClose ? "1" : "0");
+  if (!ini.save()) return false;
+  detailSearch = newDetailSearch;
+  endClose = newEndClose;
+  return true;
+}
