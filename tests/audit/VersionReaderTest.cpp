@@ -367,3 +367,64 @@ TEST(VersionReader, MalformedBlocks) {
     if (v.loadBlock(prefix)) v.companyName();
   }
 }
+
+TEST(VersionReader, ABlockRunningPastItsSectionsFileDataIsRefused) {
+  const std::string block = versionBlock({{{0x0409, 0x04B0}}, {{u"040904B0", {{u"CompanyName", u"X"}}}}});
+  pebuild::Image image = peImage(block);
+  std::string got;
+  ASSERT_TRUE(blockOf(image.bytes, got));
+  // The resource section's file data ends inside the block, though its
+  // memory size and the file go on: what lies after the file data is no
+  // part of the section.
+  const uint32_t section = image.optionalHeaderOffset + 224;
+  put32(image.bytes, section + 8, 0x10000);                  // virtual size
+  put32(image.bytes, section + 16, pebuild::kBlock + 8);     // raw size
+  ASSERT_GT(image.bytes.size(), image.resourceOffset + pebuild::kBlock + block.size());
+  EXPECT_FALSE(blockOf(image.bytes, got));
+}
+
+TEST(VersionReader, TheBlockIsAsLongAsTheResourceDataEntrySays) {
+  const std::string block = versionBlock({{{0x0409, 0x04B0}}, {{u"040904B0", {{u"CompanyName", u"X"}}}}});
+  pebuild::Image image = peImage(block);
+  const uint32_t entrySize = static_cast<uint32_t>(block.size()) - 8;
+  put32(image.bytes, image.resourceOffset + pebuild::kDataEntry + 4, entrySize);
+  std::string got;
+  ASSERT_TRUE(blockOf(image.bytes, got));
+  EXPECT_EQ(got, block.substr(0, entrySize));
+}
+
+// A node of a version block: header, key, value and children, as stored.
+std::string versionNode(const std::u16string& key, const std::string& value, uint16_t valueLength,
+                        uint16_t type, const std::string& children = "", uint16_t claimedLength = 0) {
+  std::string node(6, '\0');
+  for (char16_t c : key + u'\0') {
+    node += static_cast<char>(c & 0xFF);
+    node += static_cast<char>(c >> 8);
+  }
+  while (node.size() % 4 != 0) node += '\0';
+  node += value;
+  while (node.size() % 4 != 0) node += '\0';
+  node += children;
+  put16(node, 0, claimedLength != 0 ? claimedLength : static_cast<uint16_t>(node.size()));
+  put16(node, 2, valueLength);
+  put16(node, 4, type);
+  while (node.size() % 4 != 0) node += '\0';
+  return node;
+}
+
+TEST(VersionReader, AChildClaimingTooMuchIsCutAtItsParentsEnd) {
+  const std::string text = std::string("P\0\0\0", 4);
+  const std::string evil = std::string("E\0v\0i\0l\0\0\0", 10);
+  // The string table claims far more than its StringFileInfo holds; a
+  // "CompanyName" node after StringFileInfo must not be read as its child.
+  const std::string table = versionNode(u"040904B0", "", 0, 1, versionNode(u"ProductName", text, 2, 1), 0xF000);
+  const std::string translation = versionNode(u"Translation", std::string("\x09\x04\xB0\x04", 4), 4, 0);
+  const std::string block = versionNode(u"VS_VERSION_INFO", std::string(52, '\0'), 52, 0,
+                                        versionNode(u"StringFileInfo", "", 0, 1, table) +
+                                            versionNode(u"VarFileInfo", "", 0, 1, translation) +
+                                            versionNode(u"CompanyName", evil, 5, 1));
+  FileVersionInfo info;
+  ASSERT_TRUE(info.loadBlock(block));
+  EXPECT_EQ(info.productName(), "P");
+  EXPECT_EQ(info.companyName(), "-");
+}

@@ -513,4 +513,29 @@ TEST_F(AggregationTest, ReadingAheadChangesNeitherTotalsNorLog) {
   }
 }
 
+TEST_F(AggregationTest, OfTwoEditionsWithTheSameMembersTheFirstWins) {
+  PackageFile twice;
+  ASSERT_TRUE(collect_test::writePackage(dir.file("twice.dat"), {"900\tAcme\tSuite\t101;102"},
+                                         {"900\tFirst\t500\t101;102;", "900\tSecond\t700\t101;102;"}, twice));
+  Audit a;
+  a.sw = {program("101"), program("102")};
+  ASSERT_TRUE(tls.AddIPT(a.write(dir.file("twice.ipt")), &twice));
+  EXPECT_EQ(rows(tls.packageList()), (Rows{"900\tAcme\tSuite(First)\t500\t1"}));
+}
+
+TEST_F(AggregationTest, AnAuditOfAnyWriterVersionButSixIsAWindowsAudit) {
+  for (const char* version : {"1", "5", "-", "60"}) {
+    SCOPED_TRACE(version);
+    TlsFile totals;
+    Audit a;
+    a.version = version;
+    a.sw = {program("101"), program("102"), program("105")};
+    a.keys = {"K\tKP\t1\tk.exe\tk.exe\tC:\\K"};
+    ASSERT_TRUE(totals.AddIPT(a.write(dir.file("v.ipt")), &package));
+    // Suites are folded and registered programs counted only for Windows.
+    EXPECT_EQ(rows(totals.packageList()), (Rows{"900\tAcme\tSuite(Pro)\t500\t1"}));
+    EXPECT_EQ(totals.keyList().rowCount(), 1);
+  }
+}
+
 }  // namespace

@@ -216,4 +216,15 @@ TEST_F(ReportPagesTest, PagesAreReplacedAndFailuresWriteNothing) {
   EXPECT_FALSE(exists(dir.file("taken/sub")));
 }
 
+TEST_F(ReportPagesTest, UsagePerPcEscapesUserAndGroupNames) {
+  Result r({program("1", "A", "1")}, 1, {"0\t0\tp\tC:\\P\tN"});
+  r.rst.userInfo().setCell(0, "USER_NAME", "<u>kim</u>");
+  r.rst.userInfo().setCell(0, "GROUP_NAME", "R&D <g>");
+  const std::string text = page(r.rst, ReportPage::kPcUsage);
+  EXPECT_EQ(text.find("<u>kim"), std::string::npos);
+  EXPECT_EQ(text.find("<g>"), std::string::npos);
+  EXPECT_NE(text.find("&lt;u&gt;kim&lt;/u&gt;"), std::string::npos);
+  EXPECT_NE(text.find("(R&amp;D &lt;g&gt;)"), std::string::npos);
+}
+
 }  // namespace

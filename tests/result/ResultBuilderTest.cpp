@@ -124,4 +124,16 @@ TEST_F(ResultBuilderTest, NothingCheckedChangesNothing) {
   EXPECT_FALSE(rst.isLoaded());
 }
 
+TEST_F(ResultBuilderTest, OnlyPcKindZeroIsABrandPcForTheOperatingSystem) {
+  StoredTotals t = totals();
+  t.users = {pc("PC01", "-1"), pc("PC02", "0"), pc("PC03", "00")};
+  TlsFile kinds;
+  ASSERT_TRUE(kinds.load(t.write(dir.file("k.tls"))));
+  RstFile rst;
+  std::string message;
+  ASSERT_TRUE(buildResult(kinds, {{"002", "1", true}}, rst, message));
+  EXPECT_EQ(rst.swList().cell(0, "RIGHT_CNT"), "1");
+  EXPECT_EQ(rst.swList().cell(0, "INSTALL_CNT"), "3");
+}
+
 }  // namespace
