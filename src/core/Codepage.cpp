@@ -18,9 +18,12 @@ size_t utf8SequenceLength(std::string_view text, size_t pos) {
   const size_t left = text.size() - pos;
   unsigned char c = p[0];
   size_t n = 1;
-  if (c >= 0xF0 && c <= 0xF4) n = 4;
-  else if (c >= 0xE0) n = 3;
-  else if (c >= 0xC2 && c <= 0xDF) n = 2;
+  if (c >= 0xF0 && c <= 0xF4)
+    n = 4;
+  else if (c >= 0xE0)
+    n = 3;
+  else if (c >= 0xC2 && c <= 0xDF)
+    n = 2;
   if (n > left) return 1;
   for (size_t i = 1; i < n; ++i)
     if ((p[i] & 0xC0) != 0x80) return 1;

@@ -116,8 +116,8 @@ std::FILE* createTempBeside(const std::string& target, std::string& tempPath, in
   else
     fchmod(fd, 0666 & ~mask);
   int writeErr = 0;
-  std::FILE* f = detail::fileFaultFires(FileStep::Write, target, writeErr) ? refusingWrites(fd)
-                                                                           : fdopen(fd, "wb");
+  std::FILE* f =
+      detail::fileFaultFires(FileStep::Write, target, writeErr) ? refusingWrites(fd) : fdopen(fd, "wb");
   if (f == nullptr) {
     err = errno;
     close(fd);
