@@ -32,11 +32,7 @@ ALLOWED["gui"] = set(ALLOWED) - {"gui", "cli"}
 
 # Upward includes that are being taken out: reported, but not failures. Empty
 # this list once they are gone.
-KNOWN = {
-    ("src/audit/CSearchThread.cpp", "app/Document.h"),
-    ("src/audit/CSearchThread.cpp", "app/Settings.h"),
-    ("src/update/MasterUpdate.cpp", "app/Document.h"),
-}
+KNOWN = set()
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 SOURCE_EXT = (".h", ".hpp", ".cpp", ".cc", ".c")
