@@ -13,6 +13,7 @@
 #include "data/IptFile.h"
 #include "data/PackageFile.h"
 #include "data/RowRules.h"
+#include "data/Columns.h"
 #include "platform/Platform.h"
 
 namespace {
@@ -157,8 +158,8 @@ struct PackageIndex {
   std::vector<int> emptyKeySuites;                    // suites that have an edition with an empty SUIT
 
   bool fits(PackageFile& package) {
-    DataTable* p = package.table("#PACKAGE");
-    DataTable* s = package.table("#SUB");
+    DataTable* p = package.table(PackageFile::kPackage);
+    DataTable* s = package.table(PackageFile::kSub);
     return source == &package && p != nullptr && s != nullptr && p->rowCount() == suiteRows &&
            s->rowCount() == editionRows;
   }
@@ -166,22 +167,22 @@ struct PackageIndex {
   void build(PackageFile& package) {
     *this = PackageIndex();
     source = &package;
-    DataTable* p = package.table("#PACKAGE");
-    DataTable* s = package.table("#SUB");
+    DataTable* p = package.table(PackageFile::kPackage);
+    DataTable* s = package.table(PackageFile::kSub);
     if (p == nullptr || s == nullptr) return;
     suiteRows = p->rowCount();
     editionRows = s->rowCount();
     std::string key;
     for (int i = 0; i < s->rowCount(); ++i)
-      firstEdition.try_emplace(makeKey(key, s->cell(i, "PACKAGE_ID"), s->cell(i, "SUIT")), i);
+      firstEdition.try_emplace(makeKey(key, s->cell(i, col::kPackageId), s->cell(i, col::kSuit)), i);
     suites.resize(static_cast<size_t>(suiteRows));
     StringList pieces;
     for (int r = 0; r < suiteRows; ++r) {
       Suite& suite = suites[static_cast<size_t>(r)];
-      suite.dbId = p->cell(r, "DB_ID");
-      suite.company = p->cell(r, "COMPANY");
-      suite.product = p->cell(r, "PRODUCT");
-      AppUtil::split(p->cell(r, "SUIT"), ";", pieces);
+      suite.dbId = p->cell(r, col::kDbId);
+      suite.company = p->cell(r, col::kCompany);
+      suite.product = p->cell(r, col::kProduct);
+      AppUtil::split(p->cell(r, col::kSuit), ";", pieces);
       for (const std::string& piece : pieces) {
         auto [it, added] = componentOf.try_emplace(piece, static_cast<int>(wantedBy.size()));
         if (added) wantedBy.emplace_back();
@@ -268,17 +269,17 @@ bool TlsFile::exportText(const std::string& path) {
     out += "\r\n";
   };
   for (int r = 0; r < packages_.rowCount(); ++r)
-    line({"0", packages_.cell(r, "COMPANY"), packages_.cell(r, "PRODUCT"), "-", "-",
-          packages_.cell(r, "COUNT"), ""});
+    line({"0", packages_.cell(r, col::kCompany), packages_.cell(r, col::kProduct), "-", "-",
+          packages_.cell(r, col::kCount), ""});
   for (int r = 0; r < swList_.rowCount(); ++r)
-    line({"1", swList_.cell(r, "DISP_COMPANY"), swList_.cell(r, "DISP_PRODUCT"), swList_.cell(r, "VERSION"),
-          swList_.cell(r, "ORIGINAL_FILE"), swList_.cell(r, "COUNT"),
-          swList_.cell(r, "GUBUN") == "2" ? "MAC" : ""});
+    line({"1", swList_.cell(r, col::kDispCompany), swList_.cell(r, col::kDispProduct),
+          swList_.cell(r, col::kVersion), swList_.cell(r, col::kOriginalFile), swList_.cell(r, col::kCount),
+          swList_.cell(r, col::kGubun) == "2" ? "MAC" : ""});
   for (MultiTable* t : {&keyList_, &addList_}) {
     const char* kind = t == &keyList_ ? "2" : "3";
     for (int r = 0; r < t->rowCount(); ++r)
-      line({kind, t->cell(r, "COMPANY"), t->cell(r, "PRODUCT"), t->cell(r, "VERSION"),
-            t->cell(r, "ORIGINAL_FILE"), t->cell(r, "COUNT"), ""});
+      line({kind, t->cell(r, col::kCompany), t->cell(r, col::kProduct), t->cell(r, col::kVersion),
+            t->cell(r, col::kOriginalFile), t->cell(r, col::kCount), ""});
   }
   int err = SafeFile::writeAll(path, out);
   if (err != 0) {
@@ -326,11 +327,12 @@ bool TlsFile::addAudit(IptFile& ipt, PackageFile* package) {
   if (windows && package != nullptr) Packaging(ipt.swList(), user, *package);
 
   MultiTable& audit = ipt.swList();
-  const int dbId = audit.findColumn("DB_ID"), company = audit.findColumn("COMPANY"),
-            product = audit.findColumn("PRODUCT"), version = audit.findColumn("VERSION"),
-            original = audit.findColumn("ORIGINAL_FILE"), exeFile = audit.findColumn("EXE_FILE"),
-            dispCompany = audit.findColumn("DISP_COMPANY"), dispProduct = audit.findColumn("DISP_PRODUCT"),
-            price = audit.findColumn("PRICE"), folder = audit.findColumn("PATH");
+  const int dbId = audit.findColumn(col::kDbId), company = audit.findColumn(col::kCompany),
+            product = audit.findColumn(col::kProduct), version = audit.findColumn(col::kVersion),
+            original = audit.findColumn(col::kOriginalFile), exeFile = audit.findColumn(col::kExeFile),
+            dispCompany = audit.findColumn(col::kDispCompany),
+            dispProduct = audit.findColumn(col::kDispProduct), price = audit.findColumn(col::kPrice),
+            folder = audit.findColumn(col::kPath);
   std::string key;
   for (int i = 0; i < audit.rowCount(); ++i) {
     const StringList& a = *audit.row(i);
@@ -364,7 +366,7 @@ bool TlsFile::addAudit(IptFile& ipt, PackageFile* package) {
       MultiTable& list = pass.audit;
       const int c = list.findColumn(IdentityKey::kColumns[0]), p = list.findColumn(IdentityKey::kColumns[1]),
                 v = list.findColumn(IdentityKey::kColumns[2]), o = list.findColumn(IdentityKey::kColumns[3]),
-                e = list.findColumn("EXE_FILE"), f = list.findColumn("PATH");
+                e = list.findColumn(col::kExeFile), f = list.findColumn(col::kPath);
       for (int i = 0; i < list.rowCount(); ++i) {
         const StringList& a = *list.row(i);
         auto at = [&a](int column) -> const std::string& { return cellAt(a, static_cast<size_t>(column)); };
@@ -383,14 +385,14 @@ bool TlsFile::addAudit(IptFile& ipt, PackageFile* package) {
 }
 
 void TlsFile::Packaging(MultiTable& auditSwList, int userIndex, PackageFile& package) {
-  DataTable* editions = package.table("#SUB");
-  if (editions == nullptr || package.table("#PACKAGE") == nullptr) return;
+  DataTable* editions = package.table(PackageFile::kSub);
+  if (editions == nullptr || package.table(PackageFile::kPackage) == nullptr) return;
   PackageIndex& index = indexes_->packageList;
   if (!index.fits(package)) index.build(package);
 
-  const int dbIdColumn = auditSwList.findColumn("DB_ID");
-  const int exeColumn = auditSwList.findColumn("EXE_FILE");
-  const int pathColumn = auditSwList.findColumn("PATH");
+  const int dbIdColumn = auditSwList.findColumn(col::kDbId);
+  const int exeColumn = auditSwList.findColumn(col::kExeFile);
+  const int pathColumn = auditSwList.findColumn(col::kPath);
   const int rows = auditSwList.rowCount();
 
   // The audit's rows of each wanted component, ascending, and the suites that
@@ -445,9 +447,9 @@ void TlsFile::Packaging(MultiTable& auditSwList, int userIndex, PackageFile& pac
 
     const int i = edition->second;
     std::string product = suite.product;
-    const std::string name = editions->cell(i, "NAME");
+    const std::string name = editions->cell(i, col::kName);
     if (!name.empty() && name != "-") product += "(" + name + ")";
-    const std::string price = editions->cell(i, "PRICE");
+    const std::string price = editions->cell(i, col::kPrice);
     int k = indexes_->packages.find(packages_, makeKey(key, suite.dbId, suite.company, product, price));
     if (k >= 0)
       countUp(packages_, k, pkgcol::kCount);
@@ -480,7 +482,7 @@ void TlsFile::orderByVendor() {
   int front = 0;
   bool moved = false;
   for (int r = 0; r < rows; ++r) {
-    if (!isListedVendor(swList_.cell(r, "DISP_COMPANY"))) continue;
+    if (!isListedVendor(swList_.cell(r, col::kDispCompany))) continue;
     if (r != front) {
       swList_.swapRows(front, r);
       std::swap(at[static_cast<size_t>(front)], at[static_cast<size_t>(r)]);

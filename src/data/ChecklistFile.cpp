@@ -2,6 +2,7 @@
 
 #include "core/Codepage.h"
 #include "data/IdentityKey.h"
+#include "data/Columns.h"
 
 ChecklistFile::ChecklistFile()
     : MasterList("CHECKLIST", {"CHECKLIST HEADER INSERT FALE : ", "CHECKLIST INSERT FALE : "}),
@@ -16,7 +17,7 @@ void ChecklistFile::buildIndexes() {
   const int product = list_.findColumn(IdentityKey::kColumns[1]);
   const int version = list_.findColumn(IdentityKey::kColumns[2]);
   const int original = list_.findColumn(IdentityKey::kColumns[3]);
-  const int exe = list_.findColumn("EXE_FILE");
+  const int exe = list_.findColumn(col::kExeFile);
   byKey_.reserve(static_cast<size_t>(list_.rowCount()) * 2);
   byExe_.reserve(static_cast<size_t>(list_.rowCount()) * 2);
   std::string key;

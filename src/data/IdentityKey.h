@@ -9,12 +9,15 @@
 #include <string>
 #include <string_view>
 
+#include "data/Columns.h"
+
 class DataTable;
 
 class IdentityKey {
  public:
   // The columns of the four fields, in the order of the key.
-  static constexpr std::array<const char*, 4> kColumns = {"COMPANY", "PRODUCT", "VERSION", "ORIGINAL_FILE"};
+  static constexpr std::array<const char*, 4> kColumns = {col::kCompany, col::kProduct, col::kVersion,
+                                                          col::kOriginalFile};
   // The text of a missing field, as the version reader and the tables write it.
   static constexpr std::string_view kMissing = "-";
   // The key of a file whose four fields are all missing: it has no identity.

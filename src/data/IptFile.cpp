@@ -7,16 +7,16 @@
 #include "core/Logger.h"
 #include "core/SafeFile.h"
 #include "core/SpreadsheetText.h"
+#include "data/Columns.h"
 #include "data/RowRules.h"
 #include "platform/Platform.h"
 
 IptFile::IptFile()
-    : header_("#HEADER", "QuorvantaVer\tStartTime\tCheckListVer"),
-      userInfo_("#USERINFO", "GROUP_NAME\tPC_NAME\tUSER_NAME\tCPU_KINDS\tOS_KINDS\tPC_KINDS\tMANAGE_NO"),
-      swList_("#SWLIST",
-              "DB_ID\tCOMPANY\tPRODUCT\tVERSION\tORIGINAL_FILE\tEXE_FILE\tDISP_COMPANY\tDISP_PRODUCT\tPRICE\tPATH"),
-      keyList_("#KEYLIST", "COMPANY\tPRODUCT\tVERSION\tORIGINAL_FILE\tEXE_FILE\tPATH"),
-      addList_("#ADDLIST", "COMPANY\tPRODUCT\tVERSION\tORIGINAL_FILE\tEXE_FILE\tPATH") {}
+    : header_(kHeader, kHeaderColumns),
+      userInfo_(kUserInfo, kUserInfoColumns),
+      swList_(kSwList, kSwListColumns),
+      keyList_(kKeyList, kListColumns),
+      addList_(kAddList, kListColumns) {}
 
 std::string IptFile::folder() { return AppUtil::instance().appFolder() + "CheckOut/IPT"; }
 
@@ -113,11 +113,12 @@ void IptFile::orderByVendor() { ::orderByVendor(swList_); }
 bool IptFile::exportText(const std::string& path) {
   std::string out;
   out += codepage::ko("그룹명\tPC명\t사용자명\tPC기종\tOS명\tPC종류\r\n");
-  for (const char* c : {"GROUP_NAME", "PC_NAME", "USER_NAME", "CPU_KINDS", "OS_KINDS"}) {
+  for (const char* c : {col::kGroupName, col::kPcName, col::kUserName, col::kCpuKinds, col::kOsKinds}) {
     spreadsheet::appendCell(out, userInfo_.cell(0, c));
     out += '\t';
   }
-  out += userInfo_.cell(0, "PC_KINDS") == "0" ? codepage::ko("브랜드 PC\r\n") : codepage::ko("조립 PC\r\n");
+  out +=
+      userInfo_.cell(0, col::kPcKinds) == "0" ? codepage::ko("브랜드 PC\r\n") : codepage::ko("조립 PC\r\n");
   out += "\r\n";
   out += codepage::ko("구분\t저작권사\t프로그램명\t버전\t원본파일명\t실행파일명\t파일경로\r\n");
   auto lines = [&out](MultiTable& t, const char* kind, std::initializer_list<const char*> columns) {
@@ -131,9 +132,12 @@ bool IptFile::exportText(const std::string& path) {
       out += "\r\n";
     }
   };
-  lines(swList_, "1", {"DISP_COMPANY", "DISP_PRODUCT", "VERSION", "ORIGINAL_FILE", "EXE_FILE", "PATH"});
-  lines(keyList_, "2", {"COMPANY", "PRODUCT", "VERSION", "ORIGINAL_FILE", "EXE_FILE", "PATH"});
-  lines(addList_, "3", {"COMPANY", "PRODUCT", "VERSION", "ORIGINAL_FILE", "EXE_FILE", "PATH"});
+  lines(swList_, "1",
+        {col::kDispCompany, col::kDispProduct, col::kVersion, col::kOriginalFile, col::kExeFile, col::kPath});
+  lines(keyList_, "2",
+        {col::kCompany, col::kProduct, col::kVersion, col::kOriginalFile, col::kExeFile, col::kPath});
+  lines(addList_, "3",
+        {col::kCompany, col::kProduct, col::kVersion, col::kOriginalFile, col::kExeFile, col::kPath});
   int err = SafeFile::writeAll(path, out);
   if (err != 0) {
     Logger::instance().write("IPT EXCEL CREATE FAIL : " + platform::errorText(err));

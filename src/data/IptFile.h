@@ -9,6 +9,20 @@
 
 class IptFile : public DataFile {
  public:
+  // The sections in file order and their column headers.
+  static constexpr const char* kHeader = "#HEADER";
+  static constexpr const char* kUserInfo = "#USERINFO";
+  static constexpr const char* kSwList = "#SWLIST";
+  static constexpr const char* kKeyList = "#KEYLIST";
+  static constexpr const char* kAddList = "#ADDLIST";
+  static constexpr const char* kHeaderColumns = "QuorvantaVer\tStartTime\tCheckListVer";
+  static constexpr const char* kUserInfoColumns =
+      "GROUP_NAME\tPC_NAME\tUSER_NAME\tCPU_KINDS\tOS_KINDS\tPC_KINDS\tMANAGE_NO";
+  static constexpr const char* kSwListColumns =
+      "DB_ID\tCOMPANY\tPRODUCT\tVERSION\tORIGINAL_FILE\tEXE_FILE\tDISP_COMPANY\tDISP_PRODUCT\tPRICE\tPATH";
+  // "#KEYLIST" and "#ADDLIST".
+  static constexpr const char* kListColumns = "COMPANY\tPRODUCT\tVERSION\tORIGINAL_FILE\tEXE_FILE\tPATH";
+
   IptFile();
 
   // Reads the audit file at `path` (native). The file must be writable.

@@ -5,6 +5,8 @@
 
 class PackageFile : public MasterList {
  public:
+  static constexpr const char* kPackage = "#PACKAGE";
+  static constexpr const char* kSub = "#SUB";
   static constexpr const char* kFileName = "package.dat";
 
   PackageFile();

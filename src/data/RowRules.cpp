@@ -5,6 +5,7 @@
 
 #include "core/Codepage.h"
 #include "core/DataTable.h"
+#include "data/Columns.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ bool isListedVendor(std::string_view company) {
 }
 
 void orderByVendor(MultiTable& table) {
-  const int column = table.findColumn("DISP_COMPANY");
+  const int column = table.findColumn(col::kDispCompany);
   if (column < 0) return;
   int front = 0;
   for (int r = 0; r < table.rowCount(); ++r) {

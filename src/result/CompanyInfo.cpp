@@ -3,6 +3,7 @@
 #include "core/AppUtil.h"
 #include "core/Codepage.h"
 #include "core/DataTable.h"
+#include "data/Columns.h"
 #include "result/RstFile.h"
 
 namespace {
@@ -34,12 +35,12 @@ void CompanyInfo::fillFrom(const DataTable& baseInfo) {
     *this = CompanyInfo();
     return;
   }
-  checkDept = undashed(baseInfo.cell(0, "CORP_NAME"));
-  checkerName = undashed(baseInfo.cell(0, "CEO_NAME"));
-  confirmDept = undashed(baseInfo.cell(0, "IDENTIFIER_POSITION"));
-  confirmName = undashed(baseInfo.cell(0, "IDENTIFIER_NAME"));
-  pcCount = undashed(baseInfo.cell(0, "PC_COUNT"));
-  std::string m = baseInfo.cell(0, "MEMO");
+  checkDept = undashed(baseInfo.cell(0, col::kCorpName));
+  checkerName = undashed(baseInfo.cell(0, col::kCeoName));
+  confirmDept = undashed(baseInfo.cell(0, col::kIdentifierPosition));
+  confirmName = undashed(baseInfo.cell(0, col::kIdentifierName));
+  pcCount = undashed(baseInfo.cell(0, col::kPcCount));
+  std::string m = baseInfo.cell(0, col::kMemo);
   replaceAll(m, "<BR>", "\r\n");
   replaceAll(m, "<TAB>", "\t");
   memo = undashed(m);

@@ -6,6 +6,7 @@
 
 #include "core/AppUtil.h"
 #include "core/Codepage.h"
+#include "data/Columns.h"
 #include "result/RstFile.h"
 
 namespace {
@@ -55,27 +56,27 @@ void ResultGrid::fill() {
   const MultiTable& sw = rst->swList();
   rows_.reserve(static_cast<size_t>(sw.rowCount()));
   for (int r = 0; r < sw.rowCount(); ++r) {
-    if (sw.cell(r, "DELETE") != "N") continue;
-    const long long install = AppUtil::toInt(sw.cell(r, "INSTALL_CNT"));
-    const long long licensed = AppUtil::toInt(sw.cell(r, "RIGHT_CNT"));
+    if (sw.cell(r, col::kDelete) != "N") continue;
+    const long long install = AppUtil::toInt(sw.cell(r, col::kInstallCnt));
+    const long long licensed = AppUtil::toInt(sw.cell(r, col::kRightCnt));
     const long long copies = install - licensed;
     // A hand-edited file can hold an install count of 0; its rate shows 0.
     const long long rate = install > 0 ? copies * 100 / install : 0;
-    const std::string status = sw.cell(r, "STATUS");
+    const std::string status = sw.cell(r, col::kStatus);
     StringList row;
     row.reserve(kColumns);
     row.push_back(number3(r + 1));
-    row.push_back(sw.cell(r, "COMPANY"));
-    row.push_back(sw.cell(r, "PRODUCT"));
-    row.push_back(sw.cell(r, "VERSION"));
-    row.push_back(sw.cell(r, "ORIGINAL_FILE"));
-    row.push_back(sw.cell(r, "INSTALL_CNT"));
-    row.push_back(sw.cell(r, "RIGHT_CNT"));
+    row.push_back(sw.cell(r, col::kCompany));
+    row.push_back(sw.cell(r, col::kProduct));
+    row.push_back(sw.cell(r, col::kVersion));
+    row.push_back(sw.cell(r, col::kOriginalFile));
+    row.push_back(sw.cell(r, col::kInstallCnt));
+    row.push_back(sw.cell(r, col::kRightCnt));
     row.push_back(AppUtil::intToText(copies));
     row.push_back(AppUtil::intToText(rate));
     row.push_back(status);
-    row.push_back(status == "1" ? AppUtil::kindLabel(sw.cell(r, "GUBUN"), sw.cell(r, "DB_ID"),
-                                                     sw.cell(r, "ORIGINAL_FILE"))
+    row.push_back(status == "1" ? AppUtil::kindLabel(sw.cell(r, col::kGubun), sw.cell(r, col::kDbId),
+                                                     sw.cell(r, col::kOriginalFile))
                                 : std::string());
     rows_.push_back(std::move(row));
   }
@@ -158,7 +159,7 @@ bool ResultGrid::validateAndStore(int row, int column, std::string_view typed, s
   if (column == kInstall) {
     const long long newCount = AppUtil::toInt(value);
     const long long licensed = AppUtil::toInt(cells[kLicensed]);
-    const int maxCount = AppUtil::toInt(sw.cell(program, "MAX_CNT"));
+    const int maxCount = AppUtil::toInt(sw.cell(program, col::kMaxCnt));
     if (licensed > newCount) {
       message = codepage::ko("설치수량이 정품수량 보다 작습니다.");
       return false;
@@ -173,7 +174,7 @@ bool ResultGrid::validateAndStore(int row, int column, std::string_view typed, s
       message = codepage::ko("설치수량은 최소 1개이상 입니다.");
       return false;
     }
-    sw.setCell(program, "INSTALL_CNT", AppUtil::intToText(newCount));
+    sw.setCell(program, col::kInstallCnt, AppUtil::intToText(newCount));
     cells[kInstall] = AppUtil::intToText(newCount);
     setCopiesAndRate(cells, newCount, licensed);
     remarkInstallations(program, maxCount, static_cast<int>(newCount), cells[kStatus] == "0");
@@ -190,7 +191,7 @@ bool ResultGrid::validateAndStore(int row, int column, std::string_view typed, s
       message = codepage::ko("정품수량이 설치수량 큼니다.");
       return false;
     }
-    sw.setCell(program, "RIGHT_CNT", AppUtil::intToText(newCount));
+    sw.setCell(program, col::kRightCnt, AppUtil::intToText(newCount));
     cells[kLicensed] = AppUtil::intToText(newCount);
     setCopiesAndRate(cells, install, newCount);
     return true;
@@ -210,7 +211,8 @@ void ResultGrid::remarkInstallations(int program, int maxCount, int newCount, bo
   RstFile* rst = source_ ? source_() : nullptr;
   if (rst == nullptr) return;
   MultiTable& h = rst->history();
-  const int swId = h.findColumn("SW_ID"), userId = h.findColumn("USERINFO_ID"), del = h.findColumn("DELETE");
+  const int swId = h.findColumn(col::kSwId), userId = h.findColumn(col::kUserInfoId),
+            del = h.findColumn(col::kDelete);
   if (swId < 0 || userId < 0 || del < 0) return;
   long long k = static_cast<long long>(maxCount) - newCount;
 
