@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <future>
 #include <random>
+#include <thread>
 
 #include "AuditFiles.h"
 #include "TestSupport.h"
@@ -536,6 +538,82 @@ TEST_F(AggregationTest, AnAuditOfAnyWriterVersionButSixIsAWindowsAudit) {
     EXPECT_EQ(rows(totals.packageList()), (Rows{"900\tAcme\tSuite(Pro)\t500\t1"}));
     EXPECT_EQ(totals.keyList().rowCount(), 1);
   }
+}
+
+// A collection on a worker thread: its question about a failed file blocks
+// the worker until the answer comes from another thread.
+TEST_F(AggregationTest, ACollectionOnAWorkerWaitsForTheAnswerToItsQuestion) {
+  Audit a, b;
+  a.sw = {program("1", "Zeta")};
+  b.sw = {program("3", "Acme")};
+  const std::vector<std::string> paths = {a.write(dir.file("a.ipt")), dir.file("bad.ipt"),
+                                          b.write(dir.file("b.ipt"))};
+  for (bool stop : {false, true}) {
+    SCOPED_TRACE(stop ? "answered yes: stop" : "answered no: go on");
+    TlsFile totals;
+    std::promise<std::string> asked;
+    std::promise<bool> answer;
+    std::shared_future<bool> answered = answer.get_future().share();
+    std::thread::id askedOn;
+    std::vector<size_t> handled;
+    int finishedCalls = 0;
+    CollectionThread::Callbacks callbacks;
+    callbacks.stopAfterFailure = [&](const std::string& path) {
+      askedOn = std::this_thread::get_id();
+      asked.set_value(path);
+      return answered.get();
+    };
+    callbacks.advance = [&](size_t n) { handled.push_back(n); };
+    callbacks.finished = [&](const CollectOutcome&) { ++finishedCalls; };
+    CollectionThread worker(totals, package, paths, callbacks, 0);
+    ASSERT_TRUE(worker.start());
+    EXPECT_FALSE(worker.start());
+    EXPECT_EQ(asked.get_future().get(), dir.file("bad.ipt"));
+    EXPECT_NE(askedOn, std::this_thread::get_id());
+    answer.set_value(stop);
+    worker.wait();
+    EXPECT_EQ(worker.outcome().stopped, stop);
+    EXPECT_FALSE(worker.outcome().cancelled);
+    EXPECT_EQ(worker.outcome().failed, 1);
+    EXPECT_EQ(totals.userInfo().rowCount(), stop ? 1 : 2);
+    const std::vector<size_t> expected = stop ? std::vector<size_t>{1} : std::vector<size_t>{1, 2, 3};
+    EXPECT_EQ(handled, expected);
+    EXPECT_EQ(finishedCalls, 1);
+  }
+}
+
+TEST_F(AggregationTest, ACancelledCollectionEndsBeforeTheNextFile) {
+  Audit a;
+  a.sw = {program("1", "Zeta")};
+  const std::vector<std::string> paths = {a.write(dir.file("a.ipt")), a.write(dir.file("b.ipt"))};
+  TlsFile totals;
+  CollectionThread* self = nullptr;
+  CollectionThread::Callbacks callbacks;
+  callbacks.advance = [&](size_t) { self->cancel(); };
+  CollectionThread worker(totals, package, paths, callbacks, 0);
+  self = &worker;
+  ASSERT_TRUE(worker.start());
+  worker.wait();
+  EXPECT_TRUE(worker.outcome().stopped);
+  EXPECT_TRUE(worker.outcome().cancelled);
+  EXPECT_EQ(totals.userInfo().rowCount(), 1);
+}
+
+TEST(DefaultTotalsPath, InTheTotalsFolderOrElseTheProgramFolder) {
+  testing_support::TempHome home;
+  const std::string path = defaultTotalsPath();
+  const std::string folder = home.file("CheckOut/TLS/");
+  ASSERT_EQ(path.rfind(folder, 0), 0u) << path;
+  const std::string name = path.substr(folder.size());
+  EXPECT_EQ(name.size(), std::string("20261223_101500.tls").size()) << name;
+  EXPECT_EQ(name.substr(name.size() - 4), ".tls");
+  EXPECT_TRUE(testing_support::exists(home.file("CheckOut/TLS")));
+
+  testing_support::TempHome blocked;
+  testing_support::writeFile(blocked.file("CheckOut"), "a file where the folder belongs");
+  const std::string fallback = defaultTotalsPath();
+  EXPECT_EQ(fallback.rfind(blocked.path() + "/", 0), 0u) << fallback;
+  EXPECT_EQ(fallback.find('/', blocked.path().size() + 1), std::string::npos) << fallback;
 }
 
 }  // namespace

@@ -48,7 +48,10 @@ class ReportPagesTest : public ::testing::Test {
     ReportPages pages(rst, dir.path());
     const std::string path = pages.makePage(which);
     EXPECT_EQ(path, dir.path() + "/" + codepage_name(which));
-    return readFile(path);
+    const std::string written = readFile(path);
+    // Print preview takes the same bytes without a file.
+    EXPECT_EQ(pages.pageText(which), written);
+    return written;
   }
   static std::string codepage_name(ReportPage which) {
     switch (which) {
