@@ -101,13 +101,13 @@ bool readWholeFile(const std::string& path, std::string& data) {
 }
 
 void message(const std::string& cp949Text) {
-  std::string text = codepage::cp949ToTerminal(cp949Text);
+  std::string text = codepage::shownOnTerminal(cp949Text);
   std::fprintf(stderr, "%s\n", text.c_str());
   std::fflush(stderr);
 }
 
 void out(const std::string& cp949Text) {
-  std::string text = codepage::cp949ToTerminal(cp949Text);
+  std::string text = codepage::shownOnTerminal(cp949Text);
   std::fwrite(text.data(), 1, text.size(), stdout);
 }
 

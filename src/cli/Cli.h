@@ -40,9 +40,11 @@ class Args {
 ProgramContext setUpHome(const Args& args);
 
 // A message that the desktop program would show in a message box: standard
-// error, converted from cp949 to the terminal's encoding.
+// error, converted from cp949 to the terminal's encoding, control characters
+// of names in it shown harmlessly (codepage::shownOnTerminal).
 void message(const std::string& cp949Text);
-// Standard output, converted from cp949 to the terminal's encoding.
+// Standard output, converted from cp949 to the terminal's encoding in the
+// same way.
 void out(const std::string& cp949Text);
 
 // Writes the usage text and returns kOk (for --help) or kUsage.

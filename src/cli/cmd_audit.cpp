@@ -87,7 +87,7 @@ class TerminalProgress : public ScanProgress {
     shown_ = true;
     // Counted from the scan's reports: the audit file is the worker's now.
     const int products = swRows_ - 1;  // the operating-system row is no product
-    std::string folder = codepage::cp949ToTerminal(folder_);
+    std::string folder = codepage::shownOnTerminal(folder_);
     constexpr size_t kWidth = 60;
     if (folder.size() > kWidth) folder = "..." + folder.substr(folder.size() - kWidth + 3);
     std::fprintf(stderr, "\r\033[K%lld program files, %d products  %s", files_, products < 0 ? 0 : products,
@@ -149,7 +149,8 @@ int runAudit(const std::vector<std::string>& argv) {
     sources.drives.clear();
     for (const std::string& root : args.values("--root")) {
       if (!platform::isDirectory(root)) {
-        std::fprintf(stderr, "quorvanta-cli audit: %s: not a folder\n", root.c_str());
+        std::fprintf(stderr, "quorvanta-cli audit: %s: not a folder\n",
+                     codepage::shownOnTerminal(codepage::nativeToCp949(root)).c_str());
         return kUsageError;
       }
       sources.drives.push_back({absoluteFolder(root), platform::DriveType::Fixed});

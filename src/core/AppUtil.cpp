@@ -241,7 +241,9 @@ bool AppUtil::isPlainFileName(std::string_view name) {
     }
     i += len;
   }
-  return true;
+  // A name longer than the file system takes would be refused only when the
+  // file is made, after all the work that fills it.
+  return name.size() <= kMaxFileNameBytes / 2 || codepage::cp949ToNative(name).size() <= kMaxFileNameBytes;
 }
 
 bool AppUtil::createFolder(const std::string& path) {

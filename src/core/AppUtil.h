@@ -58,8 +58,10 @@ class AppUtil {
   // characters  \ / : * ? " < > |, not ending in a dot or a blank (so not
   // only dots either), and not a device name that Windows reserves (CON, PRN,
   // AUX, NUL, COM1-9, LPT1-9 in any case, with or without an extension).
-  // Dots inside a name ("Co..Ltd") are fine.
+  // Dots inside a name ("Co..Ltd") are fine. Its native form must fit the
+  // file systems' limit of kMaxFileNameBytes bytes for one name.
   static bool isPlainFileName(std::string_view name);
+  static constexpr size_t kMaxFileNameBytes = 255;
 
   // True when `path` (native) exists afterwards, as a folder or a file.
   static bool createFolder(const std::string& path);

@@ -138,6 +138,27 @@ std::string cp949ToTerminal(std::string_view cp949) {
   return convertLeniently(cp949, platform::cp949ToTerminal, charLength, std::string("?"));
 }
 
+std::string shownOnTerminal(std::string_view cp949) {
+  std::string shown;
+  shown.reserve(cp949.size());
+  for (size_t i = 0; i < cp949.size();) {
+    const size_t n = charLength(cp949, i);
+    const unsigned char c = static_cast<unsigned char>(cp949[i]);
+    const bool harmless = n == 2 || (c >= 0x20 && c != 0x7F) || c == '\t' || c == '\n' ||
+                          (c == '\r' && i + 1 < cp949.size() && cp949[i + 1] == '\n');
+    if (harmless) {
+      shown.append(cp949, i, n);
+    } else {
+      static const char kHex[] = "0123456789ABCDEF";
+      shown += "\\x";
+      shown += kHex[c >> 4];
+      shown += kHex[c & 0x0F];
+    }
+    i += n;
+  }
+  return cp949ToTerminal(shown);
+}
+
 std::string terminalToCp949(std::string_view text) {
   if (isAscii(text)) return std::string(text);
   switch (platform::inputCharset()) {

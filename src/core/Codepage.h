@@ -49,6 +49,11 @@ bool equalsNoCase(std::string_view a, std::string_view b);
 
 // Text for the terminal (the locale's character set, UTF-8 when unknown).
 std::string cp949ToTerminal(std::string_view cp949);
+// cp949ToTerminal for text that comes from the system or the user (names,
+// paths, cells): every control character but a tab, a line feed and a CR
+// just before a line feed is shown as "\xNN", so an escape sequence in a
+// name is printed harmlessly instead of being obeyed by the terminal.
+std::string shownOnTerminal(std::string_view cp949);
 // Text typed on the terminal (argv, stdin) to cp949.
 std::string terminalToCp949(std::string_view text);
 

@@ -111,6 +111,13 @@ TEST(AppUtil, KindLabel) {
     EXPECT_EQ(AppUtil::kindLabel(c.category, c.dbId, c.file), c.label) << c.category << " " << c.dbId << " " << c.file;
 }
 
+// `n` Hangul syllables in cp949: two bytes each, three in UTF-8.
+std::string syllables(int n) {
+  std::string s;
+  for (int i = 0; i < n; ++i) s += ko("가");
+  return s;
+}
+
 TEST(AppUtil, PlainFileNames) {
   struct Case {
     const char* label;
@@ -153,6 +160,10 @@ TEST(AppUtil, PlainFileNames) {
       {"com9", "com9", false},
       {"LPT1", "LPT1.txt", false},
       {"lpt9", "lpt9", false},
+      {"255 bytes", std::string(251, 'n') + ".ipt", true},
+      {"256 bytes", std::string(252, 'n') + ".ipt", false},
+      {"170 bytes, 255 once native", syllables(85), true},
+      {"172 bytes, 258 once native", syllables(86), false},
   };
   for (const auto& c : cases) EXPECT_EQ(AppUtil::isPlainFileName(c.name), c.ok) << c.label;
 }

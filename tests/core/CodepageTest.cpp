@@ -117,4 +117,22 @@ TEST(Codepage, LowerCaseLeavesTrailBytesAlone) {
   EXPECT_FALSE(codepage::equalsNoCase("\x81\x41", "\x81\x61"));
 }
 
+TEST(Codepage, TextFromOutsideIsShownHarmlesslyOnTheTerminal) {
+  struct Case {
+    const char* label;
+    std::string cp949;
+    std::string shown;
+  } cases[] = {
+      {"escape sequence", "\x1b[31mred\x1b[0m", "\\x1B[31mred\\x1B[0m"},
+      {"bell, backspace, DEL", std::string("a\x07" "b\x08" "c\x7f", 6), "a\\x07b\\x08c\\x7F"},
+      {"zero byte", std::string("a\0b", 3), "a\\x00b"},
+      {"lone CR that would overwrite the line", "ok\rfake", "ok\\x0Dfake"},
+      {"tab, line feed and CR LF stay", "a\tb\nc\r\n", "a\tb\nc\r\n"},
+      {"plain text", "HQ_PC01.ipt", "HQ_PC01.ipt"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(codepage::shownOnTerminal(c.cp949), c.shown) << c.label;
+  // A double-byte character whose trail byte is no control stays one character.
+  EXPECT_EQ(codepage::shownOnTerminal("\xB0\xA1\x1b"), codepage::cp949ToTerminal("\xB0\xA1") + "\\x1B");
+}
+
 }  // namespace
