@@ -117,7 +117,7 @@ int expectedScanSteps(const ScanSources& sources) {
 
 CSearchThread::CSearchThread(IptFile& auditFile, const ChecklistFile& checklistFile, const FilterFile* filterFile,
                              ScanSources sources)
-    : audit(&auditFile), checklist(&checklistFile), filter(filterFile), sources_(std::move(sources)) {}
+    : audit_(&auditFile), checklist_(&checklistFile), filter_(filterFile), sources_(std::move(sources)) {}
 
 CSearchThread::~CSearchThread() {
   stop();
@@ -138,8 +138,8 @@ void CSearchThread::wait() {
 ScanResult CSearchThread::run() {
   SilentProgress silent;
   if (progressDialog_ == nullptr) progressDialog_ = &silent;
-  if (isRunning() && audit != nullptr && checklist != nullptr) scanDrives();
-  if (isRunning() && audit != nullptr) searchAppPaths();
+  if (isRunning() && audit_ != nullptr && checklist_ != nullptr) scanDrives();
+  if (isRunning() && audit_ != nullptr) searchAppPaths();
   const ScanResult result = isRunning() ? ScanResult::Ok : ScanResult::Cancel;
   progressDialog_->finished(result);
   if (progressDialog_ == &silent) progressDialog_ = nullptr;
@@ -147,14 +147,14 @@ ScanResult CSearchThread::run() {
 }
 
 void CSearchThread::scanDrives() {
-  windowsDir = stripTrailingSeparators(sources_.windowsDir);
-  profilesDir = profilesFolderFor(windowsDir, sources_.drives);
+  windowsDir_ = stripTrailingSeparators(sources_.windowsDir);
+  profilesDir_ = profilesFolderFor(windowsDir_, sources_.drives);
   detail_ = sources_.detailSearch;
 
   // The operating-system row comes first, before any drive is walked.
-  MultiTable& swList = audit->swList();
+  MultiTable& swList = audit_->swList();
   const std::string os = AppUtil::dashed(AppUtil::flattenLineBreaks(AppUtil::osName()));
-  const std::string windowsCell = windowsDir.empty() ? "-" : nameCell(windowsDir);
+  const std::string windowsCell = windowsDir_.empty() ? "-" : nameCell(windowsDir_);
   const int osRow = swList.addRowText(
       "0\t-\t-\t-\t-\t-\tMicrosoft\t" + os + "\t" + AppUtil::osPrice(os) + "\t" + windowsCell, "\t");
   if (osRow >= 0) reportRow(swList, osRow);
@@ -171,8 +171,8 @@ void CSearchThread::scanDrives() {
 }
 
 bool CSearchThread::isExcludedFolder(const std::string& path) const {
-  return (!windowsDir.empty() && sameNoCase(path, windowsDir)) ||
-         (!profilesDir.empty() && sameNoCase(path, profilesDir));
+  return (!windowsDir_.empty() && sameNoCase(path, windowsDir_)) ||
+         (!profilesDir_.empty() && sameNoCase(path, profilesDir_));
 }
 
 void CSearchThread::scanFolder(platform::FileFinder& finder, const std::string& folder, bool isRoot) {
@@ -210,22 +210,22 @@ void CSearchThread::checkProgramFile(const std::string& name, const std::string&
   std::string key;
   if (detail_) {
     int missing = 0;
-    key = readIdentityKeyCounting(versionInfo, path, missing);
-    if (missing >= 3 && checklist->findByExe(exeName) < 0) key.clear();
-  } else if (checklist->findByExe(exeName) >= 0) {
-    key = readIdentityKey(versionInfo, path);
+    key = readIdentityKeyCounting(versionInfo_, path, missing);
+    if (missing >= 3 && checklist_->findByExe(exeName) < 0) key.clear();
+  } else if (checklist_->findByExe(exeName) >= 0) {
+    key = readIdentityKey(versionInfo_, path);
   }
   if (key.empty()) return;
 
   std::string rowText;
-  const int row = checklist->findByKey(key, rowText);
+  const int row = checklist_->findByKey(key, rowText);
   if (row < 0) return;
-  const std::string dbId = checklist->listTable().cell(row, "DB_ID");
+  const std::string dbId = checklist_->listTable().cell(row, "DB_ID");
   if (recordedIds_.count(dbId) != 0) return;  // the product is recorded already
-  const int added = audit->swList().addRowText(rowText + nameCell(folder), "\t");
+  const int added = audit_->swList().addRowText(rowText + nameCell(folder), "\t");
   if (added >= 0) {
     recordedIds_.insert(dbId);
-    reportRow(audit->swList(), added);
+    reportRow(audit_->swList(), added);
   }
 }
 
@@ -285,8 +285,8 @@ void CSearchThread::auditAppPath(const std::string& name) {
 
   // Programs in the Windows directory and the profiles folder are not looked
   // at (a prefix test that keeps letter case).
-  const std::string windowsText = codepage::nativeToCp949(windowsDir);
-  const std::string profilesText = codepage::nativeToCp949(profilesDir);
+  const std::string windowsText = codepage::nativeToCp949(windowsDir_);
+  const std::string profilesText = codepage::nativeToCp949(profilesDir_);
   if (!windowsText.empty() && path.compare(0, windowsText.size(), windowsText) == 0) return;
   if (!profilesText.empty() && path.compare(0, profilesText.size(), profilesText) == 0) return;
 
@@ -297,11 +297,11 @@ void CSearchThread::auditAppPath(const std::string& name) {
   if (found.name == "." || found.name == ".." || found.isFolder || found.isCompressed || found.isTemporary)
     return;
 
-  const std::string key = readIdentityKey(versionInfo, found.path);
+  const std::string key = readIdentityKey(versionInfo_, found.path);
   if (key.empty()) return;
-  if (filter != nullptr && filter->findByKey(key) >= 0) return;
-  if (recordedIn(*audit, "#SWLIST", key) || recordedIn(*audit, "#KEYLIST", key)) return;
+  if (filter_ != nullptr && filter_->findByKey(key) >= 0) return;
+  if (recordedIn(*audit_, "#SWLIST", key) || recordedIn(*audit_, "#KEYLIST", key)) return;
   const int added =
-      audit->keyList().addRowText(key + "\t" + nameCell(found.name) + "\t" + nameCell(folderOf(found.path)), "\t");
-  if (added >= 0) reportRow(audit->keyList(), added);
+      audit_->keyList().addRowText(key + "\t" + nameCell(found.name) + "\t" + nameCell(folderOf(found.path)), "\t");
+  if (added >= 0) reportRow(audit_->keyList(), added);
 }

@@ -95,13 +95,13 @@ class CSearchThread {
   bool isRunning() const { return running_.load() != 0; }
 
   std::atomic<int> running_{1};
-  std::string windowsDir;   // native
-  std::string profilesDir;  // native
-  FileVersionInfo versionInfo;
+  std::string windowsDir_;   // native
+  std::string profilesDir_;  // native
+  FileVersionInfo versionInfo_;
   ScanProgress* progressDialog_ = nullptr;
-  IptFile* audit;
-  const ChecklistFile* checklist;
-  const FilterFile* filter;
+  IptFile* audit_;
+  const ChecklistFile* checklist_;
+  const FilterFile* filter_;
 
   ScanSources sources_;
   bool detail_ = false;
