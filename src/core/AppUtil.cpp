@@ -9,6 +9,7 @@
 #include "core/ColumnSort.h"
 #include "core/MasterFile.h"
 #include "platform/LocalTime.h"
+#include "platform/Path.h"
 #include "platform/Platform.h"
 #include "platform/SystemInfo.h"
 
@@ -18,15 +19,13 @@ AppUtil& AppUtil::instance() {
 }
 
 AppUtil::AppUtil() {
-  std::string exe = platform::executablePath();
-  size_t slash = exe.find_last_of('/');
-  appFolder_ = slash == std::string::npos ? std::string("./") : exe.substr(0, slash + 1);
+  const std::string folder = platform::path::folderOf(platform::executablePath());
+  appFolder_ = folder.empty() ? std::string("./") : platform::path::withTrailingSeparator(folder);
 }
 
 void AppUtil::setAppFolder(std::string folder) {
   if (folder.empty()) folder = ".";
-  if (folder.back() != '/') folder += '/';
-  appFolder_ = std::move(folder);
+  appFolder_ = platform::path::withTrailingSeparator(folder);
 }
 
 std::string AppUtil::loadText(int id) const {
@@ -254,7 +253,7 @@ bool AppUtil::createFolder(const std::string& path) {
 
 bool AppUtil::createFolderPath(const std::string& path) {
   for (size_t i = 1; i < path.size(); ++i) {
-    if (path[i] != '/') continue;
+    if (!platform::path::isSeparator(path[i])) continue;
     std::string part = path.substr(0, i);
     if (!platform::pathExists(part) && platform::makeDirectory(part) != 0) return false;
   }

@@ -78,11 +78,8 @@ size_t nextLine(std::string_view data, size_t pos, std::string_view& line) {
 }
 
 bool readWhole(const std::string& path, bool writable, std::string& data, int& err) {
-  std::FILE* f = std::fopen(path.c_str(), writable ? "rb+" : "rb");
-  if (f == nullptr) {
-    err = errno;
-    return false;
-  }
+  std::FILE* f = platform::openFile(path, writable ? "rb+" : "rb", err);
+  if (f == nullptr) return false;
   data.clear();
   char buffer[1 << 16];
   size_t n;

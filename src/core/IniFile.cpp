@@ -2,10 +2,9 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 #include "core/SafeFile.h"
+#include "platform/Files.h"
 
 namespace {
 
@@ -30,14 +29,17 @@ bool sameName(const std::string& a, const std::string& b) {
 }  // namespace
 
 IniFile::IniFile(std::string path) : path_(std::move(path)) {
-  std::ifstream in(path_, std::ios::binary);
-  if (!in) return;
-  std::string raw;
+  std::string text;
+  int err = 0;
+  if (!platform::readFile(path_, text, err)) return;
   std::string section;
   size_t count = 0;
-  while (std::getline(in, raw) && count++ < 100000) {
+  for (size_t pos = 0; pos < text.size() && count++ < 100000;) {
+    size_t lf = text.find('\n', pos);
+    if (lf == std::string::npos) lf = text.size();
     Line line;
-    line.text = raw;
+    line.text = text.substr(pos, lf - pos);
+    pos = lf + 1;
     if (!line.text.empty() && line.text.back() == '\r') line.text.pop_back();
     std::string t = trim(line.text);
     if (t.size() >= 2 && t.front() == '[' && t.find(']') != std::string::npos) {

@@ -4,6 +4,7 @@
 
 #include "core/AppUtil.h"
 #include "platform/LocalTime.h"
+#include "platform/Path.h"
 #include "platform/Platform.h"
 
 Logger& Logger::instance() {
@@ -33,12 +34,13 @@ bool Logger::open(const std::string& programFolder, std::string* errorOut) {
   close();
   std::string folder = programFolder + "CheckOut/LOGS";
   if (!AppUtil::createFolder(folder)) return false;
-  std::string path =
-      folder + "/" + fileNameFor(platform::computerName(), platform::userName(), AppUtil::dateStamp(false));
-  std::FILE* f = std::fopen(path.c_str(), "ab");
+  std::string path = platform::path::join(
+      folder, fileNameFor(platform::computerName(), platform::userName(), AppUtil::dateStamp(false)));
+  int err = 0;
+  std::FILE* f = platform::openFile(path, "ab", err);
   std::lock_guard<std::mutex> lock(mutex_);
   if (f == nullptr) {
-    if (errorOut != nullptr) *errorOut = platform::errorText(errno);
+    if (errorOut != nullptr) *errorOut = platform::errorText(err);
     return false;
   }
   file_ = f;

@@ -40,16 +40,12 @@ void linesOf(std::string_view plainText, StringList& lines) {
 }
 
 bool decode(const std::string& path, std::string_view key, StringList& lines) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) {
-    Logger::instance().write("CHECKLIST FILE OPEN FAIL : " + platform::errorText(errno));
+  std::string stored;
+  int err = 0;
+  if (!platform::readFile(path, stored, err)) {
+    Logger::instance().write("CHECKLIST FILE OPEN FAIL : " + platform::errorText(err));
     return false;
   }
-  std::string stored;
-  char buffer[1 << 16];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) stored.append(buffer, n);
-  std::fclose(f);
   linesOf(unscramble(stored, key), lines);
   return true;
 }

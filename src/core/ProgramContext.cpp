@@ -2,6 +2,7 @@
 
 #include "core/IniFile.h"
 #include "core/MasterFile.h"
+#include "platform/Path.h"
 #include "platform/Platform.h"
 
 namespace {
@@ -27,9 +28,8 @@ ProgramContext ProgramContext::load(const std::string& folder) {
 }
 
 std::string ProgramContext::executableFolder() {
-  const std::string exe = platform::executablePath();
-  const size_t slash = exe.find_last_of('/');
-  return slash == std::string::npos ? std::string("./") : exe.substr(0, slash + 1);
+  const std::string folder = platform::path::folderOf(platform::executablePath());
+  return folder.empty() ? std::string("./") : platform::path::withTrailingSeparator(folder);
 }
 
 bool ProgramContext::saveSettings(bool newDetailSearch, bool newEndClose) {

@@ -54,9 +54,10 @@ bool CurlDownloader::download(const std::string& url, const std::string& path, s
   error.clear();
   Sink sink;
   sink.limit = maxBytes;
-  sink.file = std::fopen(path.c_str(), "wb");
+  int openErr = 0;
+  sink.file = platform::openFile(path, "wb", openErr);
   if (sink.file == nullptr) {
-    error = "cannot create the file: " + platform::errorText(errno);
+    error = "cannot create the file: " + platform::errorText(openErr);
     return false;
   }
   CURL* curl = curl_easy_init();

@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <filesystem>
 
 #include "core/AppUtil.h"
 #include "core/Codepage.h"
@@ -20,9 +19,8 @@ bool startsWithNoCase(std::string_view text, std::string_view prefix) {
 
 // Size of a file in bytes, -1 when it cannot be had.
 long long fileSize(const std::string& path) {
-  std::error_code ec;
-  auto size = std::filesystem::file_size(path, ec);
-  return ec ? -1 : static_cast<long long>(size);
+  uint64_t size = 0;
+  return platform::fileSize(path, size) ? static_cast<long long>(size) : -1;
 }
 
 // What sets one list's stage apart from the others.
@@ -262,9 +260,10 @@ bool onUpdate(const ProgramContext& context, Downloader& downloader, UpdateUi& u
     log("VER DOWNLOAD FAIL");
     return false;
   }
-  std::FILE* f = std::fopen(verPath.c_str(), "rb");
+  int openErr = 0;
+  std::FILE* f = platform::openFile(verPath, "rb", openErr);
   if (f == nullptr) {
-    log("VER File Open : " + platform::errorText(errno));
+    log("VER File Open : " + platform::errorText(openErr));
     platform::removeFile(verPath);
     ui.waitCursor(false);
     ui.message(codepage::ko("업데이트 실패. 종료 후 다시 시도해 주세요"), true);
