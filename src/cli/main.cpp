@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "cli/Cli.h"
+#include "core/Codepage.h"
+#include "core/Messages.h"
 #include "platform/Console.h"
 
 namespace {
@@ -53,8 +55,16 @@ int main(int argc, char** argv) {
   // Options after the command come later and win, as a repeated option does.
   std::vector<std::string> rest = home;
   rest.insert(rest.end(), args.begin() + 1, args.end());
-  for (const cli::Command& c : cli::commands())
-    if (name == c.name) return c.run(rest);
+  for (const cli::Command& c : cli::commands()) {
+    if (name != c.name) continue;
+    // Every command reads or writes cp949 text: without the converter it
+    // would write "?" for every Korean character, so none runs.
+    if (!codepage::available()) {
+      std::fprintf(stderr, "quorvanta-cli %s: %s\n", c.name, msg::kNoCodec);
+      return cli::kFailure;
+    }
+    return c.run(rest);
+  }
   std::fprintf(stderr, "quorvanta-cli: unknown command '%s'\n\n", name.c_str());
   printOverview(stderr);
   return cli::kUsageError;

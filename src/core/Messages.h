@@ -49,6 +49,12 @@ inline constexpr const char* kAlreadyRunning = "이미 실행되고 있습니다
 inline constexpr const char* kUnknownFormat = "알수없는 포맷입니다.";
 inline constexpr const char* kNotReady = "준비 중입니다.";
 
+// Without the system's cp949 converter no text of the data can be shown or
+// written correctly: nothing is done. ASCII, since nothing else can be shown.
+inline constexpr const char* kNoCodec =
+    "the system's cp949 (Korean) text converter is missing: on Linux install the iconv conversion modules "
+    "(glibc's gconv, e.g. the package libc6 or glibc-gconv-extra) and try again";
+
 // The cp949 form of one of the texts above (or any UTF-8 text).
 std::string text(const char* utf8);
 // text() with its one "%s" replaced by `cp949Argument`.
