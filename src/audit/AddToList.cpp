@@ -61,7 +61,8 @@ AddOutcome addProgramFile(IptFile& audit, const std::string& path, const std::ve
     int row = -1;
     if (!auditItemRow(audit, number, table, row)) continue;
     bool same = true;
-    for (int i = 0; i < 4 && same; ++i) same = codepage::equalsNoCase(table->cell(row, kColumns[i]), fields[i]);
+    for (int i = 0; i < 4 && same; ++i)
+      same = codepage::equalsNoCase(table->cell(row, kColumns[i]), fields[i]);
     if (same) {
       AddOutcome outcome = refused(AddResult::kAlreadyRegistered, msg::kAlreadyRegistered);
       outcome.matchedNumber = number;

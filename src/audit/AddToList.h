@@ -39,5 +39,3 @@ bool auditItemRow(IptFile& audit, int number, MultiTable*& table, int& row);
 // order; empty: the order of the tables) and compares the four fields of each
 // item's row, ignoring case. Then the file's "#ADDLIST" is rewritten on disk.
 AddOutcome addProgramFile(IptFile& audit, const std::string& path, const std::vector<int>& listOrder = {});
-
-

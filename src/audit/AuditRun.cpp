@@ -71,13 +71,15 @@ std::string auditFileName(const std::string& groupName, const std::string& resul
   return groupName + "_" + resultName + ".ipt";
 }
 
-std::string headerRow() { return AppUtil::instance().loadText(61447) + "\t" + AppUtil::dateStamp(true) + "\t-"; }
+std::string headerRow() {
+  return AppUtil::instance().loadText(61447) + "\t" + AppUtil::dateStamp(true) + "\t-";
+}
 
 std::string userRow(const UserInfo& info) {
   char kind[32];
   std::snprintf(kind, sizeof kind, "\t%d\t-", info.pcKind);
-  return info.groupName + "\t" + cell(info.computerName) + "\t" + cell(info.userName) + "\t" + cell(info.pcModel) +
-         "\t" + cell(info.osText) + kind;
+  return info.groupName + "\t" + cell(info.computerName) + "\t" + cell(info.userName) + "\t" +
+         cell(info.pcModel) + "\t" + cell(info.osText) + kind;
 }
 
 void begin(IptFile& audit) { audit.headerTable().addRowText(headerRow(), "\t"); }

@@ -44,8 +44,8 @@ TEST(AuditRun, UserInformationChecks) {
     std::string resultNameAfter;
   } cases[] = {
       {"all filled in", [](AuditRun::UserInfo&) {}, "", Field::kNone, "PC01_20261223"},
-      {"no group name", [](AuditRun::UserInfo& i) { i.groupName.clear(); }, ko("회사(그룹)명을 입력해 주세요"),
-       Field::kGroupName, "PC01_20261223"},
+      {"no group name", [](AuditRun::UserInfo& i) { i.groupName.clear(); },
+       ko("회사(그룹)명을 입력해 주세요"), Field::kGroupName, "PC01_20261223"},
       {"group name before PC kind",
        [](AuditRun::UserInfo& i) {
          i.groupName.clear();
@@ -53,8 +53,8 @@ TEST(AuditRun, UserInformationChecks) {
          i.resultName.clear();
        },
        ko("회사(그룹)명을 입력해 주세요"), Field::kGroupName, ""},
-      {"no PC kind", [](AuditRun::UserInfo& i) { i.pcKind = -1; }, ko("PC 종류를 선택해 주세요"), Field::kPcKind,
-       "PC01_20261223"},
+      {"no PC kind", [](AuditRun::UserInfo& i) { i.pcKind = -1; }, ko("PC 종류를 선택해 주세요"),
+       Field::kPcKind, "PC01_20261223"},
       {"brand PC", [](AuditRun::UserInfo& i) { i.pcKind = 0; }, "", Field::kNone, "PC01_20261223"},
       {"emptied result name comes back", [](AuditRun::UserInfo& i) { i.resultName.clear(); },
        ko("파일명을 입력하세요"), Field::kResultName, "PC01_20261223"},
@@ -96,7 +96,8 @@ TEST(AuditRun, StartValuesComeFromTheSystem) {
 TEST(AuditRun, RowsAndFileName) {
   EXPECT_EQ(AuditRun::auditFileName("HQ", "PC01"), "HQ_PC01.ipt");
   const AuditRun::UserInfo info = filledIn();
-  EXPECT_EQ(AuditRun::userRow(info), ko("감사팀") + "\tPC01\tkim\tIntel Core i7\tWindows 10 Professional\t1\t-");
+  EXPECT_EQ(AuditRun::userRow(info),
+            ko("감사팀") + "\tPC01\tkim\tIntel Core i7\tWindows 10 Professional\t1\t-");
   const std::string header = AuditRun::headerRow();
   EXPECT_EQ(header.rfind("1\t", 0), 0u);
   EXPECT_EQ(header.size(), std::string("1\t20261223_101500\t-").size());
@@ -179,7 +180,8 @@ TEST_F(AddToListTest, RefusalsAndTheirMessages) {
   } cases[] = {
       {"same as a checklist product, letter case aside", rocket, AddResult::kAlreadyRegistered,
        ko("이미 등록되어 있습니다."), 2},
-      {"same as a registered application", tool, AddResult::kAlreadyRegistered, ko("이미 등록되어 있습니다."), 3},
+      {"same as a registered application", tool, AddResult::kAlreadyRegistered, ko("이미 등록되어 있습니다."),
+       3},
       {"no version information", bare, AddResult::kNoVersionInfo, ko("파일 정보가 없습니다."), -1},
   };
   for (const Case& c : cases) {
