@@ -8,7 +8,7 @@
 #include <mutex>
 #include <thread>
 
-#include "app/Document.h"
+#include "app/CQuorvanta5Doc.h"
 #include "audit/AuditRun.h"
 #include "audit/CSearchThread.h"
 #include "cli/Cli.h"

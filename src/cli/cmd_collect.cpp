@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <fstream>
 
-#include "app/Document.h"
+#include "app/CQuorvanta5Doc.h"
 #include "cli/Cli.h"
 #include "collect/Collection.h"
 #include "collect/TlsFile.h"

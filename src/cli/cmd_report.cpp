@@ -2,7 +2,7 @@
 // dialog writes them.
 #include <cstdio>
 
-#include "app/Document.h"
+#include "app/CQuorvanta5Doc.h"
 #include "cli/Cli.h"
 #include "core/AppUtil.h"
 #include "core/Codepage.h"

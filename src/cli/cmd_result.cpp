@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <random>
 
-#include "app/Document.h"
+#include "app/CQuorvanta5Doc.h"
 #include "cli/Cli.h"
 #include "core/AppUtil.h"
 #include "core/Codepage.h"

@@ -13,7 +13,7 @@
 
 #include "PeBuilder.h"
 #include "TestSupport.h"
-#include "app/Document.h"
+#include "app/CQuorvanta5Doc.h"
 #include "audit/CSearchThread.h"
 #include "core/AppUtil.h"
 #include "core/Codepage.h"

@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "UpdateFixture.h"
-#include "app/Document.h"
+#include "app/CQuorvanta5Doc.h"
 #include "core/IniFile.h"
 #include "core/Logger.h"
 #include "update/UpdateThread.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
-#include "app/Document.h"
+#include "app/CQuorvanta5Doc.h"
 #include "app/Startup.h"
 #include "core/Logger.h"
 #include "core/MasterFile.h"

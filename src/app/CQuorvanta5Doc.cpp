@@ -1,4 +1,4 @@
-#include "app/Document.h"
+#include "app/CQuorvanta5Doc.h"
 
 
 namespace {
