@@ -8,6 +8,7 @@
 #include "TestSupport.h"
 #include "core/DataFile.h"
 #include "core/Logger.h"
+#include "platform/Platform.h"
 
 using testing_support::readFile;
 using testing_support::TempDir;
@@ -177,6 +178,40 @@ TEST(SectionedFile, AFailedSaveLeavesTheOldFileWhole) {
   EXPECT_FALSE(f.save(dir.file("x.ipt")));
   chmod(dir.path().c_str(), 0700);
   EXPECT_EQ(readFile(dir.file("x.ipt")), kGood);
+}
+
+// The same through the file layer's fault seam, at every step of the save
+// (and as root too).
+TEST(SectionedFile, AFailedSaveStepLeavesTheOldFileWhole) {
+  const struct {
+    const char* label;
+    platform::FileStep step;
+    int err;
+  } cases[] = {
+      {"temporary file", platform::FileStep::Create, EACCES},
+      {"write", platform::FileStep::Write, 0},  // the stream's own error
+      {"sync", platform::FileStep::Sync, ENOSPC},
+      {"rename", platform::FileStep::Rename, EXDEV},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    writeFile(dir.file("x.ipt"), kGood);
+    SampleFile f;
+    f.list.addRow({"new", "new", "new"});
+    platform::injectFileFault(c.step, c.step == platform::FileStep::Sync ? "" : "x.ipt", 1, c.err);
+    LogCapture log;
+    EXPECT_FALSE(f.save(dir.file("x.ipt"))) << c.label;
+    platform::clearFileFaults();
+    ASSERT_EQ(log.lines().size(), 1u) << c.label;
+    if (c.err != 0)
+      EXPECT_EQ(log.lines()[0], "IPT CREATE FAIL : " + platform::errorText(c.err)) << c.label;
+    else
+      EXPECT_EQ(log.lines()[0].rfind("IPT CREATE FAIL : ", 0), 0u) << log.lines()[0];
+    EXPECT_EQ(readFile(dir.file("x.ipt")), kGood) << c.label;
+    int entries = 0;
+    for (auto& e : std::filesystem::directory_iterator(dir.path())) (void)e, ++entries;
+    EXPECT_EQ(entries, 1) << c.label << ": the temporary file is removed";
+  }
 }
 
 TEST(SectionedFile, SaveLeavesNoTemporaryFiles) {

@@ -8,6 +8,7 @@
 #include "TestSupport.h"
 #include "core/Logger.h"
 #include "data/IptFile.h"
+#include "platform/Platform.h"
 
 using testing_support::ko;
 using testing_support::readFile;
@@ -168,6 +169,20 @@ TEST(IptFile, ReadOnlyFileDoesNotLoad) {
   IptFile again;
   EXPECT_FALSE(again.load(home.file("CheckOut/IPT/ro.ipt")));
   EXPECT_EQ(log.lines(), std::vector<std::string>{"IPT FILE OPEN FAIL : Permission denied"});
+}
+
+TEST(IptFile, FileThatCannotBeOpenedForWritingDoesNotLoad) {
+  TempHome home;
+  IptFile ipt;
+  fill(ipt);
+  ASSERT_TRUE(ipt.save("ro.ipt"));
+  platform::injectFileFault(platform::FileStep::Open, "ro.ipt", 1, EACCES);
+  LogCapture log;
+  IptFile again;
+  EXPECT_FALSE(again.load(home.file("CheckOut/IPT/ro.ipt")));
+  platform::clearFileFaults();
+  EXPECT_EQ(log.lines(), std::vector<std::string>{"IPT FILE OPEN FAIL : " + platform::errorText(EACCES)});
+  EXPECT_TRUE(again.load(home.file("CheckOut/IPT/ro.ipt")));
 }
 
 TEST(IptFile, ExportText) {
