@@ -11,6 +11,7 @@ int runResult(const std::vector<std::string>& argv);
 int runReport(const std::vector<std::string>& argv);
 int runAudit(const std::vector<std::string>& argv);
 int runIdentify(const std::vector<std::string>& argv);
+int runList(const std::vector<std::string>& argv);
 int runUpdateCommand(const std::vector<std::string>& argv);
 int runAdd(const std::vector<std::string>& argv);
 
@@ -24,6 +25,7 @@ const std::vector<Command>& commands() {
       {"report", "write the report pages of a result file", runReport},
       {"audit", "audit this PC and save the audit file (.ipt)", runAudit},
       {"identify", "print the identity of program files from their version resource", runIdentify},
+      {"list", "print the numbered program list of a totals or result file", runList},
       {"add", "add program files by hand to a saved audit file's #ADDLIST", runAdd},
       {"update", "fetch the master lists that are newer on the update server", runUpdateCommand},
   };

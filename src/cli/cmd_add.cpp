@@ -5,6 +5,7 @@
 
 #include "audit/AddToList.h"
 #include "cli/Cli.h"
+#include "cli/FileKinds.h"
 #include "core/Codepage.h"
 #include "core/Logger.h"
 #include "core/Messages.h"
@@ -42,14 +43,14 @@ int runAdd(const std::vector<std::string>& argv) {
   }
   if (args.has("--help")) return usage(kUsageText, true);
   if (args.positional().size() < 2) return usage(kUsageText, false);
-  setUpHome(args);
+  const ProgramContext context = setUpHome(args);
 
   const std::string& target = args.positional()[0];
   IptFile audit;
   {
     LogCapture capture;
     if (!audit.load(target)) {
-      for (const auto& l : capture.lines()) message(l);
+      showLoadFailure(capture.lines(), FileKind::kIpt, target, context.masterKey);
       message(msg::text(msg::kDamagedFile));
       return kFailure;
     }

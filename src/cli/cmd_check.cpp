@@ -1,13 +1,16 @@
 // quorvanta-cli check FILE: load a data file or master list and tell how it
 // went: each section's row count, or the damage and the log line behind it.
+#include <cerrno>
 #include <cstdio>
 
 #include "cli/Cli.h"
 #include "cli/FileKinds.h"
 #include "core/AppUtil.h"
+#include "core/Codepage.h"
 #include "core/Logger.h"
 #include "core/Messages.h"
 #include "data/MasterList.h"
+#include "platform/Platform.h"
 
 namespace cli {
 
@@ -17,8 +20,10 @@ const char* const kUsageText =
     "\n"
     "Loads an audit (.ipt), totals (.tls) or result (.rst) file, or a master list\n"
     "(checklist, filter or package with .dat, .bak or .tmp), and prints each\n"
-    "section's row count. A file that does not load prints the log lines that\n"
-    "explain why and exits 1.\n";
+    "section's row count. A file whose name tells no kind (bad.dat, a totals\n"
+    "file without .tls) is taken for the kind its sections show. A file that\n"
+    "does not load prints the log lines that explain why, and for a damaged\n"
+    "file the marker at fault with its line, and exits 1.\n";
 }
 
 int runCheck(const std::vector<std::string>& argv) {
@@ -33,6 +38,18 @@ int runCheck(const std::vector<std::string>& argv) {
   const ProgramContext context = setUpHome(args);
   const std::string& path = args.positional()[0];
   FileKind kind = kindOf(path);
+  if (kind == FileKind::kUnknown) {
+    std::string data;
+    if (!readWholeFile(path, data)) {
+      message(msg::text(msg::kCannotRead) + codepage::nativeToCp949(path) + " (" + platform::errorText(errno) + ")");
+      return kFailure;
+    }
+    kind = kindOfContent(path, context.masterKey);
+    static const char* const kKindNames[] = {"", "an audit file", "a totals file", "a result file",
+                                             "a checklist", "a filter list", "a package list"};
+    if (kind != FileKind::kUnknown)
+      message(codepage::nativeToCp949(path) + ": read as " + kKindNames[static_cast<int>(kind)] + " by its sections");
+  }
   auto file = makeFile(kind);
   if (auto* list = dynamic_cast<MasterList*>(file.get())) list->setKey(context.masterKey);
   if (file == nullptr) {
@@ -43,7 +60,7 @@ int runCheck(const std::vector<std::string>& argv) {
   LogCapture capture;
   bool loaded = file->load(path);
   if (!loaded) {
-    for (const auto& l : capture.lines()) message(l);
+    showLoadFailure(capture.lines(), kind, path, context.masterKey);
     message(msg::text(msg::kDamagedFile));
     return kFailure;
   }

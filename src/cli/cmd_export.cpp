@@ -27,7 +27,7 @@ int runExport(const std::vector<std::string>& argv) {
   }
   if (args.has("--help")) return usage(kUsageText, true);
   if (args.positional().size() != 1 || args.value("-o").empty()) return usage(kUsageText, false);
-  setUpHome(args);
+  const ProgramContext context = setUpHome(args);
   const std::string& path = args.positional()[0];
   FileKind kind = kindOf(path);
   if (kind != FileKind::kIpt && kind != FileKind::kTls && kind != FileKind::kRst) {
@@ -37,7 +37,7 @@ int runExport(const std::vector<std::string>& argv) {
   auto file = makeFile(kind);
   LogCapture capture;
   if (file == nullptr || !file->load(path)) {
-    for (const auto& l : capture.lines()) message(l);
+    showLoadFailure(capture.lines(), kind, path, context.masterKey);
     message(msg::text(msg::kDamagedFile));
     return kFailure;
   }

@@ -4,6 +4,7 @@
 
 #include "app/CQuorvanta5Doc.h"
 #include "cli/Cli.h"
+#include "cli/FileKinds.h"
 #include "core/AppUtil.h"
 #include "core/Codepage.h"
 #include "core/Logger.h"
@@ -51,7 +52,7 @@ int runReport(const std::vector<std::string>& argv) {
   {
     LogCapture capture;
     if (!rst->load(args.positional()[0])) {
-      for (const auto& l : capture.lines()) message(l);
+      showLoadFailure(capture.lines(), FileKind::kRst, args.positional()[0], context.masterKey);
       message(msg::text(msg::kDamagedFile));
       doc.releaseRst();
       return kFailure;

@@ -6,6 +6,7 @@
 
 #include "app/CQuorvanta5Doc.h"
 #include "cli/Cli.h"
+#include "cli/FileKinds.h"
 #include "core/AppUtil.h"
 #include "core/Codepage.h"
 #include "core/Logger.h"
@@ -114,7 +115,7 @@ int runResult(const std::vector<std::string>& argv) {
   {
     LogCapture capture;
     if (!tls->load(source)) {
-      for (const auto& l : capture.lines()) message(l);
+      showLoadFailure(capture.lines(), FileKind::kTls, source, context.masterKey);
       message(msg::text(msg::kDamagedFile));
       return kFailure;
     }

@@ -97,10 +97,16 @@ TEST_F(CliTest, UsageErrorsAndHelp) {
       {{"export", "a.doc", "-o", "b"}, 2},
       {{"check", "--help"}, 0},
       {{"check", "--bogus", "x.ipt"}, 2},
-      {{"check", "notes.txt"}, 2},
+      {{"check", "notes.txt"}, 2},    // a file of no kind this program knows
+      {{"check", "missing.txt"}, 1},  // cannot be read
   };
+  writeFile(home.file("notes.txt"), "#HEADER_START\r\nnotes\r\n#HEADER_END\r\n");
   for (const auto& c : cases) {
-    auto r = runCli(c.args.empty() ? c.args : withHome(c.args));
+    std::vector<std::string> args = c.args;
+    // The files of check's cases are in the program folder.
+    if (args.size() == 2 && args[0] == "check" && args[1].find(".txt") != std::string::npos)
+      args[1] = home.file(args[1]);
+    auto r = runCli(args.empty() ? args : withHome(args));
     std::string label;
     for (const auto& a : c.args) label += a + " ";
     EXPECT_EQ(r.exitCode, c.exit) << label << r.err;

@@ -172,7 +172,8 @@ TEST_F(RoundTripCliTest, ReportWritesTheChosenPageIntoTheResultFolder) {
   writeFile(home.file("bad.rst"), "#HEADER_START\r\n");
   r = runCli(withHome({"report", home.file("bad.rst")}));
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_EQ(r.err, "RST DAMAGED\n해당 파일이 존재하지 않거나 손상되었습니다.\n");
+  EXPECT_EQ(r.err, "RST DAMAGED\n" + home.file("bad.rst") +
+                       ": #HEADER_END missing (#HEADER_START at line 1)\n해당 파일이 존재하지 않거나 손상되었습니다.\n");
   // A file where the folder should be.
   writeFile(home.file("taken"), "");
   r = runCli(withHome({"report", home.file("r.rst"), "--page", "pc", "-o", home.file("taken")}));
@@ -187,7 +188,7 @@ TEST_F(RoundTripCliTest, RefusedCountsAndMissingNamesSaveNothing) {
     const char* label;
     std::vector<std::string> args;
     int exitCode;
-    const char* err;
+    std::string err;
   } cases[] = {
       {"above the maximum", resultArgs({"--installed", "2=3"}), 1, "설치수량은 최대 2개 입니다.\n"},
       {"below one", resultArgs({"--installed", "3=0"}), 1, "설치수량은 최소 1개이상 입니다.\n"},
@@ -206,7 +207,8 @@ TEST_F(RoundTripCliTest, RefusedCountsAndMissingNamesSaveNothing) {
                  "--confirm-dept", "C", "--confirmer", "  "}),
        1, "확인자명을 입력해 주세요\n"},
       {"no names", withHome({"result", tls, "-o", home.file("r.rst")}), 1, "점검부서를 입력해 주세요\n"},
-      {"damaged totals", resultArgs({}), 1, "TLS DAMAGED\n해당 파일이 존재하지 않거나 손상되었습니다.\n"},
+      {"damaged totals", resultArgs({}), 1,
+       "TLS DAMAGED\n" + tls + ": #HEADER_END missing (#HEADER_START at line 1)\n해당 파일이 존재하지 않거나 손상되었습니다.\n"},
   };
   for (const auto& c : cases) {
     if (std::string(c.label) == "damaged totals") writeFile(tls, "#HEADER_START\r\n");
