@@ -117,7 +117,9 @@ int expectedScanSteps(const ScanSources& sources) {
 
 CSearchThread::CSearchThread(IptFile& auditFile, const ChecklistFile& checklistFile, const FilterFile* filterFile,
                              ScanSources sources)
-    : audit_(&auditFile), checklist_(&checklistFile), filter_(filterFile), sources_(std::move(sources)) {}
+    : audit_(&auditFile), checklist_(&checklistFile), filter_(filterFile), sources_(std::move(sources)) {
+  versionInfo_.setSource(sources_.versionBlocks);
+}
 
 CSearchThread::~CSearchThread() {
   stop();

@@ -30,6 +30,8 @@ class RegisteredApps;
 }  // namespace platform
 
 // What the scan looks at. Paths are native.
+class VersionBlockSource;
+
 struct ScanSources {
   std::vector<platform::Drive> drives;  // only the fixed ones are walked
   std::string windowsDir;               // without trailing separator; "" when there is none
@@ -38,6 +40,9 @@ struct ScanSources {
   // Detailed audit (every program file's version resource is read) or the
   // ordinary one; the owner resolves it from the setting "DetailSearch".
   bool detailSearch = false;
+  // Where program files' version blocks are read from; nullptr: the
+  // system's default (defaultVersionBlockSource()). Must outlive the scan.
+  VersionBlockSource* versionBlocks = nullptr;
 
   // This computer's drives, Windows directory, file system and registered
   // applications (the last owned by the returned object's `ownedApps`).

@@ -10,6 +10,7 @@
 #include "audit/FileVersionInfo.h"
 #include "audit/VersionBlock.h"
 #include "audit/PeVersionReader.h"
+#include "audit/VersionBlockSource.h"
 
 using pebuild::peImage;
 using pebuild::programFile;
@@ -231,6 +232,36 @@ TEST(VersionReader, IdentityKeys) {
   EXPECT_EQ(missing, 7);
   EXPECT_EQ(readIdentityKey(info, dir.file("does-not-exist.exe")), "");
   EXPECT_EQ(readIdentityKey(info, dir.path()), "");  // a folder
+}
+
+// A source that hands out one block for one path: the system's reader on
+// Windows, or a test's, stands in for the PE reader.
+class OneBlockSource : public VersionBlockSource {
+ public:
+  OneBlockSource(std::string path, std::string block) : path_(std::move(path)), block_(std::move(block)) {}
+  bool read(const std::string& path, std::string& block) override {
+    ++calls;
+    block = path == path_ ? block_ : std::string();
+    return !block.empty();
+  }
+  int calls = 0;
+
+ private:
+  std::string path_;
+  std::string block_;
+};
+
+TEST(VersionReader, ReadsBlocksFromTheSourceItIsGiven) {
+  pebuild::VersionSpec spec;
+  spec.translations = {{0x0412, 0x04B0}};
+  spec.tables = {{u"041204B0", {{u"CompanyName", u"ACME"}, {u"ProductName", u"Rocket"},
+                                {u"ProductVersion", u"3.1"}, {u"OriginalFilename", u"r.exe"}}}};
+  OneBlockSource source("C:\\r.exe", pebuild::versionBlock(spec));
+  FileVersionInfo info;
+  info.setSource(&source);
+  EXPECT_EQ(readIdentityKey(info, "C:\\r.exe"), "ACME\tRocket\t3\tr.exe");
+  EXPECT_EQ(readIdentityKey(info, "C:\\other.exe"), "");
+  EXPECT_EQ(source.calls, 2);
 }
 
 TEST(VersionReader, EveryTruncationFailsCleanly) {
