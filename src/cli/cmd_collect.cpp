@@ -5,6 +5,7 @@
 
 #include "app/CQuorvanta5Doc.h"
 #include "cli/Cli.h"
+#include "collect/RepeatedAudits.h"
 #include "collect/Collection.h"
 #include "collect/TlsFile.h"
 #include "core/AppUtil.h"
@@ -106,6 +107,10 @@ int runCollect(const std::vector<std::string>& argv) {
   TerminalSink sink(args.has("--stop-on-error"), capture);
   CollectOutcome outcome = collectAuditFiles(*tls, *package, paths, sink, threads);
   if (outcome.stopped) return kFailure;
+  for (const RepeatedAudit& r : repeatedAudits(paths))
+    message("warning: " + codepage::nativeToCp949(r.path) + " describes the same PC (" + r.pcName +
+            ") and start time (" + r.startTime + ") as " + codepage::nativeToCp949(r.earlierPath) +
+            ": the same audit collected twice?");
 
   capture.clear();
   if (!tls->save(target)) {
