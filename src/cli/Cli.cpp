@@ -9,6 +9,7 @@
 #include "core/AppUtil.h"
 #include "core/Codepage.h"
 #include "core/Logger.h"
+#include "platform/Files.h"
 
 namespace cli {
 
@@ -87,17 +88,10 @@ ProgramContext setUpHome(const Args& args) {
 }
 
 bool readWholeFile(const std::string& path, std::string& data) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) return false;
-  data.clear();
-  char buffer[1 << 16];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) data.append(buffer, n);
-  const bool failed = std::ferror(f) != 0;
-  const int err = errno;
-  std::fclose(f);
+  int err = 0;
+  const bool ok = platform::readFile(path, data, err);
   errno = err;
-  return !failed;
+  return ok;
 }
 
 void message(const std::string& cp949Text) {

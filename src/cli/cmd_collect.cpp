@@ -1,7 +1,6 @@
 // quorvanta-cli collect [-o OUT.tls] IPT...: audit files folded into a totals
 // file, as the aggregation view's collect button does it.
 #include <cstdio>
-#include <fstream>
 
 #include "app/CQuorvanta5Doc.h"
 #include "cli/Cli.h"
@@ -12,6 +11,7 @@
 #include "core/Codepage.h"
 #include "core/Logger.h"
 #include "core/Messages.h"
+#include "platform/Files.h"
 
 namespace cli {
 
@@ -32,14 +32,18 @@ const char* const kUsageText =
     "than the machine has cores, at most 8; 0 reads each file in its turn).\n";
 
 bool readList(const std::string& path, std::vector<std::string>& paths) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::string line;
-  while (std::getline(in, line)) {
+  std::string text;
+  int err = 0;
+  if (!platform::readFile(path, text, err)) return false;
+  for (size_t pos = 0; pos < text.size();) {
+    size_t lf = text.find('\n', pos);
+    if (lf == std::string::npos) lf = text.size();
+    std::string line = text.substr(pos, lf - pos);
+    pos = lf + 1;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (!line.empty()) paths.push_back(line);
   }
-  return !in.bad();
+  return true;
 }
 
 class TerminalSink : public CollectSink {
