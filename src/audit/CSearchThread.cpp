@@ -8,6 +8,8 @@
 #include "data/IdentityKey.h"
 #include "data/IptFile.h"
 #include "platform/FileFinder.h"
+#include "platform/Path.h"
+#include "platform/Platform.h"
 #include "platform/RegisteredApps.h"
 
 namespace {
@@ -168,7 +170,7 @@ void CSearchThread::scanDrives() {
     if (!isRunning()) break;
     if (d.type != platform::DriveType::Fixed) continue;
     auto finder = sources_.fileSystem->openFolder(d.root);
-    if (finder) scanFolder(*finder, stripTrailingSeparators(d.root), true);
+    if (finder) scanFolder(std::move(finder), stripTrailingSeparators(d.root));
   }
 }
 
@@ -177,46 +179,74 @@ bool CSearchThread::isExcludedFolder(const std::string& path) const {
          (!profilesDir_.empty() && sameNoCase(path, profilesDir_));
 }
 
-void CSearchThread::scanFolder(platform::FileFinder& finder, const std::string& folder, bool isRoot) {
-  if (!isRunning()) return;
-  while (finder.next()) {
-    if (!finder.isDots()) {
-      const std::string& name = finder.name();
-      const bool isFolder = finder.isFolder();
-      const bool isProgram = !isFolder && finder.isFile() && sameNoCase(AppUtil::fileExtension(name), ".exe");
-      // The attributes are asked for only where they change anything: a
-      // skipped entry is neither counted nor looked into.
-      if (!((isRoot || isFolder || isProgram) && (finder.isCompressed() || finder.isTemporary()))) {
-        if (isRoot) progressDialog_->step();
-        if (isFolder) {
-          const std::string path = childPath(folder, name);
-          if (!isExcludedFolder(path)) {
-            progressDialog_->folderText(codepage::nativeToCp949(path));
-            // A folder that cannot be listed (no access, another file
-            // system, a link) is passed over.
-            if (auto child = finder.openFolder()) scanFolder(*child, path, false);
-          }
-        } else if (isProgram) {
-          checkProgramFile(name, childPath(folder, name), folder);
-        }
-      }
+void CSearchThread::scanFolder(std::unique_ptr<platform::FileFinder> root, const std::string& rootPath) {
+  // Depth first without recursion: one listing per level and one path text
+  // that grows and shrinks on the way down and up, so a walk's memory grows
+  // linearly with its depth and no stack runs out in a deep tree.
+  struct Level {
+    std::unique_ptr<platform::FileFinder> finder;
+    size_t pathLength;  // of the folder's path
+  };
+  std::vector<Level> levels;
+  std::string path = rootPath;
+  levels.push_back({std::move(root), path.size()});
+  while (!levels.empty() && isRunning()) {
+    const size_t folderLength = levels.back().pathLength;
+    path.resize(folderLength);
+    platform::FileFinder& finder = *levels.back().finder;
+    if (!finder.next()) {
+      levels.pop_back();
+      continue;
     }
-    if (!isRunning()) break;
+    if (finder.isDots()) continue;
+    const bool isRoot = levels.size() == 1;
+    const std::string& name = finder.name();
+    const bool isFolder = finder.isFolder();
+    const bool isProgram = !isFolder && finder.isFile() && sameNoCase(AppUtil::fileExtension(name), ".exe");
+    // The attributes are asked for only where they change anything: a
+    // skipped entry is neither counted nor looked into.
+    if ((isRoot || isFolder || isProgram) && (finder.isCompressed() || finder.isTemporary())) continue;
+    if (isRoot) progressDialog_->step();
+    if (!isFolder && !isProgram) continue;
+    if (path.empty() || !platform::path::isSeparator(path.back())) path += platform::path::separator();
+    path += name;
+    if (isFolder) {
+      if (isExcludedFolder(path)) continue;
+      progressDialog_->folderText(codepage::nativeToCp949(path));
+      // Another file system or a link is passed over on purpose; a folder
+      // that cannot be listed is logged, so nothing is hidden silently.
+      std::unique_ptr<platform::FileFinder> child = finder.openFolder();
+      if (child) {
+        levels.push_back({std::move(child), path.size()});
+      } else if (finder.openFolderError() != 0) {
+        Logger::instance().write("a folder could not be examined: " + codepage::nativeToCp949(path) + " (" +
+                                 platform::errorText(finder.openFolderError()) + ")");
+      }
+    } else {
+      checkProgramFile(name, path, finder.openablePath(path), path.substr(0, folderLength));
+    }
   }
 }
 
 void CSearchThread::checkProgramFile(const std::string& name, const std::string& path,
-                                     const std::string& folder) {
+                                     const std::string& openable, const std::string& folder) {
   const std::string exeName = codepage::nativeToCp949(name);
   progressDialog_->fileText(exeName);
   std::string key;
+  bool read = false;
   if (detail_) {
     int missing = 0;
-    key = readIdentityKeyCounting(versionInfo_, path, missing);
+    read = true;
+    key = readIdentityKeyCounting(versionInfo_, openable, missing);
     if (missing >= 3 && checklist_->findByExe(exeName) < 0) key.clear();
   } else if (checklist_->findByExe(exeName) >= 0) {
-    key = readIdentityKey(versionInfo_, path);
+    read = true;
+    key = readIdentityKey(versionInfo_, openable);
   }
+  // A file without version information leaves no trace; one that could not
+  // be opened at all is logged.
+  if (read && key.empty() && !platform::isRegularFile(openable))
+    Logger::instance().write("a file could not be examined: " + codepage::nativeToCp949(path));
   if (key.empty()) return;
 
   std::string rowText;

@@ -90,8 +90,11 @@ class CSearchThread {
 
  private:
   void scanDrives();
-  void scanFolder(platform::FileFinder& finder, const std::string& folder, bool isRoot);
-  void checkProgramFile(const std::string& name, const std::string& path, const std::string& folder);
+  // Walks the drive root listed by `root` (its path `rootPath`).
+  void scanFolder(std::unique_ptr<platform::FileFinder> root, const std::string& rootPath);
+  // `openable`: the path by which the file at `path` is read.
+  void checkProgramFile(const std::string& name, const std::string& path, const std::string& openable,
+                        const std::string& folder);
   void searchAppPaths();
   void auditAppPath(const std::string& name);
   bool isExcludedFolder(const std::string& path) const;

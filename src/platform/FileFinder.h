@@ -30,8 +30,19 @@ class FileFinder {
   virtual bool isSystem() const = 0;
 
   // A listing of the current entry, which must be a folder on the same file
-  // system as this one; nullptr when it is not, or cannot be listed.
+  // system as this one; nullptr when it is not, or cannot be listed. While
+  // the returned listing is open, this one is used no further (a walk goes
+  // depth first); it may lend its handle to the child meanwhile.
   virtual std::unique_ptr<FileFinder> openFolder() = 0;
+  // Why the last openFolder() gave nullptr: an error number when the folder
+  // could not be listed (no access, too many open files, ...); 0 when it is
+  // not walked on purpose (no folder, a link, another file system).
+  virtual int openFolderError() const { return 0; }
+  // A native path by which the current entry can be opened while this
+  // listing is open, given its full path: the full path itself, or a shorter
+  // one through the folder's open handle where the full path is too long
+  // for the system to open.
+  virtual std::string openablePath(const std::string& fullPath) const { return fullPath; }
 };
 
 // One file found by its path.

@@ -4,8 +4,14 @@
 // of registered applications.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -468,6 +474,143 @@ TEST_F(ScanTest, StopDuringTheRegistrySearch) {
   EXPECT_EQ(worker.run(), ScanResult::Cancel);
   EXPECT_EQ(keyRows().size(), 1u);  // the entry in progress is finished
   EXPECT_EQ(apps_.closed, 1);
+}
+
+#ifndef _WIN32
+
+// A chain of folders `names` below the folder `top`, made and removed through
+// handles, so that its length is no limit; the program file `file` lies in
+// the last folder.
+class FolderChain {
+ public:
+  FolderChain(const std::string& top, std::vector<std::string> names, const std::string& fileName,
+              const std::string& bytes)
+      : top_(top), names_(std::move(names)), fileName_(fileName) {
+    int fd = open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (const std::string& n : names_) {
+      mkdirat(fd, n.c_str(), 0755);
+      const int next = openat(fd, n.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      close(fd);
+      fd = next;
+    }
+    const int file = openat(fd, fileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    made_ = file >= 0 && write(file, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    if (file >= 0) close(file);
+    close(fd);
+  }
+  ~FolderChain() {
+    // Down to the last folder, then up again removing each.
+    std::vector<int> fds = {open(top_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    for (const std::string& n : names_) fds.push_back(openat(fds.back(), n.c_str(), O_RDONLY | O_DIRECTORY));
+    unlinkat(fds.back(), fileName_.c_str(), 0);
+    for (size_t i = names_.size(); i > 0; --i) {
+      close(fds[i]);
+      unlinkat(fds[i - 1], names_[i - 1].c_str(), AT_REMOVEDIR);
+    }
+    close(fds[0]);
+  }
+  bool made() const { return made_; }
+  std::string folder() const {
+    std::string path = top_;
+    for (const std::string& n : names_) path += "/" + n;
+    return path;
+  }
+
+ private:
+  std::string top_;
+  std::vector<std::string> names_;
+  std::string fileName_;
+  bool made_ = false;
+};
+
+// The open-file limit lowered for the life of the object.
+class OpenFileLimit {
+ public:
+  explicit OpenFileLimit(rlim_t files) {
+    getrlimit(RLIMIT_NOFILE, &previous_);
+    rlimit lower = previous_;
+    lower.rlim_cur = files;
+    setrlimit(RLIMIT_NOFILE, &lower);
+  }
+  ~OpenFileLimit() { setrlimit(RLIMIT_NOFILE, &previous_); }
+
+ private:
+  rlimit previous_{};
+};
+
+TEST_F(ScanTest, ProgramFilesDeepInTheTreeOrBehindLongPathsAreExamined) {
+  const std::string program = pebuild::programFile("ACME Corp", "Rocket", "5", "rocket.exe");
+  struct Case {
+    const char* label;
+    std::vector<std::string> names;
+    rlim_t openFiles;  // 0: the limit as it is
+  } cases[] = {
+      // Deeper than the open-file limit (the walk once held a folder open
+      // at every level).
+      {"300 levels under a limit of 64 open files", std::vector<std::string>(300, "d"), 64},
+      // A full path of about 5,000 bytes, beyond what the system opens.
+      {"a path longer than PATH_MAX", std::vector<std::string>(20, std::string(240, 'p')), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    FolderChain chain(root_, c.names, "rocket.exe", program);
+    ASSERT_TRUE(chain.made());
+    ScanSources s = sources(false);
+    s.fileSystem = &platform::localFileSystem();
+    auto made = worker(s);
+    ASSERT_TRUE(made);
+    LogCapture log;
+    {
+      std::unique_ptr<OpenFileLimit> limit;
+      if (c.openFiles != 0) limit = std::make_unique<OpenFileLimit>(c.openFiles);
+      EXPECT_EQ(made->run(), ScanResult::Ok);
+    }
+    EXPECT_EQ(found(), (std::vector<std::string>{"1001 " + chain.folder()}));
+    EXPECT_TRUE(log.lines().empty()) << log.lines().front();
+  }
+}
+
+#endif
+
+// Listings that can say why a folder or a file cannot be examined.
+class Unreadable : public platform::FileSystem {
+ public:
+  class Finder : public platform::FileFinder {
+   public:
+    bool next() override { return ++at_ < 2; }
+    const std::string& name() const override { return names_[at_]; }
+    bool isDots() const override { return false; }
+    bool isFolder() const override { return at_ == 0; }
+    bool isFile() const override { return at_ == 1; }
+    bool isCompressed() const override { return false; }
+    bool isTemporary() const override { return false; }
+    bool isSystem() const override { return false; }
+    std::unique_ptr<platform::FileFinder> openFolder() override { return nullptr; }
+    int openFolderError() const override { return EACCES; }
+    std::string openablePath(const std::string& fullPath) const override { return fullPath + ".gone"; }
+
+   private:
+    std::string names_[2] = {"locked", "rocket.exe"};
+    int at_ = -1;
+  };
+  std::unique_ptr<platform::FileFinder> openFolder(const std::string&) override {
+    return std::make_unique<Finder>();
+  }
+  bool findFile(const std::string&, platform::FoundFile&) override { return false; }
+};
+
+TEST_F(ScanTest, WhatCannotBeExaminedIsLogged) {
+  Unreadable unreadable;
+  ScanSources s = sources(false);
+  s.fileSystem = &unreadable;
+  auto made = worker(s);
+  ASSERT_TRUE(made);
+  LogCapture log;
+  EXPECT_EQ(made->run(), ScanResult::Ok);
+  EXPECT_EQ(log.lines(), (std::vector<std::string>{
+                             "a folder could not be examined: " + root_ + "/locked (Permission denied)",
+                             "a file could not be examined: " + root_ + "/rocket.exe",
+                         }));
 }
 
 }  // namespace
