@@ -6,6 +6,8 @@
 #include "cli/Cli.h"
 #include "cli/FileKinds.h"
 #include "core/AppUtil.h"
+#include "result/ResultPaths.h"
+#include "core/AppUtil.h"
 #include "core/Codepage.h"
 #include "core/Logger.h"
 #include "core/Messages.h"
@@ -21,8 +23,10 @@ const char* const kUsageText =
     "Writes report pages (HTML, cp949) of the result file RST and prints their\n"
     "paths: check (the confirmation table), check-prices (the same with consumer\n"
     "prices), sw (usage per program), pc (usage per PC) or all of them (the\n"
-    "default). The pages go into DIR, by default the program folder's\n"
-    "CheckOut/RST; an existing page is replaced.\n";
+    "default). The pages go into DIR, by default the folder of the program\n"
+    "folder's CheckOut/RST named after RST (CheckOut/RST/r1 for r1.rst), so\n"
+    "that the pages of two results never replace each other; an existing page\n"
+    "of the same result is replaced.\n";
 
 }  // namespace
 
@@ -34,7 +38,11 @@ int runReport(const std::vector<std::string>& argv) {
     return usage(kUsageText, false);
   }
   if (args.has("--help")) return usage(kUsageText, true);
-  if (args.positional().size() != 1) return usage(kUsageText, false);
+  if (args.positional().size() != 1) {
+    std::fprintf(stderr, "quorvanta-cli report: %s\n",
+                 args.positional().empty() ? "RST is missing" : "one RST at a time");
+    return usage(kUsageText, false);
+  }
   const std::string page = args.value("--page", "all");
   std::vector<ReportPage> pages;
   if (page == "check" || page == "all") pages.push_back(ReportPage::kCheckTable);
@@ -59,7 +67,12 @@ int runReport(const std::vector<std::string>& argv) {
     }
   }
 
-  ReportPages writer(*rst, args.value("-o"));
+  std::string folder = args.value("-o");
+  if (folder.empty()) {
+    folder = reportFolderFor(args.positional()[0]);
+    AppUtil::createFolderPath(folder);  // a failure shows when the first page cannot be written
+  }
+  ReportPages writer(*rst, folder);
   int exit = kOk;
   for (ReportPage p : pages) {
     const std::string path = writer.makePage(p);

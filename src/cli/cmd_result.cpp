@@ -14,25 +14,30 @@
 #include "result/CompanyInfo.h"
 #include "result/ResultBuilder.h"
 #include "result/ResultGrid.h"
+#include "result/ResultPaths.h"
 
 namespace cli {
 
 namespace {
 
 const char* const kUsageText =
-    "usage: quorvanta-cli result TLS -o OUT.rst [--select default|all|N,N,...]\n"
-    "         --check-dept TEXT --checker TEXT --confirm-dept TEXT --confirmer TEXT\n"
-    "         [--memo TEXT] [--installed N=COUNT]... [--licensed N=COUNT]...\n"
-    "         [--seed N] [--home DIR]\n"
+    "usage: quorvanta-cli result TLS --check-dept TEXT --checker TEXT\n"
+    "         --confirm-dept TEXT --confirmer TEXT [-o OUT.rst]\n"
+    "         [--select default|all|N,N,...] [--memo TEXT]\n"
+    "         [--installed N=COUNT]... [--licensed N=COUNT]... [--seed N] [--home DIR]\n"
     "\n"
-    "Builds a result from the totals file TLS and saves it as OUT.rst.\n"
+    "Builds a result from the totals file TLS and saves it as OUT.rst, by\n"
+    "default as CheckOut/RST/<name of TLS>.rst in the program folder (with _2,\n"
+    "_3 ... when that name is taken); prints the path.\n"
     "  --select   which programs of the totals' program list go into the result:\n"
     "             default (all but the registered programs), all, or the\n"
     "             numbers (\"순번\") of the program list, e.g. 1,3,4\n"
+    "             (quorvanta-cli list TLS shows them)\n"
     "  --installed N=COUNT, --licensed N=COUNT\n"
     "             set the install or licensed count of the row numbered N in the\n"
     "             result's program list, in the order given, by the rules of the\n"
-    "             result view's grid; a refused count prints the grid's message\n"
+    "             result view's grid (quorvanta-cli list OUT.rst shows the numbers);\n"
+    "             a refused count names its option and prints the grid's message\n"
     "             and exits 1. Lowering an install count sets installations\n"
     "             aside at random (--seed N makes the choice repeatable).\n"
     "  --check-dept, --checker, --confirm-dept, --confirmer\n"
@@ -96,7 +101,12 @@ int runResult(const std::vector<std::string>& argv) {
     return usage(kUsageText, false);
   }
   if (args.has("--help")) return usage(kUsageText, true);
-  if (args.positional().size() != 1 || args.value("-o").empty()) return usage(kUsageText, false);
+  if (args.positional().size() != 1) {
+    std::fprintf(stderr, "quorvanta-cli result: %s\n",
+                 args.positional().empty() ? "TLS is missing" : "one TLS at a time");
+    return usage(kUsageText, false);
+  }
+  if (args.has("-o") && args.value("-o").empty()) return fail("-o needs a file name", "");
   const std::string seedText = args.value("--seed");
   if (args.has("--seed") && !allDigits(seedText)) return fail("--seed needs a number: ", seedText);
   const auto edits = countEdits(argv);
@@ -150,6 +160,8 @@ int runResult(const std::vector<std::string>& argv) {
     // The grid's editor takes digits only.
     if (!count.empty() && !allDigits(count)) return fail("a count is digits only: ", edit);
     if (!grid.validateAndStore(row, column, count, text)) {
+      std::fprintf(stderr, "quorvanta-cli result: %s %s refused\n",
+                   column == ResultGrid::kInstall ? "--installed" : "--licensed", edit.c_str());
       message(text);
       return kFailure;
     }
@@ -164,11 +176,21 @@ int runResult(const std::vector<std::string>& argv) {
   if (args.has("--memo")) info.memo = codepage::terminalToCp949(args.value("--memo"));
   CompanyInfo::Box focus = CompanyInfo::kNoBox;
   if (!info.checkRequired(text, focus)) {
+    const char* option = focus == CompanyInfo::kCheckDeptBox     ? "--check-dept"
+                         : focus == CompanyInfo::kCheckerBox     ? "--checker"
+                         : focus == CompanyInfo::kConfirmDeptBox ? "--confirm-dept"
+                                                                 : "--confirmer";
+    std::fprintf(stderr, "quorvanta-cli result: %s is missing or blank\n", option);
     message(text);
     return kFailure;
   }
 
-  const std::string target = args.value("-o");
+  std::string target = args.value("-o");
+  if (target.empty()) target = defaultResultPath(source);
+  if (target.empty()) {
+    message(msg::text(msg::kCannotMakeFolder) + codepage::nativeToCp949(RstFile::folder()));
+    return kFailure;
+  }
   LogCapture capture;
   if (!saveResultFile(*rst, info, target, text)) {
     for (const auto& l : capture.lines()) message(l);

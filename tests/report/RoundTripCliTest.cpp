@@ -165,8 +165,8 @@ TEST_F(RoundTripCliTest, ReportWritesTheChosenPageIntoTheResultFolder) {
   ASSERT_EQ(runCli(resultArgs({})).exitCode, 0);
   auto r = runCli(withHome({"report", home.file("r.rst"), "--page", "sw"}));
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(r.out, home.path() + "/CheckOut/RST/SW별 사용현황.html\n");
-  EXPECT_FALSE(exists(home.path() + "/CheckOut/RST/PC별 사용현황.html"));
+  EXPECT_EQ(r.out, home.path() + "/CheckOut/RST/r/SW별 사용현황.html\n");
+  EXPECT_FALSE(exists(home.path() + "/CheckOut/RST/r/PC별 사용현황.html"));
 
   EXPECT_EQ(runCli(withHome({"report", home.file("r.rst"), "--page", "prices"})).exitCode, 2);
   writeFile(home.file("bad.rst"), "#HEADER_START\r\n");
@@ -190,12 +190,16 @@ TEST_F(RoundTripCliTest, RefusedCountsAndMissingNamesSaveNothing) {
     int exitCode;
     std::string err;
   } cases[] = {
-      {"above the maximum", resultArgs({"--installed", "2=3"}), 1, "설치수량은 최대 2개 입니다.\n"},
-      {"below one", resultArgs({"--installed", "3=0"}), 1, "설치수량은 최소 1개이상 입니다.\n"},
+      {"above the maximum", resultArgs({"--installed", "2=3"}), 1,
+       "quorvanta-cli result: --installed 2=3 refused\n설치수량은 최대 2개 입니다.\n"},
+      {"below one", resultArgs({"--installed", "3=0"}), 1,
+       "quorvanta-cli result: --installed 3=0 refused\n설치수량은 최소 1개이상 입니다.\n"},
       {"below the licensed", resultArgs({"--licensed", "3=1", "--installed", "3=0"}), 1,
-       "설치수량이 정품수량 보다 작습니다.\n"},
-      {"licensed above", resultArgs({"--licensed", "4=2"}), 1, "정품수량이 설치수량 큼니다.\n"},
-      {"empty count", resultArgs({"--installed", "2="}), 1, "수량을 입력해 주세요.\n"},
+       "quorvanta-cli result: --installed 3=0 refused\n설치수량이 정품수량 보다 작습니다.\n"},
+      {"licensed above", resultArgs({"--licensed", "4=2"}), 1,
+       "quorvanta-cli result: --licensed 4=2 refused\n정품수량이 설치수량 큼니다.\n"},
+      {"empty count", resultArgs({"--installed", "2="}), 1,
+       "quorvanta-cli result: --installed 2= refused\n수량을 입력해 주세요.\n"},
       {"no such row", resultArgs({"--installed", "9=1"}), 2,
        "quorvanta-cli result: no row with this number in the result's program list: 9\n"},
       {"not a count", resultArgs({"--licensed", "3=x"}), 2,
@@ -205,8 +209,9 @@ TEST_F(RoundTripCliTest, RefusedCountsAndMissingNamesSaveNothing) {
       {"no confirmer",
        withHome({"result", tls, "-o", home.file("r.rst"), "--check-dept", "A", "--checker", "B",
                  "--confirm-dept", "C", "--confirmer", "  "}),
-       1, "확인자명을 입력해 주세요\n"},
-      {"no names", withHome({"result", tls, "-o", home.file("r.rst")}), 1, "점검부서를 입력해 주세요\n"},
+       1, "quorvanta-cli result: --confirmer is missing or blank\n확인자명을 입력해 주세요\n"},
+      {"no names", withHome({"result", tls, "-o", home.file("r.rst")}), 1,
+       "quorvanta-cli result: --check-dept is missing or blank\n점검부서를 입력해 주세요\n"},
       {"damaged totals", resultArgs({}), 1,
        "TLS DAMAGED\n" + tls + ": #HEADER_END missing (#HEADER_START at line 1)\n해당 파일이 존재하지 않거나 손상되었습니다.\n"},
   };
@@ -241,6 +246,26 @@ TEST_F(RoundTripCliTest, SelectionAndRandomSettingAside) {
   ASSERT_EQ(runCli(resultArgs({"--installed", "2=1", "--seed", "5", "-o", home.file("again.rst")})).exitCode,
             0);
   EXPECT_EQ(readFile(home.file("again.rst")), text);
+}
+
+TEST_F(RoundTripCliTest, WithoutOutputResultsAndPagesGetPlacesOfTheirOwn) {
+  std::vector<std::string> args = resultArgs({});
+  args.erase(args.begin() + 2, args.begin() + 4);  // no -o
+  const std::string folder = home.path() + "/CheckOut/RST/";
+  auto first = runCli(args);
+  ASSERT_EQ(first.exitCode, 0) << first.err;
+  EXPECT_EQ(first.out, folder + "all.rst\n");
+  auto second = runCli(args);  // a second result from the same totals keeps the first
+  ASSERT_EQ(second.exitCode, 0) << second.err;
+  EXPECT_EQ(second.out, folder + "all_2.rst\n");
+  EXPECT_TRUE(exists(folder + "all.rst"));
+
+  for (const char* name : {"all", "all_2"}) {
+    SCOPED_TRACE(name);
+    auto r = runCli(withHome({"report", folder + name + ".rst", "--page", "pc"}));
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, folder + name + "/PC별 사용현황.html\n");
+  }
 }
 
 }  // namespace

@@ -1,0 +1,31 @@
+#include "result/ResultPaths.h"
+
+#include "core/AppUtil.h"
+#include "platform/Files.h"
+#include "result/RstFile.h"
+
+namespace {
+
+// The file name of `path` without its folder and its extension.
+std::string stem(const std::string& path) {
+  const size_t slash = path.find_last_of("/\\");
+  std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1);
+  const size_t dot = name.find_last_of('.');
+  if (dot != std::string::npos && dot > 0) name.resize(dot);
+  return name.empty() ? "result" : name;
+}
+
+}  // namespace
+
+std::string defaultResultPath(const std::string& totalsPath) {
+  const std::string folder = RstFile::folder();
+  if (!AppUtil::createFolderPath(folder) && !platform::isDirectory(folder)) return "";
+  const std::string base = folder + "/" + stem(totalsPath);
+  std::string path = base + ".rst";
+  for (int n = 2; platform::pathExists(path); ++n) path = base + "_" + std::to_string(n) + ".rst";
+  return path;
+}
+
+std::string reportFolderFor(const std::string& resultPath) {
+  return RstFile::folder() + "/" + stem(resultPath);
+}

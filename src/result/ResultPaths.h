@@ -1,0 +1,18 @@
+// Where a result and its report pages go when the user names no place: into
+// the program folder's CheckOut/RST, under names taken from the files they
+// come from, so that one result never takes another's name or pages.
+#pragma once
+
+#include <string>
+
+// The native path for a new result built from the totals file at
+// `totalsPath`: CheckOut/RST/<totals name>.rst, or <totals name>_2.rst,
+// _3.rst ... when that name is taken (the folder is made when missing). The
+// totals name is the file name without its extension. "" when the folder
+// cannot be made.
+std::string defaultResultPath(const std::string& totalsPath);
+
+// The native folder for the report pages of the result file at
+// `resultPath`: CheckOut/RST/<result name> (not made here; the page writer
+// makes it).
+std::string reportFolderFor(const std::string& resultPath);
