@@ -109,14 +109,20 @@ std::unique_ptr<DataFile> makeFile(FileKind kind) {
   }
 }
 
-bool exportFile(DataFile& file, FileKind kind, const std::string& target) {
+bool exportFile(DataFile& file, FileKind kind, const std::string& target, bool workbook) {
   switch (kind) {
-    case FileKind::kIpt:
-      return static_cast<IptFile&>(file).exportText(target);
-    case FileKind::kTls:
-      return static_cast<TlsFile&>(file).exportText(target);
-    case FileKind::kRst:
-      return static_cast<RstFile&>(file).exportText(target);
+    case FileKind::kIpt: {
+      auto& ipt = static_cast<IptFile&>(file);
+      return workbook ? ipt.exportXlsx(target) : ipt.exportText(target);
+    }
+    case FileKind::kTls: {
+      auto& tls = static_cast<TlsFile&>(file);
+      return workbook ? tls.exportXlsx(target) : tls.exportText(target);
+    }
+    case FileKind::kRst: {
+      auto& rst = static_cast<RstFile&>(file);
+      return workbook ? rst.exportXlsx(target) : rst.exportText(target);
+    }
     default:
       return false;
   }

@@ -27,6 +27,7 @@ void showLoadFailure(const std::vector<std::string>& logLines, FileKind kind, co
 // A fresh, empty object of the kind (nullptr for kUnknown).
 std::unique_ptr<DataFile> makeFile(FileKind kind);
 // Writes the spreadsheet text of a loaded file; false when the kind has none.
-bool exportFile(DataFile& file, FileKind kind, const std::string& target);
+// With `workbook` an .xlsx workbook of the same rows instead.
+bool exportFile(DataFile& file, FileKind kind, const std::string& target, bool workbook = false);
 
 }  // namespace cli

@@ -1,4 +1,4 @@
-// quorvanta-cli export FILE -o OUT: the spreadsheet text of a data file.
+// quorvanta-cli export FILE -o OUT [--xlsx]: the spreadsheet text or workbook of a data file.
 #include <cstdio>
 
 #include "cli/Cli.h"
@@ -12,16 +12,18 @@ namespace cli {
 
 namespace {
 const char* const kUsageText =
-    "usage: quorvanta-cli export FILE -o OUT [--home DIR]\n"
+    "usage: quorvanta-cli export FILE -o OUT [--xlsx] [--home DIR]\n"
     "\n"
     "Writes the tab-separated spreadsheet text (cp949, CR LF) of an audit (.ipt),\n"
-    "totals (.tls) or result (.rst) file, chosen by the file's extension.\n";
+    "totals (.tls) or result (.rst) file, chosen by the file's extension.\n"
+    "With --xlsx, or when OUT ends in .xlsx, an .xlsx workbook of the same rows\n"
+    "instead (Korean text as text, counts as numbers).\n";
 }
 
 int runExport(const std::vector<std::string>& argv) {
   Args args;
   std::string error;
-  if (!args.parse(argv, {"-o"}, {}, error)) {
+  if (!args.parse(argv, {"-o"}, {"--xlsx"}, error)) {
     std::fprintf(stderr, "quorvanta-cli export: %s\n", error.c_str());
     return usage(kUsageText, false);
   }
@@ -41,7 +43,9 @@ int runExport(const std::vector<std::string>& argv) {
     message(msg::text(msg::kDamagedFile));
     return kFailure;
   }
-  if (!exportFile(*file, kind, args.value("-o"))) {
+  const std::string& target = args.value("-o");
+  const bool workbook = args.has("--xlsx") || codepage::toLower(AppUtil::fileExtension(target)) == ".xlsx";
+  if (!exportFile(*file, kind, target, workbook)) {
     for (const auto& l : capture.lines()) message(l);
     message(msg::text(msg::kSaveFailed));
     return kFailure;

@@ -8,7 +8,8 @@
 #include "core/Codepage.h"
 #include "core/Logger.h"
 #include "core/SafeFile.h"
-#include "core/SpreadsheetText.h"
+#include "core/Sheet.h"
+#include "core/XlsxFile.h"
 #include "data/IdentityKey.h"
 #include "data/IptFile.h"
 #include "data/PackageFile.h"
@@ -256,34 +257,47 @@ bool TlsFile::save(const std::string& path) { return writeStream(path, "TLS"); }
 
 void TlsFile::dropIndexes() { indexes_ = std::make_unique<Indexes>(); }
 
-bool TlsFile::exportText(const std::string& path) {
-  std::string out;
-  out += codepage::ko("구분\t저작권사\t프로그램명\t버전\t원본파일명\t설치갯수\t비고\r\n");
-  auto line = [&out](std::initializer_list<std::string_view> fields) {
-    bool first = true;
-    for (std::string_view f : fields) {
-      if (!first) out += '\t';
-      spreadsheet::appendCell(out, f);
-      first = false;
-    }
-    out += "\r\n";
+Sheet TlsFile::exportSheet() const {
+  Sheet sheet;
+  sheet.name = "TLS";
+  sheet.addRow({codepage::ko("구분"), codepage::ko("저작권사"), codepage::ko("프로그램명"), codepage::ko("버전"),
+                codepage::ko("원본파일명"), codepage::ko("설치갯수"), codepage::ko("비고")});
+  auto line = [&sheet](std::string_view kind, std::string_view company, std::string_view product,
+                       std::string_view version, std::string_view original, std::string_view count,
+                       std::string_view remark) {
+    sheet.addRow({kind, company, product, version, original});
+    sheet.addCell(count, true);
+    sheet.addCell(remark);
   };
   for (int r = 0; r < packages_.rowCount(); ++r)
-    line({"0", packages_.cell(r, col::kCompany), packages_.cell(r, col::kProduct), "-", "-",
-          packages_.cell(r, col::kCount), ""});
+    line("0", packages_.cell(r, col::kCompany), packages_.cell(r, col::kProduct), "-", "-",
+         packages_.cell(r, col::kCount), "");
   for (int r = 0; r < swList_.rowCount(); ++r)
-    line({"1", swList_.cell(r, col::kDispCompany), swList_.cell(r, col::kDispProduct),
-          swList_.cell(r, col::kVersion), swList_.cell(r, col::kOriginalFile), swList_.cell(r, col::kCount),
-          swList_.cell(r, col::kGubun) == "2" ? "MAC" : ""});
-  for (MultiTable* t : {&keyList_, &addList_}) {
+    line("1", swList_.cell(r, col::kDispCompany), swList_.cell(r, col::kDispProduct),
+         swList_.cell(r, col::kVersion), swList_.cell(r, col::kOriginalFile), swList_.cell(r, col::kCount),
+         swList_.cell(r, col::kGubun) == "2" ? "MAC" : "");
+  for (const MultiTable* t : {&keyList_, &addList_}) {
     const char* kind = t == &keyList_ ? "2" : "3";
     for (int r = 0; r < t->rowCount(); ++r)
-      line({kind, t->cell(r, col::kCompany), t->cell(r, col::kProduct), t->cell(r, col::kVersion),
-            t->cell(r, col::kOriginalFile), t->cell(r, col::kCount), ""});
+      line(kind, t->cell(r, col::kCompany), t->cell(r, col::kProduct), t->cell(r, col::kVersion),
+           t->cell(r, col::kOriginalFile), t->cell(r, col::kCount), "");
   }
-  int err = SafeFile::writeAll(path, out);
+  return sheet;
+}
+
+bool TlsFile::exportText(const std::string& path) {
+  int err = SafeFile::writeAll(path, exportSheet().tabText());
   if (err != 0) {
     Logger::instance().write("TLS EXCEL CREATE FAIL : " + platform::errorText(err));
+    return false;
+  }
+  return true;
+}
+
+bool TlsFile::exportXlsx(const std::string& path) {
+  std::string reason;
+  if (xlsx::write(path, exportSheet(), reason) != 0) {
+    Logger::instance().write("TLS EXCEL CREATE FAIL : " + reason);
     return false;
   }
   return true;

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "core/DataFile.h"
+#include "core/Sheet.h"
 
 class IptFile;
 class PackageFile;
@@ -52,6 +53,11 @@ class TlsFile : public DataFile {
   // Logs "TLS EXCEL CREATE FAIL : " and returns false when it cannot be
   // written.
   bool exportText(const std::string& path);
+  // The same rows as an .xlsx workbook, counts as numbers; logged alike.
+  bool exportXlsx(const std::string& path);
+  // The rows both exports write: the title row, then one row per package,
+  // program, registered and hand-added program.
+  Sheet exportSheet() const;
 
   // The installations of one list entry: every history row whose STATUS and
   // LIST_ID equal the texts (compared as texts, so "03" is not "3"), in

@@ -6,7 +6,7 @@
 #include "core/Codepage.h"
 #include "core/Logger.h"
 #include "core/SafeFile.h"
-#include "core/SpreadsheetText.h"
+#include "core/XlsxFile.h"
 #include "data/Columns.h"
 #include "data/RowRules.h"
 #include "platform/Platform.h"
@@ -110,26 +110,25 @@ bool IptFile::update() {
 
 void IptFile::orderByVendor() { ::orderByVendor(swList_); }
 
-bool IptFile::exportText(const std::string& path) {
-  std::string out;
-  out += codepage::ko("그룹명\tPC명\t사용자명\tPC기종\tOS명\tPC종류\r\n");
-  for (const char* c : {col::kGroupName, col::kPcName, col::kUserName, col::kCpuKinds, col::kOsKinds}) {
-    spreadsheet::appendCell(out, userInfo_.cell(0, c));
-    out += '\t';
-  }
-  out +=
-      userInfo_.cell(0, col::kPcKinds) == "0" ? codepage::ko("브랜드 PC\r\n") : codepage::ko("조립 PC\r\n");
-  out += "\r\n";
-  out += codepage::ko("구분\t저작권사\t프로그램명\t버전\t원본파일명\t실행파일명\t파일경로\r\n");
-  auto lines = [&out](MultiTable& t, const char* kind, std::initializer_list<const char*> columns) {
+Sheet IptFile::exportSheet() const {
+  Sheet sheet;
+  sheet.name = "IPT";
+  sheet.addRow({codepage::ko("그룹명"), codepage::ko("PC명"), codepage::ko("사용자명"), codepage::ko("PC기종"),
+                codepage::ko("OS명"), codepage::ko("PC종류")});
+  sheet.rows.emplace_back();
+  for (const char* c : {col::kGroupName, col::kPcName, col::kUserName, col::kCpuKinds, col::kOsKinds})
+    sheet.addCell(userInfo_.cell(0, c));
+  sheet.addCell(userInfo_.cell(0, col::kPcKinds) == "0" ? codepage::ko("브랜드 PC") : codepage::ko("조립 PC"));
+  sheet.rows.emplace_back();
+  sheet.addRow({codepage::ko("구분"), codepage::ko("저작권사"), codepage::ko("프로그램명"), codepage::ko("버전"),
+                codepage::ko("원본파일명"), codepage::ko("실행파일명"), codepage::ko("파일경로")});
+  // Each program row of the text ends in a tab: an empty last cell.
+  auto lines = [&sheet](const MultiTable& t, const char* kind, std::initializer_list<const char*> columns) {
     for (int r = 0; r < t.rowCount(); ++r) {
-      out += kind;
-      out += '\t';
-      for (const char* c : columns) {
-        spreadsheet::appendCell(out, t.cell(r, c));
-        out += '\t';
-      }
-      out += "\r\n";
+      sheet.rows.emplace_back();
+      sheet.addCell(kind);
+      for (const char* c : columns) sheet.addCell(t.cell(r, c));
+      sheet.addCell("");
     }
   };
   lines(swList_, "1",
@@ -138,9 +137,22 @@ bool IptFile::exportText(const std::string& path) {
         {col::kCompany, col::kProduct, col::kVersion, col::kOriginalFile, col::kExeFile, col::kPath});
   lines(addList_, "3",
         {col::kCompany, col::kProduct, col::kVersion, col::kOriginalFile, col::kExeFile, col::kPath});
-  int err = SafeFile::writeAll(path, out);
+  return sheet;
+}
+
+bool IptFile::exportText(const std::string& path) {
+  int err = SafeFile::writeAll(path, exportSheet().tabText());
   if (err != 0) {
     Logger::instance().write("IPT EXCEL CREATE FAIL : " + platform::errorText(err));
+    return false;
+  }
+  return true;
+}
+
+bool IptFile::exportXlsx(const std::string& path) {
+  std::string reason;
+  if (xlsx::write(path, exportSheet(), reason) != 0) {
+    Logger::instance().write("IPT EXCEL CREATE FAIL : " + reason);
     return false;
   }
   return true;

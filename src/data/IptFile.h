@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/DataFile.h"
+#include "core/Sheet.h"
 
 class IptFile : public DataFile {
  public:
@@ -47,6 +48,11 @@ class IptFile : public DataFile {
 
   // The spreadsheet text (tab-separated, cp949, CR LF) at native `path`.
   bool exportText(const std::string& path);
+  // The same rows as an .xlsx workbook; logged alike ("IPT EXCEL CREATE FAIL").
+  bool exportXlsx(const std::string& path);
+  // The rows both exports write: the PC's title and values, an empty row,
+  // the programs' title and one row per program of the three lists.
+  Sheet exportSheet() const;
   void orderByVendor();
 
   SingleRowTable& headerTable() { return header_; }

@@ -8,6 +8,7 @@
 #include "core/Codepage.h"
 #include "core/Logger.h"
 #include "core/SafeFile.h"
+#include "core/XlsxFile.h"
 #include "core/SpreadsheetText.h"
 #include "platform/Platform.h"
 
@@ -154,32 +155,42 @@ void RstFile::copiesAndRate(std::string_view installCount, std::string_view righ
   rate = static_cast<int>(static_cast<long long>(copies) * 100 / install);
 }
 
-bool RstFile::exportText(const std::string& path) {
-  std::string out = codepage::ko(
-      "저작권사\t프로그램명\t버전\t원본파일명\t설치수량\t정품수량\t복제수량\t불법복제율(%)\t구분\t비고\r\n");
+Sheet RstFile::exportSheet() const {
+  Sheet sheet;
+  sheet.name = "RST";
+  sheet.addRow({codepage::ko("저작권사"), codepage::ko("프로그램명"), codepage::ko("버전"), codepage::ko("원본파일명"),
+                codepage::ko("설치수량"), codepage::ko("정품수량"), codepage::ko("복제수량"),
+                codepage::ko("불법복제율(%)"), codepage::ko("구분"), codepage::ko("비고")});
   for (int r = 0; r < swList_.rowCount(); ++r) {
     const StringList& row = *swList_.row(r);
     if (cellAt(row, swcol::kDelete) != "N") continue;
     int copies = 0, rate = 0;
     copiesAndRate(cellAt(row, swcol::kInstall), cellAt(row, swcol::kRight), copies, rate);
-    for (size_t c : {swcol::kCompany, swcol::kProduct, swcol::kVersion, swcol::kOriginal, swcol::kInstall,
-                     swcol::kRight}) {
-      if (c != swcol::kCompany) out += '\t';
-      spreadsheet::appendCell(out, cellAt(row, c));
-    }
-    out += '\t';
-    out += AppUtil::intToText(copies);
-    out += '\t';
-    out += AppUtil::intToText(rate);
-    out += '\t';
-    spreadsheet::appendCell(out, cellAt(row, swcol::kStatus));
-    out += '\t';
-    if (cellAt(row, swcol::kGubun) == "2") out += "MAC";
-    out += "\r\n";
+    sheet.addRow({cellAt(row, swcol::kCompany), cellAt(row, swcol::kProduct), cellAt(row, swcol::kVersion),
+                  cellAt(row, swcol::kOriginal)});
+    sheet.addCell(cellAt(row, swcol::kInstall), true);
+    sheet.addCell(cellAt(row, swcol::kRight), true);
+    sheet.addCell(AppUtil::intToText(copies), true);
+    sheet.addCell(AppUtil::intToText(rate), true);
+    sheet.addCell(cellAt(row, swcol::kStatus));
+    sheet.addCell(cellAt(row, swcol::kGubun) == "2" ? "MAC" : "");
   }
-  const int err = SafeFile::writeAll(path, out);
+  return sheet;
+}
+
+bool RstFile::exportText(const std::string& path) {
+  const int err = SafeFile::writeAll(path, exportSheet().tabText());
   if (err != 0) {
     Logger::instance().write("RST EXCEL CREATE FAIL : " + platform::errorText(err));
+    return false;
+  }
+  return true;
+}
+
+bool RstFile::exportXlsx(const std::string& path) {
+  std::string reason;
+  if (xlsx::write(path, exportSheet(), reason) != 0) {
+    Logger::instance().write("RST EXCEL CREATE FAIL : " + reason);
     return false;
   }
   return true;

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "core/DataFile.h"
+#include "core/Sheet.h"
 
 class RstFile : public DataFile {
  public:
@@ -55,6 +56,11 @@ class RstFile : public DataFile {
   // deleted. Logs "RST EXCEL CREATE FAIL : " and returns false when it cannot
   // be written.
   bool exportText(const std::string& path);
+  // The same rows as an .xlsx workbook, counts as numbers; logged alike.
+  bool exportXlsx(const std::string& path);
+  // The rows both exports write: the title row, then one row per program
+  // not marked deleted.
+  Sheet exportSheet() const;
 
   // Marks "#SWLIST" row `row` and every history row whose SW_ID reads as `row`
   // deleted. False (nothing changes) when there is no such row.

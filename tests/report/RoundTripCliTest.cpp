@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
+#include "XlsxReader.h"
 #include "collect/AuditFiles.h"
 #include "core/MasterFile.h"
+#include "core/XlsxFile.h"
 
 using testing_support::crlf;
 using testing_support::exists;
@@ -246,6 +248,40 @@ TEST_F(RoundTripCliTest, SelectionAndRandomSettingAside) {
   ASSERT_EQ(runCli(resultArgs({"--installed", "2=1", "--seed", "5", "-o", home.file("again.rst")})).exitCode,
             0);
   EXPECT_EQ(readFile(home.file("again.rst")), text);
+}
+
+
+// The workbook of the result and of the totals holds the rows of the tab
+// text, Korean text in UTF-8 and the counts as numbers; --xlsx and a name
+// ending in .xlsx both ask for it.
+TEST_F(RoundTripCliTest, ExportWritesAWorkbookOfTheSameRows) {
+  if (!xlsx::available()) GTEST_SKIP() << "this build has no .xlsx writer";
+  ASSERT_EQ(runCli(resultArgs({})).exitCode, 0);
+  auto r = runCli(withHome({"export", home.file("r.rst"), "-o", home.file("r.xlsx")}));
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const testing_support::XlsxRows rows = testing_support::readXlsx(home.file("r.xlsx"));
+  ASSERT_EQ(rows.size(), 7u);
+  EXPECT_EQ(rows[0][0].text, "저작권사");
+  EXPECT_EQ(rows[0][7].text, "불법복제율(%)");
+  ASSERT_GE(rows[1].size(), 9u);
+  EXPECT_EQ(rows[1][0].text, "한글과컴퓨터");
+  EXPECT_EQ(rows[1][1].text, "한컴오피스");
+  EXPECT_FALSE(rows[1][0].number);
+  for (int c : {4, 5, 6, 7}) EXPECT_TRUE(rows[1][c].number) << "column " << c;
+  EXPECT_EQ(rows[1][4].text, "1");
+  EXPECT_EQ(rows[1][7].text, "100");
+  EXPECT_FALSE(rows[1][8].number);  // the kind is a code, not a count
+  EXPECT_EQ(rows[3][0].text, "Acme & Sons");
+  EXPECT_EQ(rows[3][1].text, "Writer <Pro>");
+  EXPECT_EQ(rows[5][9].text, "MAC");
+
+  r = runCli(withHome({"export", tls, "-o", home.file("t.out"), "--xlsx"}));
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const testing_support::XlsxRows totals = testing_support::readXlsx(home.file("t.out"));
+  ASSERT_GE(totals.size(), 2u);
+  EXPECT_EQ(totals[0][5].text, "설치갯수");
+  EXPECT_TRUE(totals[1][5].number);
+  EXPECT_EQ(readFile(home.file("t.out")).rfind("PK", 0), 0u);  // a zip archive, whatever the name
 }
 
 TEST_F(RoundTripCliTest, WithoutOutputResultsAndPagesGetPlacesOfTheirOwn) {

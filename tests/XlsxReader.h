@@ -1,0 +1,118 @@
+// Reads back the one worksheet of an .xlsx workbook for the tests: the
+// workbook is unpacked with the system's unzip, the sheet's cells are taken
+// from its XML with the shared strings resolved. Enough for the workbooks the
+// exports write; not a general reader.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+struct XlsxCell {
+  std::string text;  // UTF-8
+  bool number = false;
+};
+using XlsxRows = std::vector<std::vector<XlsxCell>>;
+
+// One member of the zip archive at `path` ("" when unzip fails).
+inline std::string unzipMember(const std::string& path, const std::string& member) {
+  const std::string command = "unzip -p '" + path + "' '" + member + "' 2>/dev/null";
+  std::FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return {};
+  std::string out;
+  char buffer[4096];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+  pclose(pipe);
+  return out;
+}
+
+inline std::string xmlUnescape(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '&') {
+      out += text[i];
+      continue;
+    }
+    const size_t end = text.find(';', i);
+    const std::string entity = text.substr(i + 1, end - i - 1);
+    if (entity == "amp")
+      out += '&';
+    else if (entity == "lt")
+      out += '<';
+    else if (entity == "gt")
+      out += '>';
+    else if (entity == "quot")
+      out += '"';
+    else if (entity == "apos")
+      out += '\'';
+    else
+      out += "&" + entity + ";";
+    i = end;
+  }
+  return out;
+}
+
+// The text between `open...>` and `close` from `from`; npos-safe.
+inline bool nextElement(const std::string& xml, const std::string& open, const std::string& close,
+                        size_t& from, std::string& attributes, std::string& body) {
+  const size_t start = xml.find(open, from);
+  if (start == std::string::npos) return false;
+  const size_t tagEnd = xml.find('>', start);
+  attributes = xml.substr(start + open.size(), tagEnd - start - open.size());
+  if (!attributes.empty() && attributes.back() == '/') {  // <c .../> has no body
+    body.clear();
+    from = tagEnd + 1;
+    return true;
+  }
+  const size_t end = xml.find(close, tagEnd);
+  body = xml.substr(tagEnd + 1, end - tagEnd - 1);
+  from = end + close.size();
+  return true;
+}
+
+// Rows of the first worksheet; cells absent from the XML are empty texts.
+inline XlsxRows readXlsx(const std::string& path) {
+  std::vector<std::string> shared;
+  const std::string strings = unzipMember(path, "xl/sharedStrings.xml");
+  size_t at = 0;
+  std::string attributes, body;
+  while (nextElement(strings, "<si>", "</si>", at, attributes, body)) {
+    std::string text;
+    size_t t = 0;
+    std::string ta, tb;
+    while (nextElement(body, "<t", "</t>", t, ta, tb)) text += tb;
+    shared.push_back(xmlUnescape(text));
+  }
+  XlsxRows rows;
+  const std::string sheet = unzipMember(path, "xl/worksheets/sheet1.xml");
+  at = 0;
+  while (nextElement(sheet, "<c r=\"", "</c>", at, attributes, body)) {
+    // attributes: A1" t="s" ...
+    const std::string ref = attributes.substr(0, attributes.find('"'));
+    size_t letters = 0;
+    int column = 0;
+    while (letters < ref.size() && ref[letters] >= 'A' && ref[letters] <= 'Z')
+      column = column * 26 + (ref[letters++] - 'A' + 1);
+    const int row = std::stoi(ref.substr(letters)) - 1;
+    --column;
+    if (static_cast<int>(rows.size()) <= row) rows.resize(row + 1);
+    auto& cells = rows[row];
+    if (static_cast<int>(cells.size()) <= column) cells.resize(column + 1);
+    size_t v = 0;
+    std::string va, value;
+    nextElement(body, "<v", "</v>", v, va, value);
+    if (attributes.find("t=\"s\"") != std::string::npos) {
+      const size_t index = std::stoul(value);
+      cells[column].text = index < shared.size() ? shared[index] : "?";
+    } else {
+      cells[column].text = value;
+      cells[column].number = true;
+    }
+  }
+  return rows;
+}
+
+}  // namespace testing_support
