@@ -10,12 +10,9 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libcurl4-openssl-dev ca-certificates curl
   python3 python3-pefile
+  qt6-webengine-dev qt6-charts-dev libxlsxwriter-dev poppler-utils unzip
 )
 if [[ "${1:-}" == "--fuzz" ]]; then
-  # The Windows build (cross-compiled) and its tests under Wine.
-  g++-mingw-w64-x86-64-posix wine wine64
-  qt6-base-dev fonts-nanum xvfb xauth
-  qt6-webengine-dev qt6-charts-dev libxlsxwriter-dev poppler-utils unzip
   packages+=(clang)
   # The sanitizer runtime comes with clang's own version.
   clang_major=$(apt-cache show clang 2>/dev/null | sed -n 's/^Depends: .*clang-\([0-9][0-9]*\).*/\1/p' | head -n 1)
