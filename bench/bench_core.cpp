@@ -22,16 +22,17 @@ std::string checklistText(int rows) {
   for (int i = 0; i < rows; ++i) {
     std::string n = std::to_string(i);
     text += n + "\tCompany " + std::to_string(i % 997) + " Corporation\tProduct " + n + " Professional\t" +
-            std::to_string(i % 20) + "\tprog" + n + ".exe\tPROG" + n + ".EXE\tCompany " + std::to_string(i % 997) +
-            "\tProduct " + n + "\t" + std::to_string(10000 + i) + "\r\n";
+            std::to_string(i % 20) + "\tprog" + n + ".exe\tPROG" + n + ".EXE\tCompany " +
+            std::to_string(i % 997) + "\tProduct " + n + "\t" + std::to_string(10000 + i) + "\r\n";
   }
   text += "#CHECKLIST_END\r\n";
   return text;
 }
 
 void BM_CellByColumnName(benchmark::State& state) {
-  MultiTable t("#SWLIST",
-               "DB_ID\tCOMPANY\tPRODUCT\tVERSION\tORIGINAL_FILE\tEXE_FILE\tDISP_COMPANY\tDISP_PRODUCT\tPRICE\tPATH");
+  MultiTable t(
+      "#SWLIST",
+      "DB_ID\tCOMPANY\tPRODUCT\tVERSION\tORIGINAL_FILE\tEXE_FILE\tDISP_COMPANY\tDISP_PRODUCT\tPRICE\tPATH");
   for (int i = 0; i < 1000; ++i) t.addRowText("1\ta\tb\t1\tc\td\te\tf\t100\tC:\\x", "\t");
   int r = 0;
   for (auto _ : state) {

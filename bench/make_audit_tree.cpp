@@ -59,7 +59,8 @@ int main(int argc, char** argv) {
              std::to_string(p % 97) + "\tProduct " + n + "\t1000\r\n";
   }
   plain += "#CHECKLIST_END\r\n";
-  if (!writeFile(home + "/checklist.dat", MasterFile::scramble(plain, std::string(MasterFile::kDefaultKey)))) return 1;
+  if (!writeFile(home + "/checklist.dat", MasterFile::scramble(plain, std::string(MasterFile::kDefaultKey))))
+    return 1;
   std::printf("%d files (%d program files) in %d folders\n", files, programs, leaf + kTop);
   return 0;
 }

@@ -10,13 +10,13 @@
 #include <cstdlib>
 #include <string>
 
+#include "collect/TlsFile.h"
 #include "core/DataFile.h"
 #include "core/MasterFile.h"
 #include "data/ChecklistFile.h"
 #include "data/FilterFile.h"
 #include "data/IptFile.h"
 #include "data/PackageFile.h"
-#include "collect/TlsFile.h"
 #include "result/RstFile.h"
 
 namespace {
@@ -24,7 +24,8 @@ namespace {
 const std::string& scratchPath() {
   static const std::string path = [] {
     const char* dir = std::getenv("TMPDIR");
-    return std::string(dir != nullptr ? dir : "/tmp") + "/quorvanta-fuzz-" + std::to_string(getpid()) + ".ipt";
+    return std::string(dir != nullptr ? dir : "/tmp") + "/quorvanta-fuzz-" + std::to_string(getpid()) +
+           ".ipt";
   }();
   return path;
 }

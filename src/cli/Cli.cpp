@@ -19,7 +19,8 @@ bool Args::parse(const std::vector<std::string>& argv, const std::vector<std::st
     return o == "--home" || std::find(valueOptions.begin(), valueOptions.end(), o) != valueOptions.end();
   };
   auto isFlag = [&](const std::string& o) {
-    return o == "--help" || o == "-h" || std::find(flagOptions.begin(), flagOptions.end(), o) != flagOptions.end();
+    return o == "--help" || o == "-h" ||
+           std::find(flagOptions.begin(), flagOptions.end(), o) != flagOptions.end();
   };
   bool onlyPositional = false;
   for (size_t i = 0; i < argv.size(); ++i) {

@@ -41,14 +41,21 @@ int runCheck(const std::vector<std::string>& argv) {
   if (kind == FileKind::kUnknown) {
     std::string data;
     if (!readWholeFile(path, data)) {
-      message(msg::text(msg::kCannotRead) + codepage::nativeToCp949(path) + " (" + platform::errorText(errno) + ")");
+      message(msg::text(msg::kCannotRead) + codepage::nativeToCp949(path) + " (" +
+              platform::errorText(errno) + ")");
       return kFailure;
     }
     kind = kindOfContent(path, context.masterKey);
-    static const char* const kKindNames[] = {"", "an audit file", "a totals file", "a result file",
-                                             "a checklist", "a filter list", "a package list"};
+    static const char* const kKindNames[] = {"",
+                                             "an audit file",
+                                             "a totals file",
+                                             "a result file",
+                                             "a checklist",
+                                             "a filter list",
+                                             "a package list"};
     if (kind != FileKind::kUnknown)
-      message(codepage::nativeToCp949(path) + ": read as " + kKindNames[static_cast<int>(kind)] + " by its sections");
+      message(codepage::nativeToCp949(path) + ": read as " + kKindNames[static_cast<int>(kind)] +
+              " by its sections");
   }
   auto file = makeFile(kind);
   if (auto* list = dynamic_cast<MasterList*>(file.get())) list->setKey(context.masterKey);

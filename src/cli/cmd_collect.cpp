@@ -4,8 +4,8 @@
 
 #include "app/CQuorvanta5Doc.h"
 #include "cli/Cli.h"
-#include "collect/RepeatedAudits.h"
 #include "collect/Collection.h"
+#include "collect/RepeatedAudits.h"
 #include "collect/TlsFile.h"
 #include "core/AppUtil.h"
 #include "core/Codepage.h"
@@ -123,8 +123,8 @@ int runCollect(const std::vector<std::string>& argv) {
     return kFailure;
   }
   const size_t slash = target.find_last_of('/');
-  message(msg::format(msg::kCreated,
-                      codepage::nativeToCp949(slash == std::string::npos ? target : target.substr(slash + 1))));
+  message(msg::format(msg::kCreated, codepage::nativeToCp949(
+                                         slash == std::string::npos ? target : target.substr(slash + 1))));
   out(codepage::nativeToCp949(target) + "\n");
   return outcome.failed > 0 ? kFailure : kOk;
 }

@@ -47,7 +47,6 @@ const char* const kUsageText =
     "The key is QUORVANTA_MASTER_KEY, else MasterKey in InsSetting.ini [Setting],\n"
     "else the key of the shipped lists.\n";
 
-
 int decodeCommand(const Args& args, const ProgramContext& context) {
   if (args.positional().size() != 2) return usage(kUsageText, false);
   const std::string& path = args.positional()[1];
@@ -70,7 +69,7 @@ int decodeCommand(const Args& args, const ProgramContext& context) {
 int encodeCommand(const Args& args, const ProgramContext& context) {
   if (args.positional().size() != 2 || !args.has("-o")) {
     std::fprintf(stderr, "quorvanta-cli lists encode: %s\n",
-                 args.positional().size() < 2 ? "PLAIN is missing"
+                 args.positional().size() < 2   ? "PLAIN is missing"
                  : args.positional().size() > 2 ? "only one PLAIN source is encoded at a time"
                                                 : "-o FILE.dat is missing");
     return usage(kUsageText, false);

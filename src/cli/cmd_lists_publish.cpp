@@ -26,7 +26,6 @@ std::string sourceOf(const std::string& folder, const std::string& name) {
   return "";
 }
 
-
 struct Prepared {
   std::string name;
   std::string plain;
@@ -64,7 +63,8 @@ int runListsPublish(const Args& args, const ProgramContext& context) {
       ok = false;
       continue;
     }
-    listsource::PreparedList prepared = listsource::prepare(data, fromUtf8, listsource::kindFromName(list.name));
+    listsource::PreparedList prepared =
+        listsource::prepare(data, fromUtf8, listsource::kindFromName(list.name));
     printFindings(source, prepared);
     if (!prepared.ok()) {
       ok = false;

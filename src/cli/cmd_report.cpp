@@ -6,12 +6,11 @@
 #include "cli/Cli.h"
 #include "cli/FileKinds.h"
 #include "core/AppUtil.h"
-#include "result/ResultPaths.h"
-#include "core/AppUtil.h"
 #include "core/Codepage.h"
 #include "core/Logger.h"
 #include "core/Messages.h"
 #include "report/ReportPages.h"
+#include "result/ResultPaths.h"
 
 namespace cli {
 

@@ -16,7 +16,8 @@ namespace {
 void printOverview(std::FILE* to) {
   std::fprintf(to, "usage: quorvanta-cli [--home DIR] <command> [options]\n\ncommands:\n");
   for (const cli::Command& c : cli::commands()) std::fprintf(to, "  %-10s %s\n", c.name, c.summary);
-  std::fprintf(to, "\nEvery command takes --home DIR (the program folder; before or after the command) and --help.\n");
+  std::fprintf(
+      to, "\nEvery command takes --home DIR (the program folder; before or after the command) and --help.\n");
 }
 
 }  // namespace

@@ -39,7 +39,8 @@ bool loadsQuietly(std::string_view data) {
     if (dynamic_cast<MultiTable*>(t) == nullptr) continue;
     const size_t width = t->header().size();
     bool fits = true;
-    sectioned::forEachRowLine(data, *t, [&](std::string_view line) { fits = fits && cellCount(line) == width; });
+    sectioned::forEachRowLine(data, *t,
+                              [&](std::string_view line) { fits = fits && cellCount(line) == width; });
     if (!fits) return false;
   }
   return true;
@@ -209,7 +210,11 @@ class CallbackSink : public CollectSink {
 
 CollectionThread::CollectionThread(TlsFile& tls, PackageFile& package, std::vector<std::string> paths,
                                    Callbacks callbacks, int threads)
-    : tls_(tls), package_(package), paths_(std::move(paths)), callbacks_(std::move(callbacks)), threads_(threads) {}
+    : tls_(tls),
+      package_(package),
+      paths_(std::move(paths)),
+      callbacks_(std::move(callbacks)),
+      threads_(threads) {}
 
 CollectionThread::~CollectionThread() {
   cancel();

@@ -10,11 +10,11 @@
 #include "core/SafeFile.h"
 #include "core/Sheet.h"
 #include "core/XlsxFile.h"
+#include "data/Columns.h"
 #include "data/IdentityKey.h"
 #include "data/IptFile.h"
 #include "data/PackageFile.h"
 #include "data/RowRules.h"
-#include "data/Columns.h"
 #include "platform/Platform.h"
 
 namespace {
@@ -260,8 +260,9 @@ void TlsFile::dropIndexes() { indexes_ = std::make_unique<Indexes>(); }
 Sheet TlsFile::exportSheet() const {
   Sheet sheet;
   sheet.name = "TLS";
-  sheet.addRow({codepage::ko("구분"), codepage::ko("저작권사"), codepage::ko("프로그램명"), codepage::ko("버전"),
-                codepage::ko("원본파일명"), codepage::ko("설치갯수"), codepage::ko("비고")});
+  sheet.addRow({codepage::ko("구분"), codepage::ko("저작권사"), codepage::ko("프로그램명"),
+                codepage::ko("버전"), codepage::ko("원본파일명"), codepage::ko("설치갯수"),
+                codepage::ko("비고")});
   auto line = [&sheet](std::string_view kind, std::string_view company, std::string_view product,
                        std::string_view version, std::string_view original, std::string_view count,
                        std::string_view remark) {

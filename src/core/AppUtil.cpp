@@ -232,7 +232,15 @@ bool AppUtil::isPlainFileName(std::string_view name) {
       unsigned char c = static_cast<unsigned char>(name[i]);
       if (c < 0x20 || c == 0x7F) return false;
       switch (c) {
-        case '\\': case '/': case ':': case '*': case '?': case '"': case '<': case '>': case '|':
+        case '\\':
+        case '/':
+        case ':':
+        case '*':
+        case '?':
+        case '"':
+        case '<':
+        case '>':
+        case '|':
           return false;
         default:
           break;
@@ -286,8 +294,7 @@ bool AppUtil::sortListByColumn(int column, bool ascending, int low, int high, So
   return ::sortListByColumn(column, ascending, low, high, list);
 }
 
-std::string AppUtil::kindLabel(std::string_view category, std::string_view dbId,
-                               std::string_view fileName) {
+std::string AppUtil::kindLabel(std::string_view category, std::string_view dbId, std::string_view fileName) {
   static const char* const kFontExtensions[] = {".otf", ".ttf", ".ttc", ".fon", ".hft",
                                                 ".fnt", ".mcf", ".ps",  ".atm"};
   auto isFont = [&] {

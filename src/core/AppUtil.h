@@ -81,8 +81,7 @@ class AppUtil {
 
   // The label of a software row's kind for lists and reports ("OS", "MAC",
   // "MAC(OS)" or "").
-  static std::string kindLabel(std::string_view category, std::string_view dbId,
-                               std::string_view fileName);
+  static std::string kindLabel(std::string_view category, std::string_view dbId, std::string_view fileName);
 
  private:
   AppUtil();

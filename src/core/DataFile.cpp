@@ -143,7 +143,7 @@ bool DataFile::readLines(const StringList& lines, const std::string& word,
     for (int i = t->sectionStart() + 1; i < t->sectionEnd(); ++i) {
       const std::string& raw = lines[static_cast<size_t>(i)];
       int added = raw.find('\r') == std::string::npos ? t->addRowText(raw, "\t")
-                                                        : t->addRowText(withoutCr(raw), "\t");
+                                                      : t->addRowText(withoutCr(raw), "\t");
       if (added < 0 && s < insertFail.size()) Logger::instance().write(insertFail[s] + withoutCr(raw));
     }
   }
@@ -171,8 +171,9 @@ bool DataFile::readText(std::string_view data, const std::string& path, const st
   for (size_t s = 0; s < tables.size(); ++s) {
     DataTable* t = tables[s];
     const std::string prefix = word + " " + std::string(sectionWord(t->name())) + " INSERT FALE : ";
-    const std::string* suffix =
-        rowSuffix != nullptr && s < rowSuffix->size() && !(*rowSuffix)[s].empty() ? &(*rowSuffix)[s] : nullptr;
+    const std::string* suffix = rowSuffix != nullptr && s < rowSuffix->size() && !(*rowSuffix)[s].empty()
+                                    ? &(*rowSuffix)[s]
+                                    : nullptr;
     sectioned::forEachRowLine(data, *t, [&](std::string_view line) {
       if (suffix == nullptr) {
         if (t->addRowText(line, "\t") < 0) Logger::instance().write(prefix + std::string(line));

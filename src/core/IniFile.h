@@ -11,8 +11,7 @@ class IniFile {
   // Reads `path` (native); a missing or unreadable file reads as empty.
   explicit IniFile(std::string path);
 
-  std::string value(const std::string& section, const std::string& key,
-                    const std::string& fallback) const;
+  std::string value(const std::string& section, const std::string& key, const std::string& fallback) const;
   // The integer of a value ("12abc" gives 12, as the platform's reader does);
   // `fallback` when the key is missing or does not start with a number.
   int intValue(const std::string& section, const std::string& key, int fallback) const;

@@ -20,8 +20,8 @@ std::string Logger::fileNameFor(const std::string& computer, const std::string& 
     if (s.empty()) return std::string("unknown");
     for (char& c : s) {
       unsigned char u = static_cast<unsigned char>(c);
-      if (u < 0x20 || c == '/' || c == '\\' || c == ':' || c == '*' || c == '?' || c == '"' ||
-          c == '<' || c == '>' || c == '|')
+      if (u < 0x20 || c == '/' || c == '\\' || c == ':' || c == '*' || c == '?' || c == '"' || c == '<' ||
+          c == '>' || c == '|')
         c = '_';
     }
     if (s == "." || s == "..") s = "_";

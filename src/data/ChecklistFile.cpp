@@ -1,8 +1,8 @@
 #include "data/ChecklistFile.h"
 
 #include "core/Codepage.h"
-#include "data/IdentityKey.h"
 #include "data/Columns.h"
+#include "data/IdentityKey.h"
 
 ChecklistFile::ChecklistFile()
     : MasterList("CHECKLIST", {"CHECKLIST HEADER INSERT FALE : ", "CHECKLIST INSERT FALE : "}),

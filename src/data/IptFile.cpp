@@ -113,15 +113,17 @@ void IptFile::orderByVendor() { ::orderByVendor(swList_); }
 Sheet IptFile::exportSheet() const {
   Sheet sheet;
   sheet.name = "IPT";
-  sheet.addRow({codepage::ko("그룹명"), codepage::ko("PC명"), codepage::ko("사용자명"), codepage::ko("PC기종"),
-                codepage::ko("OS명"), codepage::ko("PC종류")});
+  sheet.addRow({codepage::ko("그룹명"), codepage::ko("PC명"), codepage::ko("사용자명"),
+                codepage::ko("PC기종"), codepage::ko("OS명"), codepage::ko("PC종류")});
   sheet.rows.emplace_back();
   for (const char* c : {col::kGroupName, col::kPcName, col::kUserName, col::kCpuKinds, col::kOsKinds})
     sheet.addCell(userInfo_.cell(0, c));
-  sheet.addCell(userInfo_.cell(0, col::kPcKinds) == "0" ? codepage::ko("브랜드 PC") : codepage::ko("조립 PC"));
+  sheet.addCell(userInfo_.cell(0, col::kPcKinds) == "0" ? codepage::ko("브랜드 PC")
+                                                        : codepage::ko("조립 PC"));
   sheet.rows.emplace_back();
-  sheet.addRow({codepage::ko("구분"), codepage::ko("저작권사"), codepage::ko("프로그램명"), codepage::ko("버전"),
-                codepage::ko("원본파일명"), codepage::ko("실행파일명"), codepage::ko("파일경로")});
+  sheet.addRow({codepage::ko("구분"), codepage::ko("저작권사"), codepage::ko("프로그램명"),
+                codepage::ko("버전"), codepage::ko("원본파일명"), codepage::ko("실행파일명"),
+                codepage::ko("파일경로")});
   // Each program row of the text ends in a tab: an empty last cell.
   auto lines = [&sheet](const MultiTable& t, const char* kind, std::initializer_list<const char*> columns) {
     for (int r = 0; r < t.rowCount(); ++r) {

@@ -37,8 +37,7 @@ std::string windowsOsName(const WindowsVersion& v) {
     else
       name = v.build >= 20348 ? "Windows Server 2022"
                               : (v.build >= 17763 ? "Windows Server 2019" : "Windows Server 2016");
-  }
-  else if (v.major == 5 && v.minor == 2)
+  } else if (v.major == 5 && v.minor == 2)
     name = (workstation && x64) ? "Windows XP Professional x64 Edition" : "Windows 2003";
   else if (v.major == 5 && v.minor == 1)
     name = "Windows XP";

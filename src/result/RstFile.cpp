@@ -8,8 +8,8 @@
 #include "core/Codepage.h"
 #include "core/Logger.h"
 #include "core/SafeFile.h"
-#include "core/XlsxFile.h"
 #include "core/SpreadsheetText.h"
+#include "core/XlsxFile.h"
 #include "platform/Platform.h"
 
 namespace {
@@ -158,9 +158,10 @@ void RstFile::copiesAndRate(std::string_view installCount, std::string_view righ
 Sheet RstFile::exportSheet() const {
   Sheet sheet;
   sheet.name = "RST";
-  sheet.addRow({codepage::ko("저작권사"), codepage::ko("프로그램명"), codepage::ko("버전"), codepage::ko("원본파일명"),
-                codepage::ko("설치수량"), codepage::ko("정품수량"), codepage::ko("복제수량"),
-                codepage::ko("불법복제율(%)"), codepage::ko("구분"), codepage::ko("비고")});
+  sheet.addRow({codepage::ko("저작권사"), codepage::ko("프로그램명"), codepage::ko("버전"),
+                codepage::ko("원본파일명"), codepage::ko("설치수량"), codepage::ko("정품수량"),
+                codepage::ko("복제수량"), codepage::ko("불법복제율(%)"), codepage::ko("구분"),
+                codepage::ko("비고")});
   for (int r = 0; r < swList_.rowCount(); ++r) {
     const StringList& row = *swList_.row(r);
     if (cellAt(row, swcol::kDelete) != "N") continue;

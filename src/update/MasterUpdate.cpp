@@ -236,7 +236,8 @@ bool versionLineOf(std::string_view content, std::string& line) {
   return true;
 }
 
-bool onUpdate(const ProgramContext& context, Downloader& downloader, UpdateUi& ui, const std::string& baseUrl) {
+bool onUpdate(const ProgramContext& context, Downloader& downloader, UpdateUi& ui,
+              const std::string& baseUrl) {
   ui.waitCursor(true);
   const std::string base = updateBaseUrl(context.updateUrl, baseUrl);
   if (base.empty() || !isHttpUrl(base)) {

@@ -176,12 +176,16 @@ TEST_F(AuditCli, UsageAndFailures) {
       {{"audit", "--group", "../x", "--pc-kind", "brand", "--name", "a"}, 2, "not a plain file name"},
       {{"audit", "--group", std::string(201, 'g'), "--pc-kind", "brand"}, 2, "at most 200 bytes"},
       // Refused before the scan, not when the audit is saved after it.
-      {{"audit", "--group", "HQ", "--pc-kind", "brand", "--name", std::string(300, 'n')}, 2, "not a plain file name"},
+      {{"audit", "--group", "HQ", "--pc-kind", "brand", "--name", std::string(300, 'n')},
+       2,
+       "not a plain file name"},
       // The escape sequence is shown, not obeyed.
       {{"audit", "--group", "HQ", "--pc-kind", "brand", "--name", "\x1b]0;owned\x07x"},
        2,
        "HQ_\\x1B]0;owned\\x07x.ipt: not a plain file name"},
-      {{"audit", "--group", "HQ", "--pc-kind", "brand", "--root", "/no/\x1b[2J"}, 2, "/no/\\x1B[2J: not a folder"},
+      {{"audit", "--group", "HQ", "--pc-kind", "brand", "--root", "/no/\x1b[2J"},
+       2,
+       "/no/\\x1B[2J: not a folder"},
       {{"audit", "--group", "HQ", "--pc-kind", "brand", "--root", "/no/such/folder"}, 2, "not a folder"},
       {{"audit", "--bogus"}, 2, "unknown option"},
   };

@@ -8,8 +8,8 @@
 #include "NpmFixtures.h"
 #include "TestSupport.h"
 #include "audit/FileVersionInfo.h"
-#include "core/AppUtil.h"
 #include "audit/PeVersionReader.h"
+#include "core/AppUtil.h"
 
 namespace {
 
@@ -114,8 +114,7 @@ TEST(RealProgramFiles, FileReadsEqualMemoryReads) {
     pe::MemorySource memory(bytes);
     pe::FileSource file(path);
     std::string fromMemory, fromFile;
-    EXPECT_EQ(pe::readVersionBlock(memory, fromMemory),
-              pe::readVersionBlock(file, fromFile));
+    EXPECT_EQ(pe::readVersionBlock(memory, fromMemory), pe::readVersionBlock(file, fromFile));
     EXPECT_EQ(fromMemory, fromFile);
   }
 }

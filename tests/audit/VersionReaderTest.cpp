@@ -8,8 +8,8 @@
 #include "PeBuilder.h"
 #include "TestSupport.h"
 #include "audit/FileVersionInfo.h"
-#include "audit/VersionBlock.h"
 #include "audit/PeVersionReader.h"
+#include "audit/VersionBlock.h"
 #include "audit/VersionBlockSource.h"
 
 using pebuild::peImage;
@@ -129,7 +129,7 @@ TEST(VersionReader, TranslationTableFirstThenUsEnglish) {
   pebuild::VersionSpec layout;
   layout.translations = {{0x0412, 0x04B0}, {0x0409, 0x04E4}};
   layout.tables = {{u"041204b0", {{u"CompanyName", utf16("한국회사")}}},
-                 {u"040904E4", {{u"CompanyName", u"US Company"}, {u"ProductName", u"Only In English"}}}};
+                   {u"040904E4", {{u"CompanyName", u"US Company"}, {u"ProductName", u"Only In English"}}}};
   FileVersionInfo info;
   ASSERT_TRUE(loadImage(info, peImage(versionBlock(layout)).bytes));
   EXPECT_EQ(info.translation(), 0x041204B0u);
@@ -254,8 +254,11 @@ class OneBlockSource : public VersionBlockSource {
 TEST(VersionReader, ReadsBlocksFromTheSourceItIsGiven) {
   pebuild::VersionSpec spec;
   spec.translations = {{0x0412, 0x04B0}};
-  spec.tables = {{u"041204B0", {{u"CompanyName", u"ACME"}, {u"ProductName", u"Rocket"},
-                                {u"ProductVersion", u"3.1"}, {u"OriginalFilename", u"r.exe"}}}};
+  spec.tables = {{u"041204B0",
+                  {{u"CompanyName", u"ACME"},
+                   {u"ProductName", u"Rocket"},
+                   {u"ProductVersion", u"3.1"},
+                   {u"OriginalFilename", u"r.exe"}}}};
   OneBlockSource source("C:\\r.exe", pebuild::versionBlock(spec));
   FileVersionInfo info;
   info.setSource(&source);
@@ -408,8 +411,8 @@ TEST(VersionReader, ABlockRunningPastItsSectionsFileDataIsRefused) {
   // memory size and the file go on: what lies after the file data is no
   // part of the section.
   const uint32_t section = image.optionalHeaderOffset + 224;
-  put32(image.bytes, section + 8, 0x10000);                  // virtual size
-  put32(image.bytes, section + 16, pebuild::kBlock + 8);     // raw size
+  put32(image.bytes, section + 8, 0x10000);               // virtual size
+  put32(image.bytes, section + 16, pebuild::kBlock + 8);  // raw size
   ASSERT_GT(image.bytes.size(), image.resourceOffset + pebuild::kBlock + block.size());
   EXPECT_FALSE(blockOf(image.bytes, got));
 }
@@ -448,7 +451,8 @@ TEST(VersionReader, AChildClaimingTooMuchIsCutAtItsParentsEnd) {
   const std::string evil = std::string("E\0v\0i\0l\0\0\0", 10);
   // The string table claims far more than its StringFileInfo holds; a
   // "CompanyName" node after StringFileInfo must not be read as its child.
-  const std::string table = versionNode(u"040904B0", "", 0, 1, versionNode(u"ProductName", text, 2, 1), 0xF000);
+  const std::string table =
+      versionNode(u"040904B0", "", 0, 1, versionNode(u"ProductName", text, 2, 1), 0xF000);
   const std::string translation = versionNode(u"Translation", std::string("\x09\x04\xB0\x04", 4), 4, 0);
   const std::string block = versionNode(u"VS_VERSION_INFO", std::string(52, '\0'), 52, 0,
                                         versionNode(u"StringFileInfo", "", 0, 1, table) +

@@ -34,8 +34,13 @@ TEST(AppUtilSplit, CutsAsTheDataFilesNeed) {
 TEST(AppUtilSplit, NeverMatchesInsideADoubleByteCharacter) {
   // 0xB0 0x7C is no cp949 character, but a lead byte followed by a letter-like
   // trail byte is: "|" (0x7C) is not a trail byte, "a" (0x61) is.
-  std::string text = std::string("\xB0" "a") + "a" + "x";  // one Korean-range character, then "ax"
-  EXPECT_EQ(AppUtil::split(text, "a"), (StringList{"\xB0" "a", "x"}));
+  std::string text = std::string(
+                         "\xB0"
+                         "a") +
+                     "a" + "x";  // one Korean-range character, then "ax"
+  EXPECT_EQ(AppUtil::split(text, "a"), (StringList{"\xB0"
+                                                   "a",
+                                                   "x"}));
   std::string korean = ko("가나") + "\t" + ko("다");
   EXPECT_EQ(AppUtil::split(korean, "\t"), (StringList{ko("가나"), ko("다")}));
 }
@@ -43,14 +48,19 @@ TEST(AppUtilSplit, NeverMatchesInsideADoubleByteCharacter) {
 TEST(AppUtil, FileExtension) {
   const std::pair<const char*, const char*> cases[] = {
       {"C:\\a.b\\file", ""}, {".profile", ""},        {"C:\\x\\.cfg", ".cfg"}, {"name.tar.gz", ".gz"},
-      {"/opt/a.b/file", ""}, {"/opt/x/.cfg", ".cfg"}, {"FONT.TTF", ".TTF"},     {"-", ""},
+      {"/opt/a.b/file", ""}, {"/opt/x/.cfg", ".cfg"}, {"FONT.TTF", ".TTF"},    {"-", ""},
   };
   for (const auto& [path, ext] : cases) EXPECT_EQ(AppUtil::fileExtension(path), ext) << path;
 }
 
 TEST(AppUtil, NumbersFromTexts) {
-  const std::pair<const char*, int> ints[] = {{"", 0},    {"007", 7},  {"12a", -1},         {"-5", -1},
-                                              {"-", -1},  {"2147483647", 2147483647}, {"99999999999", -1}};
+  const std::pair<const char*, int> ints[] = {{"", 0},
+                                              {"007", 7},
+                                              {"12a", -1},
+                                              {"-5", -1},
+                                              {"-", -1},
+                                              {"2147483647", 2147483647},
+                                              {"99999999999", -1}};
   for (const auto& [text, value] : ints) EXPECT_EQ(AppUtil::toInt(text), value) << text;
   EXPECT_EQ(AppUtil::toDouble("2.5"), -1);
   EXPECT_EQ(AppUtil::toDouble("1481700"), 1481700.0);
@@ -59,13 +69,15 @@ TEST(AppUtil, NumbersFromTexts) {
 
 TEST(AppUtil, TextsFromNumbers) {
   const std::pair<double, const char*> cases[] = {
-      {0, "0"}, {999, "999"}, {1000, "1,000"}, {123456, "123,456"}, {1234567, "1,234,567"}, {2.5, "2"}, {3.5, "4"}};
+      {0, "0"},   {999, "999"}, {1000, "1,000"}, {123456, "123,456"}, {1234567, "1,234,567"},
+      {2.5, "2"}, {3.5, "4"}};
   for (const auto& [value, text] : cases) EXPECT_EQ(AppUtil::withThousands(value), text) << value;
 }
 
 TEST(AppUtil, MajorVersion) {
   const std::pair<const char*, const char*> cases[] = {
-      {"5, 0, 2195, 1", "5"}, {"10.0", "10"}, {".5", ".5"}, {"abc", "abc"}, {"  16.0.4266 \r\n", "16"}, {"", ""}};
+      {"5, 0, 2195, 1", "5"},     {"10.0", "10"}, {".5", ".5"}, {"abc", "abc"},
+      {"  16.0.4266 \r\n", "16"}, {"", ""}};
   for (const auto& [text, major] : cases) EXPECT_EQ(AppUtil::majorVersion(text), major) << text;
 }
 
@@ -103,12 +115,13 @@ TEST(AppUtil, KindLabel) {
   struct Case {
     const char *category, *dbId, *file, *label;
   } cases[] = {
-      {"1", "0", "ARIAL.TTF", ""},    {"1", "0", "-", "OS"},      {"1", "12", "x.exe", ""},
-      {"2", "0", "a.otf", "MAC"},     {"2", "0", "-", "MAC(OS)"}, {"2", "7", "-", "MAC"},
-      {"3", "0", "-", ""},            {"0", "0", "-", ""},        {"1", "0", "font.Ps", ""},
+      {"1", "0", "ARIAL.TTF", ""}, {"1", "0", "-", "OS"},      {"1", "12", "x.exe", ""},
+      {"2", "0", "a.otf", "MAC"},  {"2", "0", "-", "MAC(OS)"}, {"2", "7", "-", "MAC"},
+      {"3", "0", "-", ""},         {"0", "0", "-", ""},        {"1", "0", "font.Ps", ""},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(AppUtil::kindLabel(c.category, c.dbId, c.file), c.label) << c.category << " " << c.dbId << " " << c.file;
+    EXPECT_EQ(AppUtil::kindLabel(c.category, c.dbId, c.file), c.label)
+        << c.category << " " << c.dbId << " " << c.file;
 }
 
 // `n` Hangul syllables in cp949: two bytes each, three in UTF-8.
@@ -148,7 +161,10 @@ TEST(AppUtil, PlainFileNames) {
       {"bar", "a|b", false},
       {"line feed", "a\nb", false},
       {"tab", "a\tb", false},
-      {"DEL", "a\x7f" "b", false},
+      {"DEL",
+       "a\x7f"
+       "b",
+       false},
       {"trailing dot", "name.", false},
       {"trailing blank", "name.ipt ", false},
       {"CON", "CON", false},

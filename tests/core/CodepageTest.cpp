@@ -124,7 +124,12 @@ TEST(Codepage, TextFromOutsideIsShownHarmlesslyOnTheTerminal) {
     std::string shown;
   } cases[] = {
       {"escape sequence", "\x1b[31mred\x1b[0m", "\\x1B[31mred\\x1B[0m"},
-      {"bell, backspace, DEL", std::string("a\x07" "b\x08" "c\x7f", 6), "a\\x07b\\x08c\\x7F"},
+      {"bell, backspace, DEL",
+       std::string("a\x07"
+                   "b\x08"
+                   "c\x7f",
+                   6),
+       "a\\x07b\\x08c\\x7F"},
       {"zero byte", std::string("a\0b", 3), "a\\x00b"},
       {"lone CR that would overwrite the line", "ok\rfake", "ok\\x0Dfake"},
       {"tab, line feed and CR LF stay", "a\tb\nc\r\n", "a\tb\nc\r\n"},

@@ -11,7 +11,8 @@ namespace {
 
 TEST(IniFile, ReadsSectionsAndKeysWithoutRegardToCase) {
   TempDir dir;
-  writeFile(dir.file("a.ini"), "; comment\r\n[Other]\r\nDetailSearch=5\r\n[setting]\r\n detailsearch = 2 \r\nEndClose=x\r\n");
+  writeFile(dir.file("a.ini"),
+            "; comment\r\n[Other]\r\nDetailSearch=5\r\n[setting]\r\n detailsearch = 2 \r\nEndClose=x\r\n");
   IniFile ini(dir.file("a.ini"));
   EXPECT_EQ(ini.intValue("Setting", "DetailSearch", 0), 2);
   EXPECT_EQ(ini.intValue("Setting", "EndClose", 0), 0);  // not a number
@@ -22,14 +23,16 @@ TEST(IniFile, ReadsSectionsAndKeysWithoutRegardToCase) {
 
 TEST(IniFile, WritesKeysInPlaceAndKeepsTheRest) {
   TempDir dir;
-  writeFile(dir.file("a.ini"), "[Setting]\r\nDetailSearch=0\r\nUpdateURL=http://x/file/keyfile/\r\n\r\n[Other]\r\nK=V\r\n");
+  writeFile(dir.file("a.ini"),
+            "[Setting]\r\nDetailSearch=0\r\nUpdateURL=http://x/file/keyfile/\r\n\r\n[Other]\r\nK=V\r\n");
   IniFile ini(dir.file("a.ini"));
   ini.setValue("Setting", "DetailSearch", "1");
   ini.setValue("Setting", "EndClose", "1");
   ini.setValue("New", "A", "b");
   ASSERT_TRUE(ini.save());
   EXPECT_EQ(readFile(dir.file("a.ini")),
-            "[Setting]\r\nDetailSearch=1\r\nUpdateURL=http://x/file/keyfile/\r\nEndClose=1\r\n\r\n[Other]\r\nK=V\r\n"
+            "[Setting]\r\nDetailSearch=1\r\nUpdateURL=http://x/file/keyfile/"
+            "\r\nEndClose=1\r\n\r\n[Other]\r\nK=V\r\n"
             "[New]\r\nA=b\r\n");
 }
 

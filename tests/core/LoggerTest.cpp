@@ -43,7 +43,8 @@ TEST(Logger, LinesOfManyThreadsNeverInterleave) {
   std::vector<std::thread> threads;
   for (int t = 0; t < 8; ++t)
     threads.emplace_back([&log, t] {
-      for (int i = 0; i < 200; ++i) log.write("THREAD " + std::to_string(t) + " LINE " + std::string(100, 'x'));
+      for (int i = 0; i < 200; ++i)
+        log.write("THREAD " + std::to_string(t) + " LINE " + std::string(100, 'x'));
     });
   for (auto& th : threads) th.join();
   std::string text = readFile(log.path());

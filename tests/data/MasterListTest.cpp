@@ -19,7 +19,9 @@ std::string lines(std::initializer_list<std::string> l) {
   return s;
 }
 
-std::string scrambled(const std::string& plain) { return MasterFile::scramble(plain, std::string(MasterFile::kDefaultKey)); }
+std::string scrambled(const std::string& plain) {
+  return MasterFile::scramble(plain, std::string(MasterFile::kDefaultKey));
+}
 
 class MasterListTest : public ::testing::Test {
  protected:
@@ -31,20 +33,21 @@ class MasterListTest : public ::testing::Test {
 };
 
 TEST_F(MasterListTest, ChecklistLookups) {
-  std::string path = write(
-      "checklist.dat",
-      lines({"#HEADER_START", "2026122301", "#HEADER_END", "#CHECKLIST_START",
-             "1001\tMicrosoft Corporation\tMicrosoft Office 2010\t14\tWinWord.exe\twinword.exe\tMicrosoft\tWord 2010\t200000",
-             "1006\tMicrosoft Corporation\tMicrosoft Office 2016\t16\tWinWord.exe\tWINWORD.EXE\tMicrosoft\tWord 2016\t250000",
-             "2000\tACME\t\t1\tA.EXE\tA.EXE\tACME\tA\t0",
-             "2001\tACME\t\t1\tA.EXE\tB.EXE\tACME\tA again\t0",
-             "bad\trow",
-             "#CHECKLIST_END"}));
+  std::string path =
+      write("checklist.dat",
+            lines({"#HEADER_START", "2026122301", "#HEADER_END", "#CHECKLIST_START",
+                   "1001\tMicrosoft Corporation\tMicrosoft Office "
+                   "2010\t14\tWinWord.exe\twinword.exe\tMicrosoft\tWord 2010\t200000",
+                   "1006\tMicrosoft Corporation\tMicrosoft Office "
+                   "2016\t16\tWinWord.exe\tWINWORD.EXE\tMicrosoft\tWord 2016\t250000",
+                   "2000\tACME\t\t1\tA.EXE\tA.EXE\tACME\tA\t0",
+                   "2001\tACME\t\t1\tA.EXE\tB.EXE\tACME\tA again\t0", "bad\trow", "#CHECKLIST_END"}));
   LogCapture log;
   ChecklistFile list;
   ASSERT_TRUE(list.load(path));
   EXPECT_EQ(list.version(), "2026122301");
-  EXPECT_EQ(log.lines(), (std::vector<std::string>{"MULTI TABLE ADD FALSE : bad\trow", "CHECKLIST INSERT FALE : bad\trow"}));
+  EXPECT_EQ(log.lines(), (std::vector<std::string>{"MULTI TABLE ADD FALSE : bad\trow",
+                                                   "CHECKLIST INSERT FALE : bad\trow"}));
   // Same program-file name twice: the later row; case never matters.
   EXPECT_EQ(list.findByExe("WINWORD.EXE"), 1);
   EXPECT_EQ(list.findByExe("winword.exe"), 1);
@@ -52,7 +55,9 @@ TEST_F(MasterListTest, ChecklistLookups) {
   EXPECT_EQ(list.findByExe("none.exe"), -1);
   std::string text = "prefix";
   EXPECT_EQ(list.findByKey("microsoft corporation\tMICROSOFT OFFICE 2010\t14\twinword.exe", text), 0);
-  EXPECT_EQ(text, "prefix1001\tMicrosoft Corporation\tMicrosoft Office 2010\t14\tWinWord.exe\twinword.exe\tMicrosoft\tWord 2010\t200000\t");
+  EXPECT_EQ(text,
+            "prefix1001\tMicrosoft Corporation\tMicrosoft Office "
+            "2010\t14\tWinWord.exe\twinword.exe\tMicrosoft\tWord 2010\t200000\t");
   // An empty cell loads as "-" and the key holds it; the later equal key wins.
   text.clear();
   EXPECT_EQ(list.findByKey("ACME\t-\t1\tA.EXE", text), 3);
@@ -63,14 +68,16 @@ TEST_F(MasterListTest, ChecklistLookups) {
 
 TEST_F(MasterListTest, EmptyListsLoad) {
   ChecklistFile c;
-  EXPECT_TRUE(c.load(write("checklist.dat", lines({"#HEADER_START", "1", "#HEADER_END", "#CHECKLIST_START", "#CHECKLIST_END"}))));
+  EXPECT_TRUE(c.load(write(
+      "checklist.dat", lines({"#HEADER_START", "1", "#HEADER_END", "#CHECKLIST_START", "#CHECKLIST_END"}))));
   EXPECT_TRUE(c.isLoaded());
   EXPECT_EQ(c.listTable().rowCount(), 0);
   PackageFile p;
-  EXPECT_TRUE(p.load(write("package.dat", lines({"#HEADER_START", "#HEADER_END", "#PACKAGE_START", "#PACKAGE_END",
-                                                 "#SUB_START", "#SUB_END"}))));
+  EXPECT_TRUE(p.load(write("package.dat", lines({"#HEADER_START", "#HEADER_END", "#PACKAGE_START",
+                                                 "#PACKAGE_END", "#SUB_START", "#SUB_END"}))));
   FilterFile f;
-  EXPECT_TRUE(f.load(write("filter.dat", lines({"#HEADER_START", "1", "#HEADER_END", "#SWLIST_START", "#SWLIST_END"}))));
+  EXPECT_TRUE(f.load(
+      write("filter.dat", lines({"#HEADER_START", "1", "#HEADER_END", "#SWLIST_START", "#SWLIST_END"}))));
   EXPECT_EQ(f.findByKey("a\tb\tc\td"), -1);
 }
 
@@ -90,30 +97,51 @@ TEST_F(MasterListTest, FailuresAreLoggedInEachListsWords) {
     std::function<bool()> load;
     std::vector<std::string> log;
   } cases[] = {
-      {"checklist missing", [&] { ChecklistFile c; return c.load(home.file("none.dat")); },
+      {"checklist missing",
+       [&] {
+         ChecklistFile c;
+         return c.load(home.file("none.dat"));
+       },
        {"CHECKLIST FILE OPEN FAIL : No such file or directory", "CHECKLIST DECRYPT FAIL"}},
-      {"filter missing", [&] { FilterFile c; return c.load(home.file("none.dat")); },
+      {"filter missing",
+       [&] {
+         FilterFile c;
+         return c.load(home.file("none.dat"));
+       },
        {"CHECKLIST FILE OPEN FAIL : No such file or directory", "FILTER DECRYPT FAIL"}},
-      {"package missing", [&] { PackageFile c; return c.load(home.file("none.dat")); },
+      {"package missing",
+       [&] {
+         PackageFile c;
+         return c.load(home.file("none.dat"));
+       },
        {"CHECKLIST FILE OPEN FAIL : No such file or directory", "PACKAGE DECRYPT FAIL"}},
-      {"checklist empty", [&] { ChecklistFile c; return c.load(write("e.dat", "")); }, {"CHECKLIST DAMAGED"}},
+      {"checklist empty",
+       [&] {
+         ChecklistFile c;
+         return c.load(write("e.dat", ""));
+       },
+       {"CHECKLIST DAMAGED"}},
       {"checklist scrambled with another key",
        [&] {
          writeFile(home.file("k.dat"), MasterFile::scramble(lines({"#HEADER_START", "1", "#HEADER_END",
-                                                                    "#CHECKLIST_START", "#CHECKLIST_END"}),
-                                                             "0000000000000000"));
+                                                                   "#CHECKLIST_START", "#CHECKLIST_END"}),
+                                                            "0000000000000000"));
          ChecklistFile c;
          return c.load(home.file("k.dat"));
        },
        {"CHECKLIST DAMAGED"}},
-      {"package without its #SUB end", [&] {
+      {"package without its #SUB end",
+       [&] {
          PackageFile c;
-         return c.load(write("p.dat", lines({"#HEADER_START", "#HEADER_END", "#PACKAGE_START", "#PACKAGE_END", "#SUB_START"})));
+         return c.load(write("p.dat", lines({"#HEADER_START", "#HEADER_END", "#PACKAGE_START", "#PACKAGE_END",
+                                             "#SUB_START"})));
        },
        {"PACKAGE DAMAGED"}},
-      {"filter end before start", [&] {
+      {"filter end before start",
+       [&] {
          FilterFile c;
-         return c.load(write("f.dat", lines({"#HEADER_START", "#HEADER_END", "#SWLIST_END", "#SWLIST_START"})));
+         return c.load(
+             write("f.dat", lines({"#HEADER_START", "#HEADER_END", "#SWLIST_END", "#SWLIST_START"})));
        },
        {"FILTER DAMAGED"}},
   };
@@ -127,15 +155,16 @@ TEST_F(MasterListTest, FailuresAreLoggedInEachListsWords) {
 TEST_F(MasterListTest, PackageRowsAndRefusals) {
   LogCapture log;
   PackageFile p;
-  ASSERT_TRUE(p.load(write("package.dat",
-                           lines({"#HEADER_START", "7", "#HEADER_END", "#PACKAGE_START", "1901\tMicrosoft\tOffice\t1001;1002",
-                                  "short", "#PACKAGE_END", "#SUB_START", "1901\tStandard\t640000\t1001;1002;",
-                                  "9999\t-\t1\t5;", "x", "#SUB_END"}))));
+  ASSERT_TRUE(p.load(write(
+      "package.dat", lines({"#HEADER_START", "7", "#HEADER_END", "#PACKAGE_START",
+                            "1901\tMicrosoft\tOffice\t1001;1002", "short", "#PACKAGE_END", "#SUB_START",
+                            "1901\tStandard\t640000\t1001;1002;", "9999\t-\t1\t5;", "x", "#SUB_END"}))));
   EXPECT_EQ(p.table("#PACKAGE")->rowCount(), 1);
   EXPECT_EQ(p.table("#SUB")->rowCount(), 2);
   EXPECT_EQ(p.table("#OTHER"), nullptr);
-  EXPECT_EQ(log.lines(), (std::vector<std::string>{"MULTI TABLE ADD FALSE : short", "PACKAGE INSERT FALE : short",
-                                                   "MULTI TABLE ADD FALSE : x", "SUB PACKAGE INSERT FALE : x"}));
+  EXPECT_EQ(log.lines(),
+            (std::vector<std::string>{"MULTI TABLE ADD FALSE : short", "PACKAGE INSERT FALE : short",
+                                      "MULTI TABLE ADD FALSE : x", "SUB PACKAGE INSERT FALE : x"}));
 }
 
 TEST_F(MasterListTest, TheShippedListsLoad) {
@@ -162,9 +191,9 @@ TEST_F(MasterListTest, TheShippedListsLoad) {
 TEST_F(MasterListTest, LinesEndingInCrCrLfLoadLikeCrLf) {
   // A list edited on a system that wrote CR LF over CR LF: each line keeps a
   // stray CR, which must not stay in the markers or the cells.
-  std::string plain = lines({"#HEADER_START", "2026122301", "#HEADER_END", "#CHECKLIST_START",
-                             "1001\tMS\tOffice\t14\tWinWord.exe\twinword.exe\tMicrosoft\tWord\t200000",
-                             "#CHECKLIST_END"});
+  std::string plain =
+      lines({"#HEADER_START", "2026122301", "#HEADER_END", "#CHECKLIST_START",
+             "1001\tMS\tOffice\t14\tWinWord.exe\twinword.exe\tMicrosoft\tWord\t200000", "#CHECKLIST_END"});
   std::string doubled;
   for (char c : plain) {
     if (c == '\n') doubled += '\r';

@@ -22,8 +22,12 @@ TEST(RowRules, OrderByVendor) {
     const char* label;
     StringList in, out;
   } cases[] = {
-      {"listed vendors move up in the order met", {"X", "Adobe", "Y", "microsoft"}, {"Adobe", "microsoft", "Y", "X"}},
-      {"only listed vendors keep their order", {"Quark", "Microsoft", "Borland"}, {"Quark", "Microsoft", "Borland"}},
+      {"listed vendors move up in the order met",
+       {"X", "Adobe", "Y", "microsoft"},
+       {"Adobe", "microsoft", "Y", "X"}},
+      {"only listed vendors keep their order",
+       {"Quark", "Microsoft", "Borland"},
+       {"Quark", "Microsoft", "Borland"}},
       {"the whole cell must equal a name", {"X", "Microsoft Corporation"}, {"X", "Microsoft Corporation"}},
       {"Korean vendors count", {"X", ko("이스트소프트")}, {ko("이스트소프트"), "X"}},
       {"nothing", {}, {}},

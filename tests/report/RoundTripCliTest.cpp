@@ -174,8 +174,10 @@ TEST_F(RoundTripCliTest, ReportWritesTheChosenPageIntoTheResultFolder) {
   writeFile(home.file("bad.rst"), "#HEADER_START\r\n");
   r = runCli(withHome({"report", home.file("bad.rst")}));
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_EQ(r.err, "RST DAMAGED\n" + home.file("bad.rst") +
-                       ": #HEADER_END missing (#HEADER_START at line 1)\n해당 파일이 존재하지 않거나 손상되었습니다.\n");
+  EXPECT_EQ(
+      r.err,
+      "RST DAMAGED\n" + home.file("bad.rst") +
+          ": #HEADER_END missing (#HEADER_START at line 1)\n해당 파일이 존재하지 않거나 손상되었습니다.\n");
   // A file where the folder should be.
   writeFile(home.file("taken"), "");
   r = runCli(withHome({"report", home.file("r.rst"), "--page", "pc", "-o", home.file("taken")}));
@@ -215,7 +217,8 @@ TEST_F(RoundTripCliTest, RefusedCountsAndMissingNamesSaveNothing) {
       {"no names", withHome({"result", tls, "-o", home.file("r.rst")}), 1,
        "quorvanta-cli result: --check-dept is missing or blank\n점검부서를 입력해 주세요\n"},
       {"damaged totals", resultArgs({}), 1,
-       "TLS DAMAGED\n" + tls + ": #HEADER_END missing (#HEADER_START at line 1)\n해당 파일이 존재하지 않거나 손상되었습니다.\n"},
+       "TLS DAMAGED\n" + tls +
+           ": #HEADER_END missing (#HEADER_START at line 1)\n해당 파일이 존재하지 않거나 손상되었습니다.\n"},
   };
   for (const auto& c : cases) {
     if (std::string(c.label) == "damaged totals") writeFile(tls, "#HEADER_START\r\n");
@@ -249,7 +252,6 @@ TEST_F(RoundTripCliTest, SelectionAndRandomSettingAside) {
             0);
   EXPECT_EQ(readFile(home.file("again.rst")), text);
 }
-
 
 // The workbook of the result and of the totals holds the rows of the tab
 // text, Korean text in UTF-8 and the counts as numbers; --xlsx and a name

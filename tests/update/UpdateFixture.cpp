@@ -67,7 +67,8 @@ void UpdateFixture::publish(const std::string& checklist, const std::string& pac
 }
 
 void UpdateFixture::installLocal(const std::string& fileName, const std::string& utf8Source) {
-  writeFile(home_.file(fileName), MasterFile::scramble(plain(utf8Source), std::string(MasterFile::kDefaultKey)));
+  writeFile(home_.file(fileName),
+            MasterFile::scramble(plain(utf8Source), std::string(MasterFile::kDefaultKey)));
 }
 
 }  // namespace testing_support
