@@ -77,9 +77,25 @@ std::string headerRow() {
 
 std::string userRow(const UserInfo& info) {
   char kind[32];
-  std::snprintf(kind, sizeof kind, "\t%d\t-", info.pcKind);
+  std::snprintf(kind, sizeof kind, "\t%d\t", info.pcKind);
   return info.groupName + "\t" + cell(info.computerName) + "\t" + cell(info.userName) + "\t" +
-         cell(info.pcModel) + "\t" + cell(info.osText) + kind;
+         cell(info.pcModel) + "\t" + cell(info.osText) + kind + AppUtil::dashed(cell(info.manageNo));
+}
+
+std::vector<bool> applyAuditedMachine(UserInfo& info, const AuditedMachine& machine) {
+  std::vector<bool> given;
+  auto put = [&given](std::string& field, const std::string& value) {
+    given.push_back(!value.empty());
+    if (!value.empty()) field = cell(value);
+  };
+  const bool defaultName = info.resultName == info.computerName + "_" + info.today;
+  put(info.computerName, machine.pcName);
+  if (defaultName) info.resultName = info.computerName + "_" + info.today;
+  put(info.userName, machine.userName);
+  put(info.pcModel, machine.cpuName);
+  put(info.osText, machine.osName);
+  put(info.manageNo, machine.manageNo);
+  return given;
 }
 
 void begin(IptFile& audit) { audit.headerTable().addRowText(headerRow(), "\t"); }

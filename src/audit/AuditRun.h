@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 class IptFile;
 
@@ -27,7 +28,25 @@ struct UserInfo {
   int pcKind = -1;           // -1 none chosen, 0 brand PC, 1 assembled PC
   std::string resultName;    // typed; starts as computerName + "_" + today
   std::string today;         // "%Y%m%d" when the dialog was made
+  std::string manageNo = "-";  // MANAGE_NO of the user row
 };
+
+// The identity of the audited machine when it is not the one that runs the
+// program (a disk mounted from another PC): each field that is not empty
+// stands instead of the running machine's value. Texts are cp949.
+struct AuditedMachine {
+  std::string pcName;    // PC_NAME
+  std::string userName;  // USER_NAME
+  std::string cpuName;   // CPU_KINDS
+  std::string osName;    // OS_KINDS and the operating-system row of "#SWLIST"
+  std::string manageNo;  // MANAGE_NO
+};
+
+// Puts the given fields of `machine` into `info` (tabs and line breaks
+// turned into spaces); a result name that was still the default follows a
+// new PC name. Returns true for each field given, in the order of
+// AuditedMachine's members.
+std::vector<bool> applyAuditedMachine(UserInfo& info, const AuditedMachine& machine);
 
 // The start values: the system's descriptions and names (tabs and line
 // breaks turned into spaces), an empty group name, no PC kind, the result
@@ -49,8 +68,8 @@ std::string auditFileName(const std::string& groupName, const std::string& resul
 
 // "1", a tab, dateStamp(true), a tab, "-": the "#HEADER" row of a fresh audit.
 std::string headerRow();
-// "%s\t%s\t%s\t%s\t%s\t%d\t-" of the group, computer, user, processor, OS
-// and PC kind.
+// "%s\t%s\t%s\t%s\t%s\t%d\t%s" of the group, computer, user, processor, OS,
+// PC kind and MANAGE_NO ("-" unless an audited machine gives one).
 std::string userRow(const UserInfo& info);
 
 // Adds the header row to `audit`, a fresh audit file.

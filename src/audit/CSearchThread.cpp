@@ -157,7 +157,8 @@ void CSearchThread::scanDrives() {
 
   // The operating-system row comes first, before any drive is walked.
   MultiTable& swList = audit_->swList();
-  const std::string os = AppUtil::dashed(AppUtil::flattenLineBreaks(AppUtil::osName()));
+  const std::string os = AppUtil::dashed(
+      AppUtil::flattenLineBreaks(sources_.osName.empty() ? AppUtil::osName() : sources_.osName));
   const std::string windowsCell = windowsDir_.empty() ? "-" : nameCell(windowsDir_);
   const int osRow = swList.addRowText(
       "0\t-\t-\t-\t-\t-\tMicrosoft\t" + os + "\t" + AppUtil::osPrice(os) + "\t" + windowsCell, "\t");

@@ -40,6 +40,9 @@ struct ScanSources {
   // Detailed audit (every program file's version resource is read) or the
   // ordinary one; the owner resolves it from the setting "DetailSearch".
   bool detailSearch = false;
+  // The operating system of the audited machine for the row the scan puts
+  // first (cp949); "": this machine's (AppUtil::osName()).
+  std::string osName;
   // Where program files' version blocks are read from; nullptr: the
   // system's default (defaultVersionBlockSource()). Must outlive the scan.
   VersionBlockSource* versionBlocks = nullptr;

@@ -28,7 +28,9 @@ namespace {
 
 const char* const kUsageText =
     "usage: quorvanta-cli audit --group NAME --pc-kind brand|assembled [--name RESULTNAME]\n"
-    "                           [--detail] [--root DIR]... [--windows-dir DIR] [--home DIR]\n"
+    "                           [--detail] [--root DIR]... [--windows-dir DIR]\n"
+    "                           [--pc-name T] [--user-name T] [--cpu-name T] [--os-name T]\n"
+    "                           [--manage-no T] [--home DIR]\n"
     "\n"
     "Audits this PC: walks the fixed drives (or each --root DIR as a drive root),\n"
     "records the checklist's products and the registered applications, and saves\n"
@@ -42,6 +44,13 @@ const char* const kUsageText =
     "  --windows-dir DIR   the folder that plays the Windows directory: it is left\n"
     "                      out of the walk, and \"Documents and Settings\" in the root\n"
     "                      that holds it too\n"
+    "  --pc-name, --user-name, --cpu-name, --os-name, --manage-no TEXT\n"
+    "                      the audited machine's computer name, user, processor,\n"
+    "                      operating system and management number, for a disk of\n"
+    "                      another PC mounted here (--root): they go into the user\n"
+    "                      row, and --os-name into the operating-system row too.\n"
+    "                      Without them this machine's values stay (MANAGE_NO \"-\");\n"
+    "                      the output says which were used.\n"
     "\n"
     "Ctrl+C stops the scan; the audit is then not saved (exit 1).\n";
 
@@ -122,7 +131,10 @@ std::string absoluteFolder(const std::string& dir) {
 int runAudit(const std::vector<std::string>& argv) {
   Args args;
   std::string error;
-  if (!args.parse(argv, {"--group", "--pc-kind", "--name", "--root", "--windows-dir"}, {"--detail"}, error)) {
+  if (!args.parse(argv,
+                  {"--group", "--pc-kind", "--name", "--root", "--windows-dir", "--pc-name", "--user-name",
+                   "--cpu-name", "--os-name", "--manage-no"},
+                  {"--detail"}, error)) {
     std::fprintf(stderr, "quorvanta-cli audit: %s\n", error.c_str());
     return usage(kUsageText, false);
   }
@@ -134,6 +146,11 @@ int runAudit(const std::vector<std::string>& argv) {
   info.groupName = codepage::terminalToCp949(args.value("--group"));
   const std::string kind = args.value("--pc-kind");
   info.pcKind = kind == "brand" ? 0 : kind == "assembled" ? 1 : -1;
+  const AuditRun::AuditedMachine machine = {
+      codepage::terminalToCp949(args.value("--pc-name")), codepage::terminalToCp949(args.value("--user-name")),
+      codepage::terminalToCp949(args.value("--cpu-name")), codepage::terminalToCp949(args.value("--os-name")),
+      codepage::terminalToCp949(args.value("--manage-no"))};
+  const std::vector<bool> given = AuditRun::applyAuditedMachine(info, machine);
   if (args.has("--name")) info.resultName = codepage::terminalToCp949(args.value("--name"));
   {
     std::string refusal;
@@ -161,6 +178,7 @@ int runAudit(const std::vector<std::string>& argv) {
     sources.windowsDir = absoluteFolder(args.value("--windows-dir"));
   }
   if (args.has("--detail")) sources.detailSearch = true;
+  if (!machine.osName.empty()) sources.osName = info.osText;
 
   const ProgramContext context = setUpHome(args);
   if (!args.has("--detail")) sources.detailSearch = context.detailSearch;
@@ -176,6 +194,17 @@ int runAudit(const std::vector<std::string>& argv) {
   IptFile* audit = document.ipt();
   AuditRun::begin(*audit);
 
+  {
+    // Which machine the user and operating-system rows describe.
+    const char* const options[] = {"--pc-name", "--user-name", "--cpu-name", "--os-name", "--manage-no"};
+    const std::string values[] = {info.computerName, info.userName, info.pcModel, info.osText, info.manageNo};
+    const char* const names[] = {"PC", "user", "processor", "OS", "MANAGE_NO"};
+    std::string line = "audited machine:";
+    for (size_t i = 0; i < 5; ++i)
+      line += std::string(i == 0 ? " " : ", ") + names[i] + " \"" + values[i] + "\" (" +
+              (given[i] ? options[i] : i == 4 ? "none" : "this machine") + ")";
+    message(line);
+  }
   TerminalProgress progress(platform::isTerminal(stderr));
   ScanResult result = ScanResult::Cancel;
   {

@@ -1,0 +1,89 @@
+// quorvanta-cli audit of a disk mounted from another PC: --pc-name and the
+// like replace the running machine's values in the user row and the
+// operating-system row; without them this machine's stay.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "TestSupport.h"
+#include "core/AppUtil.h"
+#include "core/Codepage.h"
+#include "core/MasterFile.h"
+#include "platform/Platform.h"
+
+using namespace testing_support;
+
+namespace {
+
+class AuditedMachineCli : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("LC_ALL", "C.UTF-8", 1);
+    writeFile(home_.file("checklist.dat"), MasterFile::scramble(crlf({"#HEADER_START", "1", "#HEADER_END",
+                                                                      "#CHECKLIST_START", "#CHECKLIST_END"}),
+                                                                std::string(MasterFile::kDefaultKey)));
+    std::filesystem::create_directories(home_.file("disk"));
+  }
+  RunResult audit(const std::string& name, std::vector<std::string> extra) {
+    std::vector<std::string> args = {"audit", "--home",    home_.path(),      "--group",
+                                     "HQ",    "--pc-kind", "brand",           "--name",
+                                     name,    "--root",    home_.file("disk")};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return runCli(args);
+  }
+  // The lines of a saved audit file's section (without markers).
+  std::vector<std::string> section(const std::string& file, const std::string& name) {
+    const std::string text = readFile(home_.path() + "/CheckOut/IPT/" + file);
+    const size_t start = text.find(name + "_START\r\n") + name.size() + 8;
+    const size_t end = text.find(name + "_END\r\n");
+    std::vector<std::string> lines;
+    for (size_t pos = start; pos < end;) {
+      const size_t crlf = text.find("\r\n", pos);
+      lines.push_back(text.substr(pos, crlf - pos));
+      pos = crlf + 2;
+    }
+    return lines;
+  }
+  TempDir home_;
+};
+
+TEST_F(AuditedMachineCli, TheAuditedMachinesNamesGoIntoTheUserAndOsRows) {
+  RunResult r = audit("other", {"--pc-name", "PC-07", "--user-name", "김철수", "--cpu-name", "Intel Core i5",
+                                "--os-name", "Windows 7 Professional", "--manage-no", "A-113"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.err.find("audited machine: PC \"PC-07\" (--pc-name), user \"김철수\" (--user-name), processor "
+                       "\"Intel Core i5\" (--cpu-name), OS \"Windows 7 Professional\" (--os-name), MANAGE_NO "
+                       "\"A-113\" (--manage-no)"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(
+      section("HQ_other.ipt", "#USERINFO"),
+      std::vector<std::string>{ko("HQ\tPC-07\t김철수\tIntel Core i5\tWindows 7 Professional\t0\tA-113")});
+  const std::vector<std::string> sw = section("HQ_other.ipt", "#SWLIST");
+  ASSERT_FALSE(sw.empty());
+  EXPECT_EQ(
+      sw[0].substr(0, sw[0].find_last_of('\t')),
+      "0\t-\t-\t-\t-\t-\tMicrosoft\tWindows 7 Professional\t" + AppUtil::osPrice("Windows 7 Professional"));
+}
+
+TEST_F(AuditedMachineCli, WithoutThemThisMachinesValuesStayAndTheDefaultNameFollowsThePcName) {
+  RunResult r = audit("this", {"--cpu-name", "cpu X"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::string pc = AppUtil::flattenLineBreaks(codepage::nativeToCp949(platform::computerName()));
+  const std::vector<std::string> user = section("HQ_this.ipt", "#USERINFO");
+  ASSERT_EQ(user.size(), 1u);
+  EXPECT_EQ(user[0].substr(0, 3 + pc.size() + 1), "HQ\t" + pc + "\t");
+  EXPECT_NE(user[0].find("\tcpu X\t"), std::string::npos) << user[0];
+  EXPECT_EQ(user[0].substr(user[0].size() - 2), "\t-");  // no MANAGE_NO
+  EXPECT_NE(r.err.find("PC \"" + codepage::cp949ToTerminal(pc) + "\" (this machine)"), std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("MANAGE_NO \"-\" (none)"), std::string::npos) << r.err;
+
+  // Without --name the result name is the audited PC's name and today's date.
+  std::vector<std::string> args = {"audit", "--home", home_.path(),       "--group",   "HQ",   "--pc-kind",
+                                   "brand", "--root", home_.file("disk"), "--pc-name", "PC-07"};
+  ASSERT_EQ(runCli(args).exitCode, 0);
+  EXPECT_TRUE(exists(home_.path() + "/CheckOut/IPT/HQ_PC-07_" + AppUtil::dateStamp(false) + ".ipt"));
+}
+
+}  // namespace
