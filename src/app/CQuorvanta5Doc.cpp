@@ -64,3 +64,11 @@ void CQuorvanta5Doc::releaseTls() { tls_.reset(); }
 
 RstFile* CQuorvanta5Doc::rst() { return currentFile(rst_); }
 void CQuorvanta5Doc::releaseRst() { rst_.reset(); }
+
+void CQuorvanta5Doc::installTls(std::unique_ptr<TlsFile> file) {
+  if (file) tls_ = std::move(file);
+}
+
+void CQuorvanta5Doc::installRst(std::unique_ptr<RstFile> file) {
+  if (file) rst_ = std::move(file);
+}

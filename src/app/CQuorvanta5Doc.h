@@ -56,6 +56,10 @@ class CQuorvanta5Doc {
   RstFile* rst();
   void releaseRst();
   bool holdsRst() const { return rst_ != nullptr; }
+  // Replace the current totals or result with one a worker made (nullptr
+  // keeps the held file). Pointers to the replaced file are no longer valid.
+  void installTls(std::unique_ptr<TlsFile> file);
+  void installRst(std::unique_ptr<RstFile> file);
 
  private:
   ProgramContext context_;

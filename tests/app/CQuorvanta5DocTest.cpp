@@ -44,6 +44,27 @@ TEST(Document, CurrentFilesAreCreatedEmptyAndReplacedByARelease) {
   EXPECT_EQ(doc.ipt()->keyList().rowCount(), 0);
 }
 
+TEST(Document, TotalsAndResultsMadeElsewhereReplaceTheCurrentOnes) {
+  TempHome home;
+  CQuorvanta5Doc doc(home.context());
+  doc.tls()->userInfo().addRowText("g\tp\tu\tc\to\t1\t-", "\t");
+  auto totals = std::make_unique<TlsFile>();
+  TlsFile* made = totals.get();
+  doc.installTls(std::move(totals));
+  EXPECT_EQ(doc.tls(), made);
+  doc.installTls(nullptr);  // keeps the held one
+  EXPECT_EQ(doc.tls(), made);
+  EXPECT_EQ(doc.tls()->userInfo().rowCount(), 0);
+
+  auto result = std::make_unique<RstFile>();
+  RstFile* built = result.get();
+  doc.installRst(std::move(result));
+  EXPECT_TRUE(doc.holdsRst());
+  EXPECT_EQ(doc.rst(), built);
+  doc.installRst(nullptr);
+  EXPECT_EQ(doc.rst(), built);
+}
+
 TEST(Startup, OnlyOneInstanceHoldsTheLock) {
   // Each test case runs in a process of its own under CTest, but the lock is
   // per open file, so a second lock in the same process is refused as well.
