@@ -119,6 +119,7 @@ int runCollect(const std::vector<std::string>& argv) {
   capture.clear();
   if (!tls->save(target)) {
     for (const auto& l : capture.lines()) message(l);
+    message(msg::text(msg::kCannotCreate) + codepage::nativeToCp949(target));
     message(msg::text(msg::kSaveFailed));
     return kFailure;
   }

@@ -47,6 +47,7 @@ int runExport(const std::vector<std::string>& argv) {
   const bool workbook = args.has("--xlsx") || codepage::toLower(AppUtil::fileExtension(target)) == ".xlsx";
   if (!exportFile(*file, kind, target, workbook)) {
     for (const auto& l : capture.lines()) message(l);
+    message(msg::text(msg::kCannotCreate) + codepage::nativeToCp949(target));
     message(msg::text(msg::kSaveFailed));
     return kFailure;
   }

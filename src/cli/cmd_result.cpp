@@ -194,6 +194,7 @@ int runResult(const std::vector<std::string>& argv) {
   LogCapture capture;
   if (!saveResultFile(*rst, info, target, text)) {
     for (const auto& l : capture.lines()) message(l);
+    message(msg::text(msg::kCannotCreate) + codepage::nativeToCp949(target));
     message(text);
     return kFailure;
   }

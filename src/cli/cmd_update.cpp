@@ -93,6 +93,13 @@ int runUpdateCommand(const std::vector<std::string>& argv) {
     std::fprintf(stderr, "quorvanta-cli update: --base-url needs a URL\n");
     return usage(kUsageText, false);
   }
+  // A bad address from the option is named as the option's; the setting's
+  // is named by the update's own message.
+  if (args.has("--base-url") && !isHttpUrl(args.value("--base-url"))) {
+    std::fprintf(stderr, "quorvanta-cli update: --base-url %s: not an http:// or https:// address\n",
+                 args.value("--base-url").c_str());
+    return usage(kUsageText, false);
+  }
   const ProgramContext context = setUpHome(args);
 
   LogCapture capture;

@@ -255,10 +255,12 @@ bool onUpdate(const ProgramContext& context, Downloader& downloader, UpdateUi& u
   const std::string verPath = context.folder + "ver.dat";
   std::string error;
   if (!downloader.download(base + "ver.dat", verPath, kMaxVersionFileBytes, error)) {
-    ui.message(codepage::ko("인터넷 연결 상태를 확인해 주세요."), true);
-    ui.waitCursor(false);
+    // Logged first, so that a front end showing the log with the message
+    // shows the download's reason too.
     log("DOWNLOAD FAIL : ver.dat : " + error);
     log("VER DOWNLOAD FAIL");
+    ui.message(codepage::ko("인터넷 연결 상태를 확인해 주세요."), true);
+    ui.waitCursor(false);
     return false;
   }
   int openErr = 0;

@@ -155,6 +155,15 @@ TEST_F(UpdateCommand, FailuresExitWithOne) {
       update("http://127.0.0.1:" + std::to_string(UpdateServer::unusedPort()) + "/file/keyfile/");
   EXPECT_EQ(down.exitCode, 1);
   EXPECT_NE(down.err.find("인터넷 연결 상태를 확인해 주세요."), std::string::npos) << down.err;
+  // The download's reason comes before the message.
+  EXPECT_LT(down.err.find("DOWNLOAD FAIL : ver.dat : "), down.err.find("인터넷 연결 상태를 확인해 주세요."))
+      << down.err;
+
+  RunResult badOption = update("ftp://example.invalid/");
+  EXPECT_EQ(badOption.exitCode, 2);
+  EXPECT_NE(badOption.err.find("--base-url ftp://example.invalid/: not an http:// or https:// address"),
+            std::string::npos)
+      << badOption.err;
 
   RunResult unset = update("");
   EXPECT_EQ(unset.exitCode, 1);
