@@ -27,3 +27,7 @@ find_program(QUORVANTA_WINE NAMES wine wine64)
 if(QUORVANTA_WINE)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${QUORVANTA_WINE})
 endif()
+
+# pkg-config must not offer the build machine's Linux libraries.
+set(ENV{PKG_CONFIG_LIBDIR} /usr/${_mingw}/lib/pkgconfig)
+set(ENV{PKG_CONFIG_PATH} "")

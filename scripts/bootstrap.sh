@@ -10,6 +10,8 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libcurl4-openssl-dev ca-certificates curl
   python3 python3-pefile
+  # The Windows build (cross-compiled) and its tests under Wine.
+  g++-mingw-w64-x86-64-posix wine wine64
   qt6-webengine-dev qt6-charts-dev libxlsxwriter-dev poppler-utils unzip
 )
 if [[ "${1:-}" == "--fuzz" ]]; then

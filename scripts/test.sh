@@ -7,3 +7,6 @@ build=${QUORVANTA_BUILD_DIR:-build}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVANTA_BUILD_TESTS=ON >/dev/null
 cmake --build "$build"
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 300
+# Then the Windows build of the core, the command line and their tests under
+# Wine (skipped with a message where MinGW-w64 or Wine cannot be had).
+scripts/test-windows.sh "$build"

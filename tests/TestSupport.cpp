@@ -1,52 +1,106 @@
 #include "TestSupport.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
+#include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
-#include <thread>
 
 #include "core/AppUtil.h"
 #include "core/Codepage.h"
+#include "platform/Files.h"
+#include "platform/Process.h"
 
-extern char** environ;
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 namespace testing_support {
 
+namespace {
+
+// Native paths are UTF-8 on every system; std::filesystem takes them as u8
+// strings (a plain string would be read in Windows' ANSI code page).
+std::filesystem::path fsPath(const std::string& native) {
+  return std::u8string(native.begin(), native.end());
+}
+
+std::string nativeOf(const std::filesystem::path& p) {
+  const std::u8string s = p.u8string();
+  return std::string(s.begin(), s.end());
+}
+
+}  // namespace
+
 TempDir::TempDir() {
-  const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base != nullptr && *base ? base : "/tmp") + "/quorvanta-test-XXXXXX";
-  std::vector<char> buffer(pattern.begin(), pattern.end());
-  buffer.push_back('\0');
-  if (mkdtemp(buffer.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = buffer.data();
+  const char* env = std::getenv("TMPDIR");
+  std::error_code ec;
+  std::string base = env != nullptr && *env ? env : nativeOf(std::filesystem::temp_directory_path(ec));
+  while (base.size() > 1 && (base.back() == '/' || base.back() == '\\')) base.pop_back();
+  static std::atomic<unsigned> counter{0};
+  const auto seed =
+      static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    const std::string candidate =
+        base + "/quorvanta-test-" + std::to_string(seed % 1000000007ULL) + "-" + std::to_string(counter++);
+    const int err = platform::makeDirectory(candidate);
+    if (err == 0) {
+      path_ = candidate;
+      return;
+    }
+    if (err != EEXIST) break;
+  }
+  throw std::runtime_error("cannot make a temporary folder");
 }
 
 TempDir::~TempDir() {
   std::error_code ec;
-  std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
-  std::filesystem::remove_all(path_, ec);
+  std::filesystem::permissions(fsPath(path_), std::filesystem::perms::owner_all,
+                               std::filesystem::perm_options::add, ec);
+  std::filesystem::remove_all(fsPath(path_), ec);
 }
 
 std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
+  std::string bytes;
+  int err = 0;
+  platform::readFile(path, bytes, err);
+  return bytes;
 }
 
 void writeFile(const std::string& path, const std::string& data) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(data.data(), static_cast<std::streamsize>(data.size()));
+  int err = 0;
+  std::FILE* f = platform::openFile(path, "wb", err);
+  if (f == nullptr) return;
+  std::fwrite(data.data(), 1, data.size(), f);
+  std::fclose(f);
 }
 
-bool exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+bool exists(const std::string& path) { return platform::pathExists(path); }
+
+void setEnv(const std::string& name, const std::string& value) {
+#ifdef _WIN32
+  _putenv_s(name.c_str(), value.c_str());
+#else
+  ::setenv(name.c_str(), value.c_str(), 1);
+#endif
+}
+
+void unsetEnv(const std::string& name) {
+#ifdef _WIN32
+  _putenv_s(name.c_str(), "");
+#else
+  ::unsetenv(name.c_str());
+#endif
+}
+
+bool runningAsRoot() {
+#ifdef _WIN32
+  return false;
+#else
+  return geteuid() == 0;
+#endif
+}
 
 TempHome::TempHome() : previous_(AppUtil::instance().appFolder()) {
   AppUtil::instance().setAppFolder(dir_.path() + "/");
@@ -63,58 +117,15 @@ std::string crlf(const std::vector<std::string>& lines) {
 }
 
 RunResult runCli(const std::vector<std::string>& args, const std::string& input) {
-  RunResult result;
-  int inPipe[2], outPipe[2], errPipe[2];
-  if (pipe(inPipe) != 0 || pipe(outPipe) != 0 || pipe(errPipe) != 0) return result;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, inPipe[0], 0);
-  posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
-  for (int fd : {inPipe[0], inPipe[1], outPipe[0], outPipe[1], errPipe[0], errPipe[1]})
-    posix_spawn_file_actions_addclose(&actions, fd);
   std::vector<std::string> all;
   all.push_back(QUORVANTA_CLI);
   all.insert(all.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& a : all) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(inPipe[0]);
-  close(outPipe[1]);
-  close(errPipe[1]);
-  if (rc != 0) {
-    close(inPipe[1]);
-    close(outPipe[0]);
-    close(errPipe[0]);
-    return result;
-  }
-  std::thread writer([&] {
-    size_t off = 0;
-    while (off < input.size()) {
-      ssize_t n = write(inPipe[1], input.data() + off, input.size() - off);
-      if (n <= 0) break;
-      off += static_cast<size_t>(n);
-    }
-    close(inPipe[1]);
-  });
-  std::thread errReader([&] {
-    char buffer[4096];
-    ssize_t n;
-    while ((n = read(errPipe[0], buffer, sizeof buffer)) > 0) result.err.append(buffer, static_cast<size_t>(n));
-  });
-  char buffer[65536];
-  ssize_t n;
-  while ((n = read(outPipe[0], buffer, sizeof buffer)) > 0) result.out.append(buffer, static_cast<size_t>(n));
-  writer.join();
-  errReader.join();
-  close(outPipe[0]);
-  close(errPipe[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  platform::ProcessResult ran;
+  RunResult result;
+  if (!platform::runProcess(all, input, ran)) return result;
+  result.exitCode = ran.exitCode;
+  result.out = std::move(ran.out);
+  result.err = std::move(ran.err);
   return result;
 }
 

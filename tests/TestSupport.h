@@ -46,6 +46,24 @@ class TempHome {
   std::string previous_;
 };
 
+// Sets or removes an environment variable of this process (on Windows the
+// one that the system's calls see as well).
+void setEnv(const std::string& name, const std::string& value);
+void unsetEnv(const std::string& name);
+
+// True when the tests run as the super-user (POSIX); false on Windows.
+bool runningAsRoot();
+
+// Skips a case whose subject exists only on POSIX systems (file modes, FIFOs,
+// the mount table, tabs in file names), saying why.
+#ifdef _WIN32
+#define QUORVANTA_POSIX_ONLY(why) GTEST_SKIP() << "POSIX only: " << why
+#else
+#define QUORVANTA_POSIX_ONLY(why) \
+  do {                            \
+  } while (false)
+#endif
+
 // Lines joined with CR LF after each, as every data file ends its lines.
 std::string crlf(const std::vector<std::string>& lines);
 

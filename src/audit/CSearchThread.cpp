@@ -21,7 +21,6 @@ std::string nameCell(const std::string& native) {
   return AppUtil::dashed(AppUtil::flattenLineBreaks(codepage::nativeToCp949(native)));
 }
 
-constexpr char kSeparator = '/';
 // The registry's texts and the environment's values are held in buffers of
 // this size, terminating zero included.
 constexpr size_t kPathBuffer = 260;
@@ -47,27 +46,28 @@ bool sameNoCase(std::string_view a, std::string_view b) {
 }
 
 std::string stripTrailingSeparators(std::string path) {
-  while (path.size() > 1 && path.back() == kSeparator) path.pop_back();
+  while (path.size() > 1 && platform::path::isSeparator(path.back())) path.pop_back();
   return path;
 }
 
 std::string childPath(const std::string& folder, const std::string& name) {
-  if (!folder.empty() && folder.back() == kSeparator) return folder + name;
-  return folder + kSeparator + name;
+  if (!folder.empty() && platform::path::isSeparator(folder.back())) return folder + name;
+  return folder + platform::path::separator() + name;
 }
 
 // True when `inner` is `outer` or lies below it.
 bool holds(const std::string& outer, const std::string& inner) {
   if (inner.compare(0, outer.size(), outer) != 0) return false;
-  return inner.size() == outer.size() || outer.back() == kSeparator || inner[outer.size()] == kSeparator;
+  return inner.size() == outer.size() || platform::path::isSeparator(outer.back()) ||
+         platform::path::isSeparator(inner[outer.size()]);
 }
 
 // The folder part of a path, without trailing separator ("/" for a file in
-// the root, "." for a bare name).
+// the root, "C:" for one in a drive's root, "." for a bare name).
 std::string folderOf(const std::string& path) {
-  const size_t slash = path.rfind(kSeparator);
+  const size_t slash = path.find_last_of("/\\");
   if (slash == std::string::npos) return ".";
-  if (slash == 0) return std::string(1, kSeparator);
+  if (slash == 0) return path.substr(0, 1);
   return path.substr(0, slash);
 }
 
@@ -92,7 +92,7 @@ std::string profilesFolderFor(const std::string& windowsDir, const std::vector<p
     if (!root.empty() && holds(root, windowsDir) && root.size() > best.size()) best = root;
   }
   if (!best.empty()) return childPath(best, kProfiles);
-  const size_t first = windowsDir.find(kSeparator);
+  const size_t first = windowsDir.find(platform::path::separator());
   if (first == std::string::npos) return kProfiles;
   return windowsDir.substr(0, first + 1) + kProfiles;
 }

@@ -1,14 +1,21 @@
 #include "NpmFixtures.h"
 
+#ifdef _WIN32
+#include <process.h>
+#define getpid _getpid
+#else
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
+#ifndef _WIN32
 extern char** environ;
+#endif
 
 namespace npm_fixtures {
 
@@ -103,6 +110,14 @@ std::string file(const std::string& package, const std::string& relative) {
   return "";
 }
 
+#ifdef _WIN32
+// The Windows build's tests run under Wine, without npm: they use the
+// packages that the native test run unpacked into the cache.
+int run(const std::vector<std::string>& argv, std::string& out) {
+  out = "cannot start " + argv.at(0) + " from the Windows build (the native test run fetches the packages)";
+  return -1;
+}
+#else
 int run(const std::vector<std::string>& argv, std::string& out) {
   out.clear();
   int pipeFds[2];
@@ -135,5 +150,6 @@ int run(const std::vector<std::string>& argv, std::string& out) {
   waitpid(pid, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
+#endif
 
 }  // namespace npm_fixtures

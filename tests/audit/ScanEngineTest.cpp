@@ -385,15 +385,15 @@ TEST_F(ScanTest, RegisteredApplications) {
   program("windows/lowwin.exe", "LowWin Co", "LowWin", "1", "lowwin.exe");
   windowsDir_ = root_ + "/WINDOWS";
   filterRows({"Filtered Co\tFiltered\t4\tfiltered.exe"});
-  ::setenv("QV_SCAN_TEST_ROOT", root_.c_str(), 1);
-  ::unsetenv("QV_SCAN_TEST_UNSET");
+  testing_support::setEnv("QV_SCAN_TEST_ROOT", root_.c_str());
+  testing_support::unsetEnv("QV_SCAN_TEST_UNSET");
   // A value that names a real file, but through a path too long for the
   // bounded expansion: never looked at.
   program("Reg/longenv.exe", "Long Co", "Long", "1", "longenv.exe");
   std::string longValue = root_;
   while (longValue.size() < 270) longValue += "/.";
   longValue += "/Reg/longenv.exe";
-  ::setenv("QV_SCAN_TEST_LONG", longValue.c_str(), 1);
+  testing_support::setEnv("QV_SCAN_TEST_LONG", longValue.c_str());
   ASSERT_TRUE(fs::exists(longValue));
   const std::string r = root_;
   apps_.entries = {
@@ -431,8 +431,8 @@ TEST_F(ScanTest, RegisteredApplications) {
   EXPECT_EQ(progress_.folders.back(), ko("레지스트리를 검색합니다..."));
   // Each root folder (Apps, Reg, WINDOWS, windows) and each registry entry.
   EXPECT_EQ(progress_.steps, 4 + static_cast<int>(apps_.entries.size()));
-  ::unsetenv("QV_SCAN_TEST_ROOT");
-  ::unsetenv("QV_SCAN_TEST_LONG");
+  testing_support::unsetEnv("QV_SCAN_TEST_ROOT");
+  testing_support::unsetEnv("QV_SCAN_TEST_LONG");
 }
 
 TEST_F(ScanTest, EachRecordedRowIsReportedAsACopyOfItsCells) {

@@ -14,7 +14,7 @@ namespace {
 
 class CheckCli : public ::testing::Test {
  protected:
-  void SetUp() override { setenv("LC_ALL", "C.UTF-8", 1); }
+  void SetUp() override { testing_support::setEnv("LC_ALL", "C.UTF-8"); }
   RunResult check(const std::string& name) {
     return runCli({"check", home_.file(name), "--home", home_.path()});
   }

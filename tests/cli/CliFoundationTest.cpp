@@ -23,7 +23,7 @@ class CliTest : public ::testing::Test {
   }
   std::string log() {
     std::string all;
-    for (auto& e : std::filesystem::directory_iterator(home.file("CheckOut/LOGS"))) all += readFile(e.path());
+    for (auto& e : std::filesystem::directory_iterator(home.file("CheckOut/LOGS"))) all += readFile(e.path().string());
     return all;
   }
 };
@@ -110,6 +110,38 @@ TEST_F(CliTest, UsageErrorsAndHelp) {
     std::string label;
     for (const auto& a : c.args) label += a + " ";
     EXPECT_EQ(r.exitCode, c.exit) << label << r.err;
+  }
+}
+
+// A usage error says what is missing or wrong before the usage text.
+TEST_F(CliTest, UsageErrorsNameTheArgument) {
+  const struct {
+    std::vector<std::string> args;
+    const char* reason;
+  } cases[] = {
+      {{"add"}, "quorvanta-cli add: IPT is missing"},
+      {{"add", "a.ipt"}, "quorvanta-cli add: FILE is missing"},
+      {{"collect"}, "quorvanta-cli collect: IPT is missing"},
+      {{"export", "a.ipt"}, "quorvanta-cli export: -o OUT is missing"},
+      {{"export", "-o", "b.xls"}, "quorvanta-cli export: FILE is missing"},
+      {{"check"}, "quorvanta-cli check: FILE is missing"},
+      {{"check", "a", "b"}, "quorvanta-cli check: one FILE at a time"},
+      {{"identify"}, "quorvanta-cli identify: FILE is missing"},
+      {{"audit", "extra"}, "quorvanta-cli audit: extra: unexpected argument"},
+      {{"update", "http://x/"}, "quorvanta-cli update: http://x/: unexpected argument"},
+      {{"lists"}, "quorvanta-cli lists: decode, encode or publish is missing"},
+      {{"lists", "frobnicate"}, "quorvanta-cli lists: frobnicate: not decode, encode or publish"},
+      {{"lists", "decode"}, "quorvanta-cli lists decode: FILE.dat is missing"},
+      {{"lists", "publish", "src"}, "quorvanta-cli lists publish: -o OUT_DIR is missing"},
+  };
+  for (const auto& c : cases) {
+    auto r = runCli(withHome(c.args));
+    std::string label;
+    for (const auto& a : c.args) label += a + " ";
+    EXPECT_EQ(r.exitCode, 2) << label;
+    const size_t reason = r.err.find(c.reason);
+    EXPECT_NE(reason, std::string::npos) << label << r.err;
+    EXPECT_LT(reason, r.err.find("usage:")) << label << r.err;
   }
 }
 

@@ -24,7 +24,7 @@ std::string row(const std::string& id, const std::string& company, const std::st
 
 class ListsCli : public ::testing::Test {
  protected:
-  void SetUp() override { setenv("LC_ALL", "C.UTF-8", 1); }
+  void SetUp() override { testing_support::setEnv("LC_ALL", "C.UTF-8"); }
   RunResult encode(const std::string& source, const std::string& target,
                    std::vector<std::string> extra = {}) {
     std::vector<std::string> args = {"lists",  "encode",    home_.file(source), "-o", home_.file(target),

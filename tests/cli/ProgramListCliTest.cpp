@@ -14,7 +14,7 @@ namespace {
 class ProgramListCli : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("LC_ALL", "C.UTF-8", 1);
+    testing_support::setEnv("LC_ALL", "C.UTF-8");
     result_test::StoredTotals totals;
     totals.packages = {"1901\tMaker\tSuite\t500000\t1"};
     totals.sw = {"0\t1\t-\t-\t-\t-\tMicrosoft\tWindows 7\t150000\t2",

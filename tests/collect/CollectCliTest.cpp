@@ -137,7 +137,7 @@ TEST_F(CollectCliTest, DefaultNameInTheTotalsFolderAndAListFile) {
   ASSERT_EQ(r.exitCode, 0) << r.err;
   std::vector<std::string> made;
   for (auto& e : std::filesystem::directory_iterator(home.file("CheckOut/TLS")))
-    made.push_back(e.path().filename());
+    made.push_back(e.path().filename().string());
   ASSERT_EQ(made.size(), 1u);
   EXPECT_TRUE(std::regex_match(made[0], std::regex("[0-9]{8}_[0-9]{6}\\.tls"))) << made[0];
   EXPECT_EQ(r.out, home.file("CheckOut/TLS/" + made[0]) + "\n");

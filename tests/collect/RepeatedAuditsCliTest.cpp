@@ -38,7 +38,7 @@ TEST(RepeatedAuditsCli, TheSameAuditTwiceIsNamedAndStillCounted) {
   EXPECT_NE(check.out.find("#USERINFO\t3\n"), std::string::npos) << check.out;
   std::string log;
   for (const auto& e : std::filesystem::directory_iterator(home.path() + "/CheckOut/LOGS"))
-    log += readFile(e.path());
+    log += readFile(e.path().string());
   EXPECT_EQ(log.find("describes the same PC"), std::string::npos);
 }
 

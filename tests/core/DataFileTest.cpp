@@ -169,7 +169,8 @@ TEST(SectionedFile, OpenAndCreateFailuresAreLogged) {
 }
 
 TEST(SectionedFile, AFailedSaveLeavesTheOldFileWhole) {
-  if (geteuid() == 0) GTEST_SKIP() << "running as root: folder permissions do not stop root";
+  QUORVANTA_POSIX_ONLY("folder permissions");
+  if (testing_support::runningAsRoot()) GTEST_SKIP() << "running as root: folder permissions do not stop root";
   TempDir dir;
   writeFile(dir.file("x.ipt"), kGood);
   chmod(dir.path().c_str(), 0500);

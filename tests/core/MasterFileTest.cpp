@@ -66,9 +66,9 @@ TEST(MasterFile, KeyIsASettingAndTheEnvironmentWins) {
   EXPECT_EQ(MasterFile::keyInForce(""), kKey);
   writeFile(home.file("InsSetting.ini"), "[Setting]\r\nMasterKey=0123456789abcdef\r\n");
   EXPECT_EQ(home.context().masterKey, "0123456789abcdef");
-  setenv("QUORVANTA_MASTER_KEY", "fedcba9876543210", 1);
+  testing_support::setEnv("QUORVANTA_MASTER_KEY", "fedcba9876543210");
   EXPECT_EQ(home.context().masterKey, "fedcba9876543210");
-  unsetenv("QUORVANTA_MASTER_KEY");
+  testing_support::unsetEnv("QUORVANTA_MASTER_KEY");
 }
 
 }  // namespace

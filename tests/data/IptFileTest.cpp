@@ -7,6 +7,7 @@
 
 #include "TestSupport.h"
 #include "core/Logger.h"
+#include "platform/Platform.h"
 #include "data/IptFile.h"
 #include "platform/Platform.h"
 
@@ -159,7 +160,8 @@ TEST(IptFile, FolderThatCannotBeMade) {
 }
 
 TEST(IptFile, ReadOnlyFileDoesNotLoad) {
-  if (geteuid() == 0) GTEST_SKIP() << "running as root: a read-only file still opens for writing";
+  QUORVANTA_POSIX_ONLY("file modes");
+  if (testing_support::runningAsRoot()) GTEST_SKIP() << "running as root: a read-only file still opens for writing";
   TempHome home;
   IptFile ipt;
   fill(ipt);

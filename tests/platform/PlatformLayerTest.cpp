@@ -22,8 +22,11 @@ namespace fs = std::filesystem;
 class TempFolder {
  public:
   TempFolder() {
-    std::string pattern = (fs::temp_directory_path() / "qv-platform-XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
+    static int counter = 0;
+    const std::string base = (fs::temp_directory_path() / "qv-platform-").string();
+    do {
+      path_ = base + std::to_string(std::rand()) + "-" + std::to_string(counter++);
+    } while (platform::makeDirectory(path_) == EEXIST);
   }
   ~TempFolder() {
     std::error_code ec;
@@ -164,7 +167,12 @@ TEST(Files, FoldersAndAbsolutePaths) {
   EXPECT_FALSE(platform::isRegularFile(sub));
   EXPECT_EQ(platform::makeDirectory(dir.file("no/such")), ENOENT);
 
+#ifdef _WIN32
+  // A path from the root of the current drive gets that drive.
+  EXPECT_EQ(platform::absolutePath("C:\\x\\y"), "C:\\x\\y");
+#else
   EXPECT_EQ(platform::absolutePath("/x/y"), "/x/y");
+#endif
   const std::string cwd = fs::current_path().string();
   EXPECT_EQ(platform::absolutePath("a/b"), platform::path::join(cwd, "a/b"));
 }
@@ -184,9 +192,11 @@ TEST(Files, TempFileBesideAndReplace) {
   std::fclose(f);
   EXPECT_EQ(platform::replaceFile(temp, target), 0);
   EXPECT_EQ(readText(target), "new");
+#ifndef _WIN32  // file modes are POSIX's
   struct stat st;
   ASSERT_EQ(::stat(target.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u) << "the new file keeps the old one's mode";
+#endif
 }
 
 TEST(Files, RandomAccessReadsAndRefusesWhatIsNoFile) {
@@ -205,9 +215,11 @@ TEST(Files, RandomAccessReadsAndRefusesWhatIsNoFile) {
   EXPECT_FALSE(file.readAt(0, buffer, 1));
 
   EXPECT_FALSE(file.open(dir.path())) << "a folder";
+#ifndef _WIN32
   const std::string fifo = dir.file("fifo");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   EXPECT_FALSE(file.open(fifo)) << "a FIFO (must not block)";
+#endif
   EXPECT_FALSE(file.open(dir.file("missing")));
 }
 

@@ -12,7 +12,10 @@
 #include "platform/FileFinder.h"
 #include "platform/RegisteredApps.h"
 #include "platform/SystemInfo.h"
+#include "platform/Drives.h"
+#ifndef _WIN32
 #include "platform/posix/MountTable.h"
+#endif
 
 using platform::DriveType;
 using testing_support::TempDir;
@@ -21,8 +24,10 @@ using testing_support::writeFile;
 namespace {
 
 namespace fs = std::filesystem;
+#ifndef _WIN32
 using platform::mounts::BlockDevice;
 using platform::mounts::MountEntry;
+#endif
 
 std::string names(const std::vector<platform::Drive>& drives) {
   std::string out;
@@ -32,6 +37,8 @@ std::string names(const std::vector<platform::Drive>& drives) {
 
 }  // namespace
 
+// POSIX only: the mount table, symbolic links, file modes.
+#ifndef _WIN32
 TEST(MountTable, ParsesMountInfo) {
   const std::string text =
       "22 28 0:21 / /proc rw,relatime - proc proc rw\n"
@@ -152,7 +159,8 @@ TEST(FileFinder, NeverEntersAnotherFileSystem) {
 }
 
 TEST(FileFinder, UnreadableFolderCannotBeOpened) {
-  if (geteuid() == 0) GTEST_SKIP() << "running as root: permissions do not keep root out";
+  QUORVANTA_POSIX_ONLY("file modes");
+  if (testing_support::runningAsRoot()) GTEST_SKIP() << "running as root: permissions do not keep root out";
   TempDir dir;
   fs::create_directories(dir.file("locked"));
   chmod(dir.file("locked").c_str(), 0);
@@ -162,6 +170,8 @@ TEST(FileFinder, UnreadableFolderCannotBeOpened) {
     if (finder->name() == "locked") EXPECT_EQ(finder->openFolder(), nullptr);
   chmod(dir.file("locked").c_str(), 0700);
 }
+
+#endif  // _WIN32
 
 TEST(FileFinder, FindsOneFile) {
   TempDir dir;
@@ -176,6 +186,8 @@ TEST(FileFinder, FindsOneFile) {
   EXPECT_FALSE(platform::localFileSystem().findFile(dir.file("a.exe /s"), f));
 }
 
+// POSIX only: no registered applications.
+#ifndef _WIN32
 TEST(RegisteredApps, PosixListIsEmpty) {
   auto apps = platform::systemRegisteredApps();
   ASSERT_TRUE(apps->open());
@@ -183,6 +195,8 @@ TEST(RegisteredApps, PosixListIsEmpty) {
   EXPECT_FALSE(apps->entryName(0, name));
   apps->close();
 }
+
+#endif  // _WIN32
 
 TEST(SystemInfo, WindowsNames) {
   using V = platform::WindowsVersion;
@@ -223,6 +237,8 @@ TEST(SystemInfo, WindowsNames) {
   EXPECT_EQ(platform::windowsCpuName(65535, 5, 0), "Other Pentinum Revision 0");
 }
 
+// POSIX only: /proc/cpuinfo and os-release.
+#ifndef _WIN32
 TEST(SystemInfo, LinuxDescriptions) {
   EXPECT_EQ(platform::cpuNameFromCpuInfo(
                 "processor\t: 0\nvendor_id\t: AuthenticAMD\nmodel name\t: AMD EPYC 7B13\t\n"
@@ -242,12 +258,14 @@ TEST(SystemInfo, LinuxDescriptions) {
   }
 }
 
+#endif  // _WIN32
+
 TEST(Environment, Variables) {
-  ::setenv("QV_PLATFORM_TEST", "/opt/x", 1);
+  testing_support::setEnv("QV_PLATFORM_TEST", "/opt/x");
   std::string v;
   EXPECT_TRUE(platform::environmentVariable("QV_PLATFORM_TEST", v));
   EXPECT_EQ(v, "/opt/x");
-  ::unsetenv("QV_PLATFORM_TEST");
+  testing_support::unsetEnv("QV_PLATFORM_TEST");
   EXPECT_FALSE(platform::environmentVariable("QV_PLATFORM_TEST", v));
   EXPECT_FALSE(platform::environmentVariable("", v));
 }

@@ -30,7 +30,7 @@ StringList decoded(const std::string& path) {
 
 class ListsPublish : public ::testing::Test {
  protected:
-  void SetUp() override { setenv("LC_ALL", "C.UTF-8", 1); }
+  void SetUp() override { testing_support::setEnv("LC_ALL", "C.UTF-8"); }
   RunResult publish(const std::string& source, bool fromUtf8) {
     std::vector<std::string> args = {"lists",  "publish",   source, "-o", out_.path() + "/file/keyfile",
                                      "--home", home_.path()};
@@ -100,7 +100,7 @@ TEST_F(ListsPublish, ABadSourceIsNamedAndNothingIsWritten) {
 class UpdateCommand : public UpdateFixture {
  protected:
   void SetUp() override {
-    setenv("LC_ALL", "C.UTF-8", 1);
+    testing_support::setEnv("LC_ALL", "C.UTF-8");
     UpdateFixture::SetUp();
   }
   void installAll(const std::string& version) {

@@ -57,12 +57,21 @@ bool wideToMultiByte(UINT codePage, std::wstring_view in, std::string& out) {
          !usedDefault;
 }
 
+// The system maps cp949's user-defined area to the private-use characters;
+// those pairs name no character of cp949, and no private-use character has
+// a cp949 form.
+bool isPrivateUse(wchar_t c) { return c >= 0xE000 && c <= 0xF8FF; }
+
 bool cp949ToWide(std::string_view cp949, std::wstring& out) {
-  if (!wellFormedCp949(cp949)) return false;
-  return multiByteToWide(kCp949, cp949, out);
+  if (!wellFormedCp949(cp949) || !multiByteToWide(kCp949, cp949, out)) return false;
+  for (wchar_t c : out)
+    if (isPrivateUse(c)) return false;
+  return true;
 }
 
 bool wideToCp949(std::wstring_view wide, std::string& out) {
+  for (wchar_t c : wide)
+    if (isPrivateUse(c)) return false;
   return wideToMultiByte(kCp949, wide, out) && wellFormedCp949(out);
 }
 
