@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need, with apt-get. Idempotent: quiet
 # and quick when everything is there already.
-#   scripts/bootstrap.sh          the build, the tests and the benchmarks
+#   scripts/bootstrap.sh          the build, the tests and the benchmarks (Qt 6 for
+#                                 the desktop program, a Hangul font, Xvfb for its
+#                                 screenshots)
 #   scripts/bootstrap.sh --fuzz   also clang and its sanitizer runtime
 set -euo pipefail
 
@@ -12,6 +14,7 @@ packages=(
   python3 python3-pefile
   # The Windows build (cross-compiled) and its tests under Wine.
   g++-mingw-w64-x86-64-posix wine wine64
+  qt6-base-dev fonts-nanum xvfb xauth
   qt6-webengine-dev qt6-charts-dev libxlsxwriter-dev poppler-utils unzip
 )
 if [[ "${1:-}" == "--fuzz" ]]; then

@@ -1,0 +1,364 @@
+#include "gui/app/CMainFrame.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPageSetupDialog>
+#include <QPrinter>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QToolBar>
+
+#include "app/CQuorvanta5Doc.h"
+#include "core/AppUtil.h"
+#include "core/Codepage.h"
+#include "core/Logger.h"
+#include "core/Messages.h"
+#include "gui/app/AboutDialogs.h"
+#include "gui/app/CSettingsDialog.h"
+#include "gui/app/CToolButton.h"
+#include "gui/app/CToolPanel.h"
+#include "gui/app/DesktopLinks.h"
+#include "gui/app/FileChooser.h"
+#include "gui/app/Prompter.h"
+#include "gui/app/QtText.h"
+#include "gui/audit/CSearchView.h"
+#include "gui/collect/CJoinView.h"
+#include "gui/result/CResultView.h"
+
+namespace {
+
+QString title() { return ui::toQ(AppUtil::instance().loadText(57344)); }
+
+// The extension of a path as the Open command compares it: lower case.
+std::string lowerExtension(const QString& path) {
+  return codepage::toLower(AppUtil::fileExtension(ui::fromQ(QFileInfo(path).fileName())));
+}
+
+}  // namespace
+
+CMainFrame::CMainFrame(ui::WindowContext& context, CQuorvanta5Doc& document, QWidget* parent)
+    : QMainWindow(parent), context_(context), document_(document) {
+  const std::string name = AppUtil::instance().loadText(57344);
+  Logger::instance().write("<<<<<  START " + name + "  >>>>>");
+  Logger::instance().write("TYPE : " + AppUtil::instance().loadText(61447));
+
+  setObjectName(QStringLiteral("CMainFrame"));
+  setWindowIcon(QIcon(QStringLiteral(":/pictures/quorvanta.png")));
+  setMinimumSize(735, 600);
+
+  toolPanel_ = new CToolPanel(this);
+  auto* rebar = new QToolBar(this);
+  rebar->setObjectName(QStringLiteral("59396"));
+  rebar->setMovable(false);
+  rebar->setFloatable(false);
+  rebar->addWidget(toolPanel_);
+  addToolBar(Qt::TopToolBarArea, rebar);
+  connect(toolPanel_, &CToolPanel::buttonClicked, this, &CMainFrame::onToolButton);
+  connect(toolPanel_, &CToolPanel::bannerClicked, this, &CMainFrame::onBanner);
+
+  views_ = new QStackedWidget(this);
+  searchView_ = new CSearchView(context_, document_, views_);
+  joinView_ = new CJoinView(context_, document_, views_);
+  resultView_ = new CResultView(context_, document_, views_);
+  views_->addWidget(searchView_);
+  views_->addWidget(joinView_);
+  views_->addWidget(resultView_);
+  views_->setCurrentWidget(searchView_);
+  setCentralWidget(views_);
+  connect(searchView_, &CSearchView::titleRequested, this, &CMainFrame::setTitle);
+  connect(searchView_, &CSearchView::closeRequested, this, &QWidget::close);
+  connect(joinView_, &CJoinView::titleRequested, this, &CMainFrame::setTitle);
+  connect(resultView_, &CResultView::titleRequested, this, &CMainFrame::setTitle);
+  connect(joinView_, &CJoinView::busyChanged, this, &CMainFrame::setBusy);
+  connect(joinView_, &CJoinView::resultBuilt, this, [this] {
+    switchView(kResultView);
+    resultView_->fillProgramList();
+    resultView_->fillBaseInfo();
+    updateExportAction();
+  });
+
+  buildMenu();
+  buildStatusBar();
+  setWindowTitle(title());
+  updateExportAction();
+  // The keyboard goes from the tool panel to the view.
+  setTabOrder(toolPanel_->button(CToolPanel::kPrint), searchView_);
+}
+
+CMainFrame::~CMainFrame() {
+  const std::string name = AppUtil::instance().loadText(57344);
+  Logger::instance().write("<<<<<  END " + name + " >>>>>");
+  Logger::instance().write("===============================\r\n");
+}
+
+void CMainFrame::buildMenu() {
+  auto add = [this](QMenu* menu, int id, const char* text, const QKeySequence& keys, auto slot) {
+    QAction* action = menu->addAction(QString::fromUtf8(text));
+    action->setObjectName(QString::number(id));
+    if (!keys.isEmpty()) {
+      action->setShortcut(keys);
+      action->setShortcutContext(Qt::ApplicationShortcut);
+    }
+    connect(action, &QAction::triggered, this, slot);
+    return action;
+  };
+  QMenu* file = menuBar()->addMenu(QStringLiteral("파일(&F)"));
+  add(file, 57601, "열기(&O)...", QKeySequence(Qt::CTRL | Qt::Key_O), &CMainFrame::onFileOpen);
+  add(file, 57604, "내보내기(&A)...", {}, &CMainFrame::onFileExport);
+  file->addSeparator();
+  add(file, 32775, "인쇄(&P)...", QKeySequence(Qt::CTRL | Qt::Key_P), &CMainFrame::onPrint);
+  add(file, 57606, "인쇄 설정(&R)...", {}, &CMainFrame::onPrintSetup);
+  file->addSeparator();
+  add(file, 57665, "종료(&X)", {}, &QWidget::close);
+  connect(file, &QMenu::aboutToShow, this, &CMainFrame::updateExportAction);
+
+  QMenu* tools = menuBar()->addMenu(QStringLiteral("도구(&T)"));
+  add(tools, 32773, "업데이트(&U)...", QKeySequence(Qt::CTRL | Qt::Key_U), &CMainFrame::onUpdate);
+  tools->addSeparator();
+  add(tools, 32774, "환경설정(&C)", {}, &CMainFrame::onSettings);
+
+  QMenu* help = menuBar()->addMenu(QStringLiteral("도움말(&H)"));
+  add(help, 57664, "Quorvanta4 정보(&A)...", {}, &CMainFrame::onAbout);
+  add(help, 32772, "Zelkora", {}, &CMainFrame::onMaker);
+  help->addSeparator();
+  add(help, 32771, "온라인도움말", {}, &CMainFrame::onOnlineHelp);
+}
+
+void CMainFrame::buildStatusBar() {
+  QStatusBar* bar = statusBar();
+  bar->setObjectName(QStringLiteral("59393"));
+  const char* names[3] = {"CAP", "NUM", "SCRL"};
+  for (int i = 0; i < 3; ++i) {
+    lockPanes_[i] = new QLabel(QString::fromLatin1(names[i]), bar);
+    lockPanes_[i]->setObjectName(QString::number(59137 + i));
+    lockPanes_[i]->setAlignment(Qt::AlignCenter);
+    lockPanes_[i]->setMinimumWidth(lockPanes_[i]->fontMetrics().horizontalAdvance(QStringLiteral("SCRL")) +
+                                   12);
+    lockPanes_[i]->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    bar->addPermanentWidget(lockPanes_[i]);
+  }
+  if (!context_.sourcesNote.isEmpty()) {
+    auto* note = new QLabel(context_.sourcesNote, bar);
+    note->setObjectName(QStringLiteral("sourcesNote"));
+    bar->addWidget(note, 1);
+  }
+}
+
+QAction* CMainFrame::command(int id) const {
+  return findChild<QAction*>(QString::number(id), Qt::FindChildrenRecursively);
+}
+
+QWidget* CMainFrame::viewOf(int code) const {
+  switch (code) {
+    case kAuditView:
+      return searchView_;
+    case kJoinView:
+      return joinView_;
+    case kResultView:
+      return resultView_;
+    default:
+      return nullptr;
+  }
+}
+
+int CMainFrame::activeView() const {
+  QWidget* current = views_->currentWidget();
+  if (current == searchView_) return kAuditView;
+  if (current == joinView_) return kJoinView;
+  return kResultView;
+}
+
+void CMainFrame::switchView(int code) {
+  QWidget* view = viewOf(code);
+  if (view == nullptr || view == views_->currentWidget()) return;
+  const int buttons[3] = {CToolPanel::kAudit, CToolPanel::kCollect, CToolPanel::kResult};
+  for (int i = 0; i < 3; ++i) {
+    CToolButton* button = toolPanel_->button(buttons[i]);
+    if (code == kAuditView + i)
+      button->select();
+    else
+      button->unselect();
+  }
+  if (code == kJoinView) joinView_->fillFileList();
+  views_->setCurrentWidget(view);
+  updateExportAction();
+}
+
+void CMainFrame::onToolButton(int id) {
+  switch (id) {
+    case CToolPanel::kAudit:
+      switchView(kAuditView);
+      break;
+    case CToolPanel::kCollect:
+      switchView(kJoinView);
+      break;
+    case CToolPanel::kResult:
+      switchView(kResultView);
+      break;
+    case CToolPanel::kUpdate:
+      onUpdate();
+      break;
+    case CToolPanel::kPrint:
+      onPrint();
+      break;
+    default:
+      break;
+  }
+}
+
+void CMainFrame::onBanner(int half) {
+  const QString& address = context_.bannerUrls[half == 0 ? 0 : 1];
+  if (address.isEmpty()) return;
+  context_.desktop->openUrl(QUrl(address));
+}
+
+void CMainFrame::setBusy(bool busy) {
+  // While a worker uses the document's files, nothing may replace them: the
+  // menu commands and the tool panel wait until it has ended.
+  for (QAction* action : findChildren<QAction*>()) {
+    if (action->objectName().isEmpty()) continue;
+    if (busy) {
+      action->setProperty("enabledBeforeBusy", action->isEnabled());
+      action->setEnabled(false);
+    } else if (action->property("enabledBeforeBusy").isValid()) {
+      action->setEnabled(action->property("enabledBeforeBusy").toBool());
+    }
+  }
+  toolPanel_->setEnabled(!busy);
+  if (!busy) updateExportAction();
+}
+
+void CMainFrame::setTitle(const QString& name) {
+  setWindowTitle(name.isEmpty() ? title() : name + QStringLiteral(" - ") + title());
+}
+
+void CMainFrame::onFileOpen() {
+  const QString folder = ui::pathToQ(AppUtil::instance().appFolder() + "CheckOut");
+  const QString path = context_.files->openFile(
+      this, QString(), folder,
+      QStringLiteral("All File (*.ipt *.tls *.rst);;IPT File (*.ipt);;TLS File (*.tls);;RST File (*.rst)"));
+  if (path.isEmpty()) return;
+  openFile(path);
+}
+
+void CMainFrame::openFile(const QString& path) {
+  const std::string native = ui::pathFromQ(path);
+  const std::string extension = lowerExtension(path);
+  const QString damaged = ui::toQ(AppUtil::instance().loadText(61449));
+  if (extension == ".ipt") {
+    switchView(kAuditView);
+    document_.releaseIpt();
+    if (!document_.ipt()->load(native)) {
+      context_.prompter->inform(this, damaged);
+      updateExportAction();
+      return;
+    }
+    searchView_->fillList();
+  } else if (extension == ".tls") {
+    switchView(kJoinView);
+    document_.releaseTls();
+    if (!document_.tls()->load(native)) {
+      context_.prompter->inform(this, damaged);
+      updateExportAction();
+      return;
+    }
+    joinView_->fillProgramList();
+    joinView_->enableResultButton();
+  } else if (extension == ".rst") {
+    switchView(kResultView);
+    document_.releaseRst();
+    if (!document_.rst()->load(native)) {
+      context_.prompter->inform(this, damaged);
+      updateExportAction();
+      return;
+    }
+    resultView_->fillBaseInfo();
+    resultView_->fillProgramList();
+  } else if (extension != ".itv" && extension != ".rpt") {
+    context_.prompter->inform(this, ui::u8(msg::kUnknownFormat));
+    return;
+  }
+  setTitle(QFileInfo(path).fileName());
+  updateExportAction();
+}
+
+bool CMainFrame::exportEnabled() const {
+  switch (activeView()) {
+    case kAuditView:
+      return document_.holdsIpt();
+    case kJoinView:
+      return document_.holdsTls();
+    default:
+      return document_.holdsRst();
+  }
+}
+
+void CMainFrame::updateExportAction() {
+  if (QAction* action = command(57604)) action->setEnabled(exportEnabled());
+}
+
+void CMainFrame::onFileExport() {
+  updateExportAction();
+  if (!exportEnabled()) return;
+  const QString folder = ui::pathToQ(AppUtil::instance().appFolder() + "CheckOut");
+  const QString path = context_.files->saveFile(
+      this, QStringLiteral("내보내기"), folder, ui::toQ(AppUtil::dateStamp(false)),
+      QStringLiteral("Excel 문서 (*.xls);;TEXT 문서 (*.txt)"), QStringLiteral("xls"));
+  if (path.isEmpty()) return;
+  const std::string native = ui::pathFromQ(path);
+  bool written = false;
+  switch (activeView()) {
+    case kAuditView:
+      written = document_.ipt()->exportText(native);
+      break;
+    case kJoinView:
+      written = document_.tls()->exportText(native);
+      break;
+    default:
+      written = document_.rst()->exportText(native);
+      break;
+  }
+  // The cause is in the log; the user learns that nothing was written.
+  if (!written) context_.prompter->inform(this, ui::u8(msg::kSaveFailed));
+}
+
+void CMainFrame::onPrintSetup() {
+  if (!printer_) printer_ = std::make_unique<QPrinter>();
+  QPageSetupDialog dialog(printer_.get(), this);
+  dialog.exec();
+}
+
+void CMainFrame::onUpdate() { context_.prompter->inform(this, ui::u8(msg::kNotReady)); }
+
+void CMainFrame::onPrint() { context_.prompter->inform(this, ui::u8(msg::kNotReady)); }
+
+void CMainFrame::onSettings() {
+  CSettingsDialog dialog(*context_.program, this);
+  dialog.exec();
+}
+
+void CMainFrame::onAbout() {
+  CAboutDialog dialog(this);
+  dialog.exec();
+}
+
+void CMainFrame::onMaker() {
+  CMakerDialog dialog(this);
+  dialog.exec();
+}
+
+void CMainFrame::onOnlineHelp() {
+  const std::string& address = context_.program->manualUrl;
+  if (address.empty()) return;
+  context_.desktop->openUrl(QUrl(QString::fromStdString(address)));
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+  // A running scan is stopped and waited for before the window goes.
+  searchView_->stopScan();
+  joinView_->stopWork();
+  QMainWindow::closeEvent(event);
+}

@@ -1,0 +1,87 @@
+// The main window: the menu, the tool panel at the top, one of the three
+// views (audit, aggregation, result) in the middle and the status bar. It
+// also carries the document's file commands Open and Export and writes each
+// run's start and end lines into the log.
+#pragma once
+
+#include <QMainWindow>
+#include <memory>
+
+#include "gui/app/WindowContext.h"
+
+class CQuorvanta5Doc;
+class CToolPanel;
+class CSearchView;
+class CJoinView;
+class CResultView;
+class QAction;
+class QLabel;
+class QPrinter;
+class QStackedWidget;
+
+class CMainFrame : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  // The switch codes of the three views.
+  enum View { kAuditView = 101, kJoinView = 102, kResultView = 103 };
+
+  // Writes the start lines into the log before the window exists.
+  CMainFrame(ui::WindowContext& context, CQuorvanta5Doc& document, QWidget* parent = nullptr);
+  // Writes the end lines into the log.
+  ~CMainFrame() override;
+
+  // Shows the view of `code` (101, 102 or 103); any other code does nothing.
+  void switchView(int code);
+  // The code of the view shown.
+  int activeView() const;
+
+  // Opens `path` as File › Open does after its dialog: the kind by its
+  // extension, the view switched, the file loaded and shown, the title set.
+  void openFile(const QString& path);
+  // Whether Export is enabled for the view shown.
+  bool exportEnabled() const;
+
+  // A menu command by its number (57601 Open, 57604 Export, ...); nullptr
+  // for a number the menu does not have.
+  QAction* command(int id) const;
+
+  CToolPanel* toolPanel() const { return toolPanel_; }
+  CSearchView* searchView() const { return searchView_; }
+  CJoinView* joinView() const { return joinView_; }
+  CResultView* resultView() const { return resultView_; }
+
+ public slots:
+  void onFileOpen();
+  void onFileExport();
+  void onPrintSetup();
+  void onUpdate();
+  void onPrint();
+  void onSettings();
+  void onAbout();
+  void onMaker();
+  void onOnlineHelp();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void buildMenu();
+  void buildStatusBar();
+  void onToolButton(int id);
+  void onBanner(int half);
+  void updateExportAction();
+  void setTitle(const QString& name);
+  void setBusy(bool busy);
+  QWidget* viewOf(int code) const;
+
+  ui::WindowContext& context_;
+  CQuorvanta5Doc& document_;
+  CToolPanel* toolPanel_ = nullptr;
+  QStackedWidget* views_ = nullptr;
+  CSearchView* searchView_ = nullptr;
+  CJoinView* joinView_ = nullptr;
+  CResultView* resultView_ = nullptr;
+  QLabel* lockPanes_[3] = {};
+  std::unique_ptr<QPrinter> printer_;
+};

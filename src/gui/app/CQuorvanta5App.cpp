@@ -1,0 +1,158 @@
+#include "gui/app/CQuorvanta5App.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QFont>
+#include <QFontDatabase>
+#include <cstdlib>
+
+#include "app/CQuorvanta5Doc.h"
+#include "app/Startup.h"
+#include "core/Messages.h"
+#include "gui/app/CMainFrame.h"
+#include "gui/app/Prompter.h"
+#include "gui/app/QtText.h"
+
+namespace {
+
+QString absoluteFolder(const QString& dir) {
+  QString path = QDir::cleanPath(QFileInfo(dir).absoluteFilePath());
+  return path;
+}
+
+}  // namespace
+
+const char* DesktopOptions::usage() {
+  return "usage: quorvanta [--home DIR] [--root DIR]... [--windows-dir DIR] [FILE]\n"
+         "\n"
+         "The desktop program. FILE (.ipt, .tls or .rst) is opened as File > Open does.\n"
+         "  --home DIR         the program folder (default: QUORVANTA_HOME, else the\n"
+         "                     program's own folder)\n"
+         "  --root DIR         the audit walks DIR instead of the fixed drives (repeatable)\n"
+         "  --windows-dir DIR  the folder that plays the Windows directory in the audit\n";
+}
+
+bool DesktopOptions::parse(const QStringList& arguments, DesktopOptions& options, QString& error) {
+  options = DesktopOptions();
+  for (qsizetype i = 0; i < arguments.size(); ++i) {
+    QString arg = arguments[i];
+    QString value;
+    bool hasValue = false;
+    const qsizetype eq = arg.indexOf(QLatin1Char('='));
+    if (arg.startsWith(QStringLiteral("--")) && eq > 0) {
+      value = arg.mid(eq + 1);
+      arg = arg.left(eq);
+      hasValue = true;
+    }
+    auto takeValue = [&]() -> bool {
+      if (hasValue) return true;
+      if (i + 1 >= arguments.size()) {
+        error = arg + QStringLiteral(" needs a value");
+        return false;
+      }
+      value = arguments[++i];
+      return true;
+    };
+    if (arg == QStringLiteral("--help") || arg == QStringLiteral("-h")) {
+      options.help = true;
+    } else if (arg == QStringLiteral("--home")) {
+      if (!takeValue()) return false;
+      options.home = value;
+    } else if (arg == QStringLiteral("--root") || arg == QStringLiteral("--windows-dir")) {
+      if (!takeValue()) return false;
+      if (value.isEmpty() || !QFileInfo(value).isDir()) {
+        error = value + QStringLiteral(": not a folder");
+        return false;
+      }
+      if (arg == QStringLiteral("--root"))
+        options.roots.push_back(absoluteFolder(value));
+      else
+        options.windowsDir = absoluteFolder(value);
+    } else if (arg.startsWith(QStringLiteral("-")) && arg.size() > 1) {
+      error = QStringLiteral("unknown option ") + arg;
+      return false;
+    } else if (options.file.isEmpty()) {
+      options.file = arguments[i];
+    } else {
+      error = QStringLiteral("only one file can be opened");
+      return false;
+    }
+  }
+  return true;
+}
+
+void applyProgramFont(QApplication& app) {
+  const QStringList families = QFontDatabase::families();
+  QString family;
+  for (const char* name : {"굴림", "Gulim", "Malgun Gothic", "NanumGothic", "Noto Sans CJK KR",
+                           "Noto Sans KR", "UnDotum", "Baekmuk Gulim"}) {
+    if (families.contains(QString::fromUtf8(name), Qt::CaseInsensitive)) {
+      family = QString::fromUtf8(name);
+      break;
+    }
+  }
+  if (family.isEmpty()) {
+    const QStringList korean = QFontDatabase::families(QFontDatabase::Korean);
+    if (!korean.isEmpty()) family = korean.first();
+  }
+  QFont font = app.font();
+  if (!family.isEmpty()) font.setFamily(family);
+  font.setPointSize(9);
+  app.setFont(font);
+}
+
+CQuorvanta5App::CQuorvanta5App(ui::Prompter& prompter, ui::FileChooser& files, ui::DesktopLinks& desktop) {
+  context_.prompter = &prompter;
+  context_.files = &files;
+  context_.desktop = &desktop;
+  context_.program = &program_;
+}
+
+CQuorvanta5App::~CQuorvanta5App() {
+  // The window goes before the document it shows.
+  frame_.reset();
+  document_.reset();
+}
+
+bool CQuorvanta5App::initInstance(const DesktopOptions& options) {
+  lock_ = Startup::takeInstanceLock();
+  if (!lock_) {
+    context_.prompter->inform(nullptr, ui::u8(msg::kAlreadyRunning));
+    return false;
+  }
+  std::string folder = ui::pathFromQ(options.home);
+  if (folder.empty()) {
+    const char* env = std::getenv("QUORVANTA_HOME");
+    if (env != nullptr && *env != '\0') folder = env;
+  }
+  if (folder.empty()) folder = ProgramContext::executableFolder();
+  program_ = ProgramContext::load(folder);
+  Startup::openLogAndOutput(program_);
+
+  if (!options.roots.isEmpty() || !options.windowsDir.isEmpty()) {
+    std::vector<std::string> roots;
+    for (const QString& root : options.roots) roots.push_back(ui::pathFromQ(root));
+    const std::string windowsDir = ui::pathFromQ(options.windowsDir);
+    context_.scanSources = [roots, windowsDir] {
+      ScanSources sources = ScanSources::system();
+      if (!roots.empty()) {
+        sources.drives.clear();
+        for (const std::string& root : roots) sources.drives.push_back({root, platform::DriveType::Fixed});
+      }
+      if (!windowsDir.empty()) sources.windowsDir = windowsDir;
+      return sources;
+    };
+    QStringList note;
+    if (!options.roots.isEmpty())
+      note << QStringLiteral("점검 대상 폴더: ") + options.roots.join(QStringLiteral(", "));
+    if (!options.windowsDir.isEmpty()) note << QStringLiteral("Windows 폴더: ") + options.windowsDir;
+    context_.sourcesNote = note.join(QStringLiteral("  |  "));
+  }
+
+  document_ = std::make_unique<CQuorvanta5Doc>(program_);
+  frame_ = std::make_unique<CMainFrame>(context_, *document_);
+  frame_->show();
+  if (!options.file.isEmpty()) frame_->openFile(options.file);
+  return true;
+}

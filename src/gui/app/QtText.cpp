@@ -1,0 +1,23 @@
+#include "gui/app/QtText.h"
+
+#include <QByteArray>
+
+#include "core/Codepage.h"
+
+namespace ui {
+
+QString toQ(std::string_view cp949) {
+  const std::string utf8 = codepage::cp949ToUtf8(cp949);
+  return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
+std::string fromQ(const QString& text) {
+  const QByteArray utf8 = text.toUtf8();
+  return codepage::utf8ToCp949(std::string_view(utf8.constData(), static_cast<size_t>(utf8.size())));
+}
+
+QString pathToQ(const std::string& native) { return QString::fromStdString(native); }
+
+std::string pathFromQ(const QString& path) { return path.toStdString(); }
+
+}  // namespace ui

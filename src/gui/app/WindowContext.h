@@ -1,0 +1,32 @@
+// What the windows are given at start-up instead of reaching for globals: the
+// program context, the message boxes, the file dialogs, the desktop's browser
+// and what an audit walks. Tests build one with their own answers.
+#pragma once
+
+#include <QString>
+#include <functional>
+
+#include "audit/CSearchThread.h"
+#include "core/ProgramContext.h"
+
+namespace ui {
+
+class Prompter;
+class FileChooser;
+class DesktopLinks;
+
+struct WindowContext {
+  ProgramContext* program = nullptr;
+  Prompter* prompter = nullptr;
+  FileChooser* files = nullptr;
+  DesktopLinks* desktop = nullptr;
+  // What the next audit walks; unset: this computer's fixed drives.
+  std::function<ScanSources()> scanSources;
+  // Said in the status bar when the audit walks other folders than the fixed
+  // drives ("" otherwise).
+  QString sourcesNote;
+  // The two web addresses behind the banner's upper and lower half.
+  QString bannerUrls[2];
+};
+
+}  // namespace ui

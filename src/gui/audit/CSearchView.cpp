@@ -1,0 +1,194 @@
+#include "gui/audit/CSearchView.h"
+
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QPainter>
+#include <QPushButton>
+#include <QStyleOptionFrame>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include "app/CQuorvanta5Doc.h"
+#include "audit/AddToList.h"
+#include "audit/AuditRun.h"
+#include "core/AppUtil.h"
+#include "core/Codepage.h"
+#include "core/Logger.h"
+#include "core/Messages.h"
+#include "data/IptFile.h"
+#include "gui/app/DesktopLinks.h"
+#include "gui/app/FileChooser.h"
+#include "gui/app/Prompter.h"
+#include "gui/app/QtText.h"
+#include "gui/audit/AuditListModel.h"
+#include "gui/audit/CSearchProgressDialog.h"
+#include "gui/audit/CUserInfoDialog.h"
+
+CSearchView::CSearchView(ui::WindowContext& context, CQuorvanta5Doc& document, QWidget* parent)
+    : QWidget(parent), context_(context), document_(document) {
+  setObjectName(QStringLiteral("101"));
+  start_ = new QPushButton(QStringLiteral("점검시작"), this);
+  start_->setObjectName(QStringLiteral("1001"));
+  add_ = new QPushButton(QStringLiteral("목록추가"), this);
+  add_->setObjectName(QStringLiteral("1003"));
+  for (QPushButton* b : {start_, add_}) b->setMinimumSize(80, 24);
+  connect(start_, &QPushButton::clicked, this, &CSearchView::onStartAudit);
+  connect(add_, &QPushButton::clicked, this, &CSearchView::onListAdd);
+
+  model_ = new AuditListModel(this);
+  list_ = new QTableView(this);
+  list_->setObjectName(QStringLiteral("1014"));
+  list_->setAccessibleName(QStringLiteral("점검 목록"));
+  list_->setModel(model_);
+  list_->setShowGrid(true);
+  list_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  list_->setSelectionMode(QAbstractItemView::SingleSelection);
+  list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  list_->setWordWrap(false);
+  list_->setTextElideMode(Qt::ElideRight);
+  list_->verticalHeader()->setVisible(false);
+  list_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  list_->verticalHeader()->setDefaultSectionSize(list_->fontMetrics().height() + 6);
+  list_->horizontalHeader()->setHighlightSections(false);
+  list_->horizontalHeader()->setSectionsClickable(true);
+  list_->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  list_->horizontalHeader()->setStretchLastSection(false);
+  for (int c = 0; c < AuditListModel::kColumns; ++c) list_->setColumnWidth(c, AuditListModel::columnWidth(c));
+  connect(list_->horizontalHeader(), &QHeaderView::sectionClicked, this, &CSearchView::onHeaderClicked);
+  connect(list_, &QTableView::doubleClicked, this, &CSearchView::onDoubleClicked);
+
+  auto* buttons = new QHBoxLayout;
+  buttons->setSpacing(12);
+  buttons->addWidget(start_);
+  buttons->addWidget(add_);
+  buttons->addStretch(1);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(10, 10, 10, 10);
+  layout->setSpacing(8);
+  layout->addLayout(buttons);
+  layout->addWidget(list_, 1);
+  setTabOrder(start_, add_);
+  setTabOrder(add_, list_);
+}
+
+void CSearchView::paintEvent(QPaintEvent*) {
+  // The raised frame around the view's client area.
+  QPainter painter(this);
+  QStyleOptionFrame option;
+  option.initFrom(this);
+  option.rect = rect();
+  option.lineWidth = 1;
+  option.midLineWidth = 0;
+  option.state |= QStyle::State_Raised;
+  style()->drawPrimitive(QStyle::PE_Frame, &option, &painter, this);
+}
+
+void CSearchView::fillList() { model_->fill(*document_.ipt()); }
+
+void CSearchView::onStartAudit() {
+  if (progress_ != nullptr) return;
+  const ChecklistFile* checklist = document_.checklist();
+  if (checklist == nullptr) {
+    context_.prompter->inform(this, ui::u8(msg::kNoChecklist));
+    return;
+  }
+  CUserInfoDialog userInfo(*context_.prompter, AuditRun::initialUserInfo(), this);
+  if (userInfo.exec() != QDialog::Accepted) return;
+  const AuditRun::UserInfo info = userInfo.info();
+
+  model_->clear();
+  document_.releaseIpt();
+  IptFile* audit = document_.ipt();
+  AuditRun::begin(*audit);
+
+  ScanSources sources = context_.scanSources ? context_.scanSources() : ScanSources::system();
+  sources.detailSearch = context_.program->detailSearch;
+  const FilterFile* filter = document_.filter();
+  int result;
+  {
+    CSearchProgressDialog dialog(*audit, *checklist, filter, std::move(sources), this);
+    progress_ = &dialog;
+    result = dialog.exec();
+    progress_ = nullptr;
+  }
+  // The registry search is done with the filter.
+  document_.releaseFilter();
+
+  if (result != QDialog::Accepted) {
+    document_.releaseIpt();
+    if (!closing_) context_.prompter->inform(this, ui::u8(msg::kAuditNotDone));
+    return;
+  }
+  std::string message;
+  if (!AuditRun::finish(*audit, info, message)) {
+    context_.prompter->inform(this, ui::toQ(message));
+    return;
+  }
+  if (context_.program->endClose) {
+    emit closeRequested();
+    return;
+  }
+  context_.prompter->inform(this, ui::toQ(message));
+  emit titleRequested(ui::toQ(info.resultName));
+  fillList();
+}
+
+void CSearchView::stopScan() {
+  if (progress_ == nullptr) return;
+  closing_ = true;
+  progress_->stopAndWait();
+}
+
+void CSearchView::onListAdd() {
+  IptFile* audit = document_.ipt();
+  if (!audit->isLoaded()) {
+    context_.prompter->inform(this, ui::u8(msg::kNoOpenAudit));
+    return;
+  }
+  const QString path =
+      context_.files->openFile(this, QString(), QString(), QStringLiteral("Execute File (*.exe)"));
+  if (path.isEmpty()) return;
+  const AddOutcome outcome = addProgramFile(*audit, ui::pathFromQ(path), model_->numbersInOrder());
+  switch (outcome.result) {
+    case AddResult::kAdded: {
+      const int row = model_->append('3', *audit->addList().row(outcome.row), audit->addList().header());
+      selectRow(row);
+      list_->setFocus();
+      return;
+    }
+    case AddResult::kAlreadyRegistered:
+      context_.prompter->inform(this, ui::toQ(outcome.message));
+      selectRow(model_->rowOfNumber(outcome.matchedNumber));
+      return;
+    case AddResult::kInsertFailed:
+      return;
+    default:
+      context_.prompter->inform(this, ui::toQ(outcome.message));
+      return;
+  }
+}
+
+void CSearchView::selectRow(int row) {
+  if (row < 0) return;
+  const QModelIndex index = model_->index(row, 0);
+  list_->selectionModel()->setCurrentIndex(index,
+                                           QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  list_->scrollTo(index);
+}
+
+void CSearchView::onHeaderClicked(int column) {
+  const bool ascending = model_->nextSortAscending();
+  if (model_->sortByHeaderClick(column)) {
+    list_->horizontalHeader()->setSortIndicatorShown(true);
+    list_->horizontalHeader()->setSortIndicator(column, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+  }
+}
+
+void CSearchView::onDoubleClicked(const QModelIndex& index) {
+  if (!index.isValid()) return;
+  QString folder = ui::pathToQ(codepage::cp949ToNative(model_->item(index.row())[7]));
+  // A program added by hand carries its file's full path: its folder opens.
+  if (QFileInfo(folder).isFile()) folder = QFileInfo(folder).absolutePath();
+  context_.desktop->openFolder(folder);
+}

@@ -1,0 +1,221 @@
+#include "gui/result/CResultView.h"
+
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QPainter>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStyleOptionFrame>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include "app/CQuorvanta5Doc.h"
+#include "core/AppUtil.h"
+#include "core/Messages.h"
+#include "gui/app/FileChooser.h"
+#include "gui/app/Prompter.h"
+#include "gui/app/QtText.h"
+#include "gui/result/CCompanyInfoDlg.h"
+#include "gui/result/CEditListCtrl.h"
+#include "gui/result/IllegalCopyChart.h"
+#include "gui/result/InstallListModel.h"
+#include "gui/result/ResultGridModel.h"
+#include "result/CompanyInfo.h"
+#include "result/RstFile.h"
+
+CResultView::CResultView(ui::WindowContext& context, CQuorvanta5Doc& document, QWidget* parent)
+    : QWidget(parent), context_(context), document_(document), grid_([this] { return currentResult(); }) {
+  setObjectName(QStringLiteral("103"));
+  setAccessibleName(QStringLiteral("결과작성"));
+  grid_.setOwner(this);
+  grid_.setEditableColumn(ResultGrid::kInstall, true);
+  grid_.setEditableColumn(ResultGrid::kLicensed, true);
+
+  companyPanel_ = new CCompanyInfoDlg(this);
+  programBox_ = new QGroupBox(QStringLiteral("프로그램 정보"), this);
+  programBox_->setObjectName(QStringLiteral("1026"));
+  model_ = new ResultGridModel(grid_, this);
+  programList_ = new CEditListCtrl(context_, *model_, programBox_);
+  programList_->setObjectName(QStringLiteral("1009"));
+  programList_->setAccessibleName(QStringLiteral("프로그램 정보"));
+  chart_ = new IllegalCopyChart(programBox_);
+  installModel_ = new InstallListModel(this);
+  installList_ = new QTableView(programBox_);
+  installList_->setObjectName(QStringLiteral("1001"));
+  installList_->setAccessibleName(QStringLiteral("설치정보"));
+  installList_->setModel(installModel_);
+  installList_->setShowGrid(true);
+  installList_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  installList_->setSelectionMode(QAbstractItemView::SingleSelection);
+  installList_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  installList_->setWordWrap(false);
+  installList_->verticalHeader()->setVisible(false);
+  installList_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  installList_->verticalHeader()->setDefaultSectionSize(installList_->fontMetrics().height() + 6);
+  installList_->horizontalHeader()->setHighlightSections(false);
+  installList_->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  for (int c = 0; c < InstallListModel::kColumns; ++c)
+    installList_->setColumnWidth(c, InstallListModel::columnWidth(c));
+  installList_->hide();
+
+  auto* upper = new QHBoxLayout;
+  upper->setSpacing(8);
+  upper->addWidget(programList_, 1);
+  upper->addWidget(chart_);
+  auto* inner = new QVBoxLayout(programBox_);
+  inner->setContentsMargins(10, 14, 10, 10);
+  inner->setSpacing(5);
+  inner->addLayout(upper, 1);
+  inner->addWidget(installList_, 1);
+
+  deleteButton_ = new QPushButton(QStringLiteral("목록삭제"), this);
+  deleteButton_->setObjectName(QStringLiteral("4"));
+  saveButton_ = new QPushButton(QStringLiteral("저장"), this);
+  saveButton_->setObjectName(QStringLiteral("1023"));
+  expandButton_ = new QPushButton(QStringLiteral("확장(▲)"), this);
+  expandButton_->setObjectName(QStringLiteral("1002"));
+  installInfoButton_ = new QPushButton(QStringLiteral("설치정보 보이기"), this);
+  installInfoButton_->setObjectName(QStringLiteral("1011"));
+  for (QPushButton* b : {deleteButton_, saveButton_, expandButton_}) b->setFixedSize(80, 23);
+  installInfoButton_->setFixedSize(110, 23);
+  auto* buttons = new QHBoxLayout;
+  buttons->setSpacing(16);
+  for (QPushButton* b : {deleteButton_, saveButton_, expandButton_, installInfoButton_})
+    buttons->addWidget(b);
+  buttons->addStretch(1);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(12, 11, 10, 10);
+  layout->setSpacing(8);
+  layout->addWidget(companyPanel_);
+  layout->addWidget(programBox_, 1);
+  layout->addLayout(buttons);
+
+  connect(saveButton_, &QPushButton::clicked, this, &CResultView::onSave);
+  connect(deleteButton_, &QPushButton::clicked, this, &CResultView::onDelete);
+  connect(expandButton_, &QPushButton::clicked, this, &CResultView::onExpand);
+  connect(installInfoButton_, &QPushButton::clicked, this, &CResultView::onInstallInfo);
+  connect(programList_->horizontalHeader(), &QHeaderView::sectionClicked, this,
+          [this](int column) { model_->sortByHeaderClick(column); });
+  connect(programList_, &CEditListCtrl::countsChanged, this, &CResultView::updateChart);
+  updateChart();
+}
+
+CResultView::~CResultView() = default;
+
+RstFile* CResultView::currentResult() { return document_.holdsRst() ? document_.rst() : nullptr; }
+
+void CResultView::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  QStyleOptionFrame option;
+  option.initFrom(this);
+  option.rect = rect();
+  option.lineWidth = 1;
+  option.state |= QStyle::State_Raised;
+  style()->drawPrimitive(QStyle::PE_Frame, &option, &painter, this);
+}
+
+void CResultView::updateChart() { chart_->showCounts(grid_); }
+
+void CResultView::fillProgramList() {
+  model_->fill();
+  installModel_->clear();
+  shownProgram_ = -1;
+  updateChart();
+}
+
+void CResultView::fillBaseInfo() { companyPanel_->fillFrom(*document_.rst()); }
+
+void CResultView::showInstallations(int programIndex) {
+  if (programIndex == -1) {
+    if (shownProgram_ != -1) {
+      installModel_->clear();
+      shownProgram_ = -1;
+    }
+    return;
+  }
+  if (!installList_->isVisible() || programIndex == shownProgram_) return;
+  installModel_->fill(*document_.rst(), programIndex);
+  shownProgram_ = programIndex;
+}
+
+bool CResultView::checkRequired() {
+  std::string message;
+  if (companyPanel_->checkRequired(message)) return true;
+  context_.prompter->inform(this, ui::toQ(message));
+  return false;
+}
+
+bool CResultView::saveResult() {
+  const std::string folder = AppUtil::instance().appFolder() + "CheckOut/RST";
+  const std::string start = AppUtil::createFolder(folder) ? folder : AppUtil::instance().appFolder();
+  const QString chosen =
+      context_.files->saveFile(this, QString(), ui::pathToQ(start), ui::toQ(AppUtil::dateStamp(true)),
+                               QStringLiteral("RST 문서 (*.rst)"), QStringLiteral("rst"));
+  if (chosen.isEmpty()) return false;
+  saveButton_->setEnabled(false);
+  const std::string path = ui::pathFromQ(chosen);
+  std::string message;
+  if (!saveResultFile(*document_.rst(), companyPanel_->info(), path, message)) {
+    if (!message.empty()) context_.prompter->inform(this, ui::toQ(message));
+    saveButton_->setEnabled(true);
+    return false;
+  }
+  context_.prompter->inform(this, ui::toQ(message));
+  document_.releaseRst();
+  if (!document_.rst()->load(path)) {
+    // What was written does not read back: the cause is in the log.
+    context_.prompter->inform(this, ui::toQ(AppUtil::instance().loadText(61449)));
+  }
+  emit titleRequested(QFileInfo(chosen).fileName());
+  if (companyPanel_->isHidden()) {
+    companyPanel_->show();
+    expandButton_->setText(QStringLiteral("확장(▲)"));
+  }
+  fillBaseInfo();
+  fillProgramList();
+  saveButton_->setEnabled(true);
+  return true;
+}
+
+void CResultView::onSave() {
+  if (!document_.holdsRst() || !document_.rst()->isLoaded()) {
+    context_.prompter->inform(this, ui::u8(msg::kNoOpenResult));
+    return;
+  }
+  if (companyPanel_->isHidden()) onExpand();
+  if (checkRequired()) saveResult();
+}
+
+void CResultView::onDelete() {
+  const std::vector<int> programs = model_->tickedPrograms();
+  if (programs.empty()) {
+    context_.prompter->inform(this, ui::u8(msg::kNothingToDelete));
+    return;
+  }
+  RstFile* rst = document_.rst();
+  for (int p : programs) rst->markDeleted(p);
+  fillProgramList();
+}
+
+void CResultView::onExpand() {
+  if (companyPanel_->isVisible()) {
+    companyPanel_->hide();
+    expandButton_->setText(QStringLiteral("축소(▼)"));
+  } else {
+    companyPanel_->show();
+    expandButton_->setText(QStringLiteral("확장(▲)"));
+  }
+}
+
+void CResultView::onInstallInfo() {
+  if (installList_->isVisible()) {
+    installList_->hide();
+    installInfoButton_->setText(QStringLiteral("설치정보 보이기"));
+  } else {
+    installList_->show();
+    installInfoButton_->setText(QStringLiteral("설치정보 숨기기"));
+  }
+}

@@ -1,0 +1,300 @@
+// The main window: menu and accelerators, the tool panel's buttons and
+// banner, view switching, Open of each kind, Export, settings, the about
+// dialogs and online help.
+#include <QAccessible>
+#include <QAction>
+#include <QCheckBox>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QtTest>
+
+#include "GuiTestSupport.h"
+#include "app/CQuorvanta5Doc.h"
+#include "core/AppUtil.h"
+#include "gui/app/AboutDialogs.h"
+#include "gui/app/CSettingsDialog.h"
+#include "gui/app/CToolButton.h"
+#include "gui/app/CToolPanel.h"
+#include "gui/audit/AuditListModel.h"
+#include "gui/audit/CSearchView.h"
+
+using guitest::Desktop;
+using testing_support::exists;
+using testing_support::readFile;
+using testing_support::writeFile;
+
+namespace {
+
+// "text|shortcut" of each item of a menu, "-" for a separator.
+QStringList itemsOf(QMenu* menu) {
+  QStringList items;
+  for (QAction* a : menu->actions()) {
+    if (a->isSeparator())
+      items << QStringLiteral("-");
+    else
+      items << a->text() + QLatin1Char('|') + a->shortcut().toString() + QLatin1Char('|') + a->objectName();
+  }
+  return items;
+}
+
+QString accessibleName(QWidget* widget) {
+  QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
+  return face != nullptr ? face->text(QAccessible::Name) : QString();
+}
+
+}  // namespace
+
+class MainFrameTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase() { guitest::isolateRuntimeFolder(); }
+
+  void menuHasItsItemsSeparatorsAndAccelerators() {
+    Desktop d;
+    QVERIFY(d.start());
+    const QList<QAction*> menus = d.frame().menuBar()->actions();
+    QCOMPARE(menus.size(), 3);
+    QCOMPARE(menus[0]->text(), QStringLiteral("파일(&F)"));
+    QCOMPARE(itemsOf(menus[0]->menu()),
+             (QStringList{"열기(&O)...|Ctrl+O|57601", "내보내기(&A)...||57604", "-",
+                          "인쇄(&P)...|Ctrl+P|32775", "인쇄 설정(&R)...||57606", "-", "종료(&X)||57665"}));
+    QCOMPARE(menus[1]->text(), QStringLiteral("도구(&T)"));
+    QCOMPARE(itemsOf(menus[1]->menu()),
+             (QStringList{"업데이트(&U)...|Ctrl+U|32773", "-", "환경설정(&C)||32774"}));
+    QCOMPARE(menus[2]->text(), QStringLiteral("도움말(&H)"));
+    QCOMPARE(itemsOf(menus[2]->menu()),
+             (QStringList{"Quorvanta4 정보(&A)...||57664", "Zelkora||32772", "-", "온라인도움말||32771"}));
+  }
+
+  void acceleratorsReachTheirCommands() {
+    Desktop d;
+    QVERIFY(d.start());
+    d.frame().activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&d.frame()));
+    QTest::keyClick(&d.frame(), Qt::Key_O, Qt::ControlModifier);
+    QCOMPARE(
+        d.files.lastFilter,
+        QStringLiteral("All File (*.ipt *.tls *.rst);;IPT File (*.ipt);;TLS File (*.tls);;RST File (*.rst)"));
+    QCOMPARE(d.files.lastFolder, QString::fromStdString(d.folder.path() + "/CheckOut"));
+    QTest::keyClick(&d.frame(), Qt::Key_U, Qt::ControlModifier);
+    QTest::keyClick(&d.frame(), Qt::Key_P, Qt::ControlModifier);
+    QCOMPARE(d.prompter.messages, (QStringList{"준비 중입니다.", "준비 중입니다."}));
+  }
+
+  void statusBarAndMinimumSize() {
+    Desktop d;
+    QVERIFY(d.start());
+    QCOMPARE(d.frame().minimumSize(), QSize(735, 600));
+    d.frame().resize(500, 400);
+    QVERIFY(d.frame().width() >= 735 && d.frame().height() >= 600);
+    for (const char* pane : {"59137", "59138", "59139"})
+      QVERIFY(d.frame().findChild<QWidget*>(QString::fromLatin1(pane)) != nullptr);
+  }
+
+  void toolButtonsShowTheirFourStates() {
+    Desktop d;
+    QVERIFY(d.start());
+    CToolPanel* panel = d.frame().toolPanel();
+    CToolButton* audit = panel->button(CToolPanel::kAudit);
+    CToolButton* collect = panel->button(CToolPanel::kCollect);
+    QCOMPARE(audit->frameShown(), 3);
+    QCOMPARE(collect->frameShown(), 0);
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QCoreApplication::sendEvent(collect, &enter);
+    QCOMPARE(collect->frameShown(), 2);
+    QTest::mousePress(collect, Qt::LeftButton);
+    QCOMPARE(collect->frameShown(), 1);
+    QTest::mouseRelease(collect, Qt::LeftButton);
+    QCOMPARE(d.frame().activeView(), int(CMainFrame::kJoinView));
+    QCOMPARE(collect->frameShown(), 3);
+    QCOMPARE(audit->frameShown(), 0);
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(collect, &leave);
+    QVERIFY(!collect->isHovered());
+    // The selected button does not press.
+    QTest::mousePress(collect, Qt::LeftButton);
+    QVERIFY(!collect->isDown());
+    QTest::mouseRelease(collect, Qt::LeftButton);
+    // Update and print are never selected.
+    QTest::mouseClick(panel->button(CToolPanel::kUpdate), Qt::LeftButton);
+    QCOMPARE(panel->button(CToolPanel::kUpdate)->frameShown(), 0);
+    QCOMPARE(d.frame().activeView(), int(CMainFrame::kJoinView));
+    QTest::mouseClick(panel->button(CToolPanel::kResult), Qt::LeftButton);
+    QCOMPARE(d.frame().activeView(), int(CMainFrame::kResultView));
+    QTest::mouseClick(audit, Qt::LeftButton);
+    QCOMPARE(d.frame().activeView(), int(CMainFrame::kAuditView));
+  }
+
+  void toolButtonsAreNamedAndReachedByKeyboard() {
+    Desktop d;
+    QVERIFY(d.start());
+    CToolPanel* panel = d.frame().toolPanel();
+    const int ids[5] = {CToolPanel::kAudit, CToolPanel::kCollect, CToolPanel::kResult, CToolPanel::kUpdate,
+                        CToolPanel::kPrint};
+    const char* names[5] = {"점검", "취합", "결과작성", "업데이트", "인쇄"};
+    for (int i = 0; i < 5; ++i) {
+      QCOMPARE(accessibleName(panel->button(ids[i])), QString::fromUtf8(names[i]));
+      QCOMPARE(panel->button(ids[i])->focusPolicy(), Qt::StrongFocus);
+      if (i + 1 < 5) QCOMPARE(panel->button(ids[i])->nextInFocusChain(), panel->button(ids[i + 1]));
+    }
+    // Space on a focused button runs its command.
+    QTest::keyClick(panel->button(CToolPanel::kCollect), Qt::Key_Space);
+    QCOMPARE(d.frame().activeView(), int(CMainFrame::kJoinView));
+  }
+
+  void bannerHalvesOpenTheirAddresses() {
+    Desktop d;
+    QVERIFY(d.start());
+    CBanner* banner = d.frame().toolPanel()->banner();
+    QTest::mouseClick(banner, Qt::LeftButton, {}, QPoint(10, 5));
+    QVERIFY(d.desktop.urls.isEmpty());  // no addresses set: nothing opens
+    d.app->windowContext().bannerUrls[0] = QStringLiteral("https://upper.example/");
+    d.app->windowContext().bannerUrls[1] = QStringLiteral("https://lower.example/");
+    QTest::mouseClick(banner, Qt::LeftButton, {}, QPoint(10, 5));
+    QTest::mouseClick(banner, Qt::LeftButton, {}, QPoint(10, banner->height() - 5));
+    QTest::mouseClick(banner, Qt::RightButton, {}, QPoint(10, 5));
+    QCOMPARE(d.desktop.urls, (QStringList{"https://upper.example/", "https://lower.example/"}));
+  }
+
+  void openChoosesTheViewByTheExtension() {
+    Desktop d;
+    const std::string ipt = guitest::auditWithCli(d.folder, "HQ", "PC01");
+    QVERIFY(!ipt.empty());
+    const std::string tls = d.folder.file("report.TLS");
+    QCOMPARE(testing_support::runCli({"collect", "--home", d.folder.path(), "-o", tls, ipt}).exitCode, 0);
+    const std::string rst = d.folder.file("result.rst");
+    QCOMPARE(testing_support::runCli({"result", "--home", d.folder.path(), tls, "-o", rst, "--check-dept",
+                                      "IT", "--checker", "Kim", "--confirm-dept", "IT", "--confirmer", "Lee"})
+                 .exitCode,
+             0);
+    QVERIFY(d.start());
+
+    d.frame().switchView(CMainFrame::kResultView);
+    d.files.answers << QString::fromStdString(ipt);
+    d.frame().onFileOpen();
+    QCOMPARE(d.frame().activeView(), int(CMainFrame::kAuditView));
+    QCOMPARE(d.frame().windowTitle(), QStringLiteral("HQ_PC01.ipt - Quorvanta4"));
+    QCOMPARE(d.frame().searchView()->model()->rowCount(), 3);
+
+    d.frame().openFile(QString::fromStdString(tls));
+    QCOMPARE(d.frame().activeView(), int(CMainFrame::kJoinView));
+    QVERIFY(d.app->document()->tls()->isLoaded());
+    QCOMPARE(d.frame().windowTitle(), QStringLiteral("report.TLS - Quorvanta4"));
+
+    d.frame().openFile(QString::fromStdString(rst));
+    QCOMPARE(d.frame().activeView(), int(CMainFrame::kResultView));
+    QVERIFY(d.app->document()->rst()->isLoaded());
+    QCOMPARE(d.frame().windowTitle(), QStringLiteral("result.rst - Quorvanta4"));
+
+    // A kind that loads nothing changes only the title.
+    d.frame().openFile(QStringLiteral("/somewhere/old.rpt"));
+    QCOMPARE(d.frame().activeView(), int(CMainFrame::kResultView));
+    QCOMPARE(d.frame().windowTitle(), QStringLiteral("old.rpt - Quorvanta4"));
+    QVERIFY(d.prompter.messages.isEmpty());
+
+    d.frame().openFile(QStringLiteral("/somewhere/notes.doc"));
+    QCOMPARE(d.prompter.messages, QStringList{QStringLiteral("알수없는 포맷입니다.")});
+    QCOMPARE(d.frame().windowTitle(), QStringLiteral("old.rpt - Quorvanta4"));
+  }
+
+  void damagedFileLeavesTitleAndAnEmptyAuditFile() {
+    Desktop d;
+    const std::string ipt = guitest::auditWithCli(d.folder, "HQ", "PC01");
+    QVERIFY(!ipt.empty());
+    const std::string damaged = d.folder.file("damaged.ipt");
+    writeFile(damaged, "#HEADER_START\r\nQuorvantaVer\r\n");
+    QVERIFY(d.start({QString::fromStdString(ipt)}));
+    d.frame().openFile(QString::fromStdString(damaged));
+    QCOMPARE(d.prompter.messages, QStringList{QStringLiteral("해당 파일이 존재하지 않거나 손상되었습니다.")});
+    QCOMPARE(d.frame().windowTitle(), QStringLiteral("HQ_PC01.ipt - Quorvanta4"));
+    QVERIFY(d.app->document()->holdsIpt());
+    QVERIFY(!d.app->document()->ipt()->isLoaded());
+    // The list still shows what it showed; Export stays enabled.
+    QCOMPARE(d.frame().searchView()->model()->rowCount(), 3);
+    QVERIFY(d.frame().exportEnabled());
+  }
+
+  void exportFollowsTheViewShown() {
+    Desktop d;
+    const std::string ipt = guitest::auditWithCli(d.folder, "HQ", "PC01");
+    QVERIFY(d.start());
+    d.frame().switchView(CMainFrame::kResultView);
+    QVERIFY(!d.frame().exportEnabled());
+    QVERIFY(!d.frame().command(57604)->isEnabled());
+    d.frame().openFile(QString::fromStdString(ipt));
+    QVERIFY(d.frame().command(57604)->isEnabled());
+    const std::string target = d.folder.file("audit.xls");
+    d.files.answers << QString::fromStdString(target);
+    d.frame().onFileExport();
+    QCOMPARE(d.files.lastCaption, QStringLiteral("내보내기"));
+    QCOMPARE(d.files.lastProposed, QString::fromStdString(AppUtil::dateStamp(false)));
+    QCOMPARE(d.files.lastSuffix, QStringLiteral("xls"));
+    QCOMPARE(d.files.lastFilter, QStringLiteral("Excel 문서 (*.xls);;TEXT 문서 (*.txt)"));
+    QVERIFY(exists(target));
+    QVERIFY(readFile(target).find("ROCKET.EXE") != std::string::npos);
+    QVERIFY(d.prompter.messages.isEmpty());
+    // Cancelled: nothing written.
+    d.frame().onFileExport();
+    QVERIFY(d.prompter.messages.isEmpty());
+  }
+
+  void settingsRoundTrip() {
+    Desktop d;
+    QVERIFY(d.start());
+    guitest::onNextModal<CSettingsDialog>([](CSettingsDialog* dialog) {
+      QVERIFY(!dialog->detailSearchBox()->isChecked());
+      QVERIFY(!dialog->endCloseBox()->isChecked());
+      dialog->detailSearchBox()->setChecked(true);
+      dialog->endCloseBox()->setChecked(true);
+      QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("1")), Qt::LeftButton);
+    });
+    d.frame().onSettings();
+    const std::string ini = readFile(d.folder.file("InsSetting.ini"));
+    QVERIFY(ini.find("[Setting]") != std::string::npos);
+    QVERIFY(ini.find("DetailSearch=1") != std::string::npos);
+    QVERIFY(ini.find("EndClose=1") != std::string::npos);
+    QVERIFY(d.app->program().detailSearch);
+    QVERIFY(d.app->program().endClose);
+
+    guitest::onNextModal<CSettingsDialog>([](CSettingsDialog* dialog) {
+      QVERIFY(dialog->detailSearchBox()->isChecked());
+      dialog->detailSearchBox()->setChecked(false);
+      QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("2")), Qt::LeftButton);
+    });
+    d.frame().onSettings();
+    QCOMPARE(readFile(d.folder.file("InsSetting.ini")), ini);
+    QVERIFY(d.app->program().detailSearch);
+  }
+
+  void aboutDialogsCloseWithTheirButton() {
+    Desktop d;
+    QVERIFY(d.start());
+    QString caption;
+    guitest::onNextModal<CAboutDialog>([&caption](CAboutDialog* dialog) {
+      caption = dialog->windowTitle();
+      QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("1")), Qt::LeftButton);
+    });
+    d.frame().command(57664)->trigger();
+    QCOMPARE(caption, QStringLiteral("Quorvanta4 정보"));
+    guitest::onNextModal<CMakerDialog>([&caption](CMakerDialog* dialog) {
+      caption = dialog->findChild<QPushButton*>(QStringLiteral("1"))->text();
+      dialog->accept();
+    });
+    d.frame().command(32772)->trigger();
+    QCOMPARE(caption, QStringLiteral("확인"));
+  }
+
+  void onlineHelpOpensTheManualSetting() {
+    Desktop d;
+    writeFile(d.folder.file("InsSetting.ini"),
+              "[Setting]\r\nManualURL=https://help.example/common/quorvanta_manual.jsp\r\n");
+    QVERIFY(d.start());
+    d.frame().command(32771)->trigger();
+    QCOMPARE(d.desktop.urls, QStringList{QStringLiteral("https://help.example/common/quorvanta_manual.jsp")});
+  }
+};
+
+QTEST_MAIN(MainFrameTest)
+#include "MainFrameTest.moc"

@@ -1,0 +1,107 @@
+// Start-up of the desktop program: one instance, the log's start and end
+// lines, the CheckOut folder, the command line.
+#include <QLabel>
+#include <QStatusBar>
+#include <QtTest>
+
+#include "GuiTestSupport.h"
+#include "app/Startup.h"
+#include "core/Logger.h"
+#include "gui/audit/AuditListModel.h"
+#include "gui/audit/CSearchView.h"
+
+using guitest::Desktop;
+using testing_support::exists;
+using testing_support::readFile;
+
+class StartupTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase() { guitest::isolateRuntimeFolder(); }
+
+  void secondInstanceIsRefusedWithoutLogging() {
+    platform::InstanceLock first(Startup::kInstanceLockName);
+    QVERIFY(first.acquired());
+    Desktop second;
+    QVERIFY(!second.start());
+    QCOMPARE(second.prompter.messages, QStringList{QStringLiteral("이미 실행되고 있습니다.")});
+    QVERIFY(second.app->mainFrame() == nullptr);
+    QVERIFY(!exists(second.folder.file("CheckOut")));
+  }
+
+  void runLeavesStartAndEndLinesAndMakesCheckOut() {
+    std::string logPath;
+    {
+      Desktop desktop;
+      QVERIFY(desktop.start());
+      QVERIFY(exists(desktop.folder.file("CheckOut")));
+      QCOMPARE(desktop.frame().windowTitle(), QStringLiteral("Quorvanta4"));
+      QCOMPARE(desktop.frame().activeView(), int(CMainFrame::kAuditView));
+      logPath = Logger::instance().path();
+      QVERIFY(logPath.rfind(desktop.folder.file("CheckOut/LOGS/"), 0) == 0);
+      const std::string log = readFile(logPath);
+      QVERIFY(log.find(" - <<<<<  START Quorvanta4  >>>>>\r\n") != std::string::npos);
+      QVERIFY(log.find(" - TYPE : 1\r\n") != std::string::npos);
+      QVERIFY(log.find("END") == std::string::npos);
+      desktop.stop();
+      const std::string ended = readFile(logPath);
+      QVERIFY(ended.find(" - <<<<<  END Quorvanta4 >>>>>\r\n") != std::string::npos);
+      QVERIFY(ended.find(" - ===============================\r\n\r\n") != std::string::npos);
+    }
+  }
+
+  void secondStartAfterTheFirstEndedIsAllowed() {
+    {
+      Desktop first;
+      QVERIFY(first.start());
+    }
+    Desktop second;
+    QVERIFY(second.start());
+    QVERIFY(second.prompter.messages.isEmpty());
+  }
+
+  void fileOnTheCommandLineIsOpened() {
+    Desktop desktop;
+    const std::string audit = guitest::auditWithCli(desktop.folder, "HQ", "PC01");
+    QVERIFY(!audit.empty());
+    QVERIFY(desktop.start({QString::fromStdString(audit)}));
+    QCOMPARE(desktop.frame().windowTitle(), QStringLiteral("HQ_PC01.ipt - Quorvanta4"));
+    QCOMPARE(desktop.frame().searchView()->model()->rowCount(), 3);
+  }
+
+  void rootsAreWalkedAndNamedInTheStatusBar() {
+    Desktop desktop;
+    const QString root = QString::fromStdString(desktop.folder.root());
+    QVERIFY(desktop.start({QStringLiteral("--root"), root}));
+    auto* note = desktop.frame().statusBar()->findChild<QLabel*>(QStringLiteral("sourcesNote"));
+    QVERIFY(note != nullptr);
+    QVERIFY(note->text().contains(root));
+    const ScanSources sources = desktop.app->windowContext().scanSources();
+    QCOMPARE(sources.drives.size(), size_t(1));
+    QCOMPARE(QString::fromStdString(sources.drives[0].root), root);
+  }
+
+  void commandLineErrors_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("root that is no folder")
+        << QStringList{"--root", "/no/such/folder"} << QStringLiteral("/no/such/folder: not a folder");
+    QTest::newRow("root without value") << QStringList{"--root"} << QStringLiteral("--root needs a value");
+    QTest::newRow("unknown option") << QStringList{"--fast"} << QStringLiteral("unknown option --fast");
+    QTest::newRow("two files") << QStringList{"a.ipt", "b.ipt"}
+                               << QStringLiteral("only one file can be opened");
+  }
+
+  void commandLineErrors() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, error);
+    DesktopOptions options;
+    QString got;
+    QVERIFY(!DesktopOptions::parse(arguments, options, got));
+    QCOMPARE(got, error);
+  }
+};
+
+QTEST_MAIN(StartupTest)
+#include "StartupTest.moc"
