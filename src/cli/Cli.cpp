@@ -8,6 +8,7 @@
 
 #include "core/AppUtil.h"
 #include "core/Codepage.h"
+#include "core/DataInput.h"
 #include "core/Logger.h"
 #include "platform/Files.h"
 
@@ -90,7 +91,7 @@ ProgramContext setUpHome(const Args& args) {
 
 bool readWholeFile(const std::string& path, std::string& data) {
   int err = 0;
-  const bool ok = platform::readFile(path, data, err);
+  const bool ok = datainput::readWhole(path, data, err);
   errno = err;
   return ok;
 }
@@ -104,6 +105,11 @@ void message(const std::string& cp949Text) {
 void out(const std::string& cp949Text) {
   std::string text = codepage::shownOnTerminal(cp949Text);
   std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
+int usageError(const std::string& command, const std::string& reason, const std::string& text) {
+  std::fprintf(stderr, "quorvanta-cli %s: %s\n", command.c_str(), reason.c_str());
+  return usage(text, false);
 }
 
 int usage(const std::string& text, bool requested) {

@@ -50,6 +50,10 @@ void out(const std::string& cp949Text);
 // Writes the usage text and returns kOk (for --help) or kUsage.
 int usage(const std::string& text, bool requested);
 
+// A usage error: "quorvanta-cli <command>: <reason>" on standard error, then
+// the usage text; returns kUsageError.
+int usageError(const std::string& command, const std::string& reason, const std::string& text);
+
 // The plain cp949 text with CR LF line ends from a UTF-8 source of a master
 // list (LF or CR LF line ends).
 std::string plainFromUtf8Source(const std::string& utf8);

@@ -42,7 +42,9 @@ int runAdd(const std::vector<std::string>& argv) {
     return usage(kUsageText, false);
   }
   if (args.has("--help")) return usage(kUsageText, true);
-  if (args.positional().size() < 2) return usage(kUsageText, false);
+  if (args.positional().empty()) return usageError("add", "IPT is missing", kUsageText);
+  if (args.positional().size() < 2)
+    return usageError("add", "FILE is missing: name the program files to add", kUsageText);
   const ProgramContext context = setUpHome(args);
 
   const std::string& target = args.positional()[0];

@@ -122,7 +122,8 @@ std::string absoluteFolder(const std::string& dir) {
   if (ec) return dir;
   const std::u8string normal = p.lexically_normal().u8string();
   std::string text(normal.begin(), normal.end());
-  while (text.size() > 1 && platform::path::isSeparator(text.back()) && text[text.size() - 2] != ':') text.pop_back();
+  while (text.size() > 1 && platform::path::isSeparator(text.back()) && text[text.size() - 2] != ':')
+    text.pop_back();
   return text;
 }
 
@@ -139,17 +140,20 @@ int runAudit(const std::vector<std::string>& argv) {
     return usage(kUsageText, false);
   }
   if (args.has("--help")) return usage(kUsageText, true);
-  if (!args.positional().empty()) return usage(kUsageText, false);
+  if (!args.positional().empty())
+    return usageError("audit", args.positional()[0] + ": unexpected argument (audit takes only options)",
+                      kUsageText);
 
   // The user-information dialog's checks, in its order.
   AuditRun::UserInfo info = AuditRun::initialUserInfo();
   info.groupName = codepage::terminalToCp949(args.value("--group"));
   const std::string kind = args.value("--pc-kind");
   info.pcKind = kind == "brand" ? 0 : kind == "assembled" ? 1 : -1;
-  const AuditRun::AuditedMachine machine = {
-      codepage::terminalToCp949(args.value("--pc-name")), codepage::terminalToCp949(args.value("--user-name")),
-      codepage::terminalToCp949(args.value("--cpu-name")), codepage::terminalToCp949(args.value("--os-name")),
-      codepage::terminalToCp949(args.value("--manage-no"))};
+  const AuditRun::AuditedMachine machine = {codepage::terminalToCp949(args.value("--pc-name")),
+                                            codepage::terminalToCp949(args.value("--user-name")),
+                                            codepage::terminalToCp949(args.value("--cpu-name")),
+                                            codepage::terminalToCp949(args.value("--os-name")),
+                                            codepage::terminalToCp949(args.value("--manage-no"))};
   const std::vector<bool> given = AuditRun::applyAuditedMachine(info, machine);
   if (args.has("--name")) info.resultName = codepage::terminalToCp949(args.value("--name"));
   {
@@ -174,7 +178,7 @@ int runAudit(const std::vector<std::string>& argv) {
     }
   }
   if (args.has("--windows-dir")) {
-    if (args.value("--windows-dir").empty()) return usage(kUsageText, false);
+    if (args.value("--windows-dir").empty()) return usageError("audit", "--windows-dir is empty", kUsageText);
     sources.windowsDir = absoluteFolder(args.value("--windows-dir"));
   }
   if (args.has("--detail")) sources.detailSearch = true;
@@ -202,7 +206,10 @@ int runAudit(const std::vector<std::string>& argv) {
     std::string line = "audited machine:";
     for (size_t i = 0; i < 5; ++i)
       line += std::string(i == 0 ? " " : ", ") + names[i] + " \"" + values[i] + "\" (" +
-              (given[i] ? options[i] : i == 4 ? "none" : "this machine") + ")";
+              (given[i] ? options[i]
+               : i == 4 ? "none"
+                        : "this machine") +
+              ")";
     message(line);
   }
   TerminalProgress progress(platform::isTerminal(stderr));

@@ -7,6 +7,7 @@
 #include "cli/FileKinds.h"
 #include "core/AppUtil.h"
 #include "core/Codepage.h"
+#include "core/DataInput.h"
 #include "core/Logger.h"
 #include "core/Messages.h"
 #include "data/MasterList.h"
@@ -34,7 +35,9 @@ int runCheck(const std::vector<std::string>& argv) {
     return usage(kUsageText, false);
   }
   if (args.has("--help")) return usage(kUsageText, true);
-  if (args.positional().size() != 1) return usage(kUsageText, false);
+  if (args.positional().size() != 1)
+    return usageError("check", args.positional().empty() ? "FILE is missing" : "one FILE at a time",
+                      kUsageText);
   const ProgramContext context = setUpHome(args);
   const std::string& path = args.positional()[0];
   FileKind kind = kindOf(path);
@@ -42,7 +45,7 @@ int runCheck(const std::vector<std::string>& argv) {
     std::string data;
     if (!readWholeFile(path, data)) {
       message(msg::text(msg::kCannotRead) + codepage::nativeToCp949(path) + " (" +
-              platform::errorText(errno) + ")");
+              datainput::failureText(errno) + ")");
       return kFailure;
     }
     kind = kindOfContent(path, context.masterKey);

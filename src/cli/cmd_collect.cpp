@@ -9,6 +9,7 @@
 #include "collect/TlsFile.h"
 #include "core/AppUtil.h"
 #include "core/Codepage.h"
+#include "core/DataInput.h"
 #include "core/Logger.h"
 #include "core/Messages.h"
 #include "platform/Files.h"
@@ -31,10 +32,9 @@ const char* const kUsageText =
     "--threads N reads the files ahead on N worker threads (default: one fewer\n"
     "than the machine has cores, at most 8; 0 reads each file in its turn).\n";
 
-bool readList(const std::string& path, std::vector<std::string>& paths) {
+bool readList(const std::string& path, std::vector<std::string>& paths, int& err) {
   std::string text;
-  int err = 0;
-  if (!platform::readFile(path, text, err)) return false;
+  if (!datainput::readWhole(path, text, err)) return false;
   for (size_t pos = 0; pos < text.size();) {
     size_t lf = text.find('\n', pos);
     if (lf == std::string::npos) lf = text.size();
@@ -72,7 +72,8 @@ int runCollect(const std::vector<std::string>& argv) {
     return usage(kUsageText, false);
   }
   if (args.has("--help")) return usage(kUsageText, true);
-  if (args.positional().empty() && !args.has("--from")) return usage(kUsageText, false);
+  if (args.positional().empty() && !args.has("--from"))
+    return usageError("collect", "IPT is missing: name audit files or give --from LIST", kUsageText);
   int threads = -1;
   if (args.has("--threads")) {
     threads = AppUtil::toInt(args.value("--threads"));
@@ -85,8 +86,10 @@ int runCollect(const std::vector<std::string>& argv) {
 
   std::vector<std::string> paths = args.positional();
   for (const std::string& list : args.values("--from")) {
-    if (!readList(list, paths)) {
-      message(msg::text(msg::kCannotRead) + codepage::nativeToCp949(list));
+    int err = 0;
+    if (!readList(list, paths, err)) {
+      message(msg::text(msg::kCannotRead) + codepage::nativeToCp949(list) + " (" +
+              datainput::failureText(err) + ")");
       return kFailure;
     }
   }
@@ -104,6 +107,10 @@ int runCollect(const std::vector<std::string>& argv) {
 
   std::string target = args.value("-o");
   if (target.empty()) target = defaultTotalsPath();
+  if (datainput::replacesInput(target, paths)) {
+    message(msg::format(msg::kOutputIsInput, codepage::nativeToCp949(target)));
+    return kUsageError;
+  }
 
   doc.releaseTls();
   TlsFile* tls = doc.tls();

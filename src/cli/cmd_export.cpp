@@ -5,6 +5,7 @@
 #include "cli/FileKinds.h"
 #include "core/AppUtil.h"
 #include "core/Codepage.h"
+#include "core/DataInput.h"
 #include "core/Logger.h"
 #include "core/Messages.h"
 
@@ -28,9 +29,16 @@ int runExport(const std::vector<std::string>& argv) {
     return usage(kUsageText, false);
   }
   if (args.has("--help")) return usage(kUsageText, true);
-  if (args.positional().size() != 1 || args.value("-o").empty()) return usage(kUsageText, false);
+  if (args.positional().size() != 1)
+    return usageError("export", args.positional().empty() ? "FILE is missing" : "one FILE at a time",
+                      kUsageText);
+  if (args.value("-o").empty()) return usageError("export", "-o OUT is missing", kUsageText);
   const ProgramContext context = setUpHome(args);
   const std::string& path = args.positional()[0];
+  if (datainput::replacesInput(args.value("-o"), {path})) {
+    message(msg::format(msg::kOutputIsInput, codepage::nativeToCp949(args.value("-o"))));
+    return kUsageError;
+  }
   FileKind kind = kindOf(path);
   if (kind != FileKind::kIpt && kind != FileKind::kTls && kind != FileKind::kRst) {
     std::fprintf(stderr, "quorvanta-cli export: %s: not an .ipt, .tls or .rst file\n", path.c_str());

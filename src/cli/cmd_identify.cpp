@@ -35,7 +35,7 @@ int runIdentify(const std::vector<std::string>& argv) {
     return usage(kUsageText, false);
   }
   if (args.has("--help")) return usage(kUsageText, true);
-  if (args.positional().empty()) return usage(kUsageText, false);
+  if (args.positional().empty()) return usageError("identify", "FILE is missing", kUsageText);
   setUpHome(args);
   int exitCode = kOk;
   FileVersionInfo info;

@@ -48,7 +48,10 @@ const char* const kUsageText =
     "else the key of the shipped lists.\n";
 
 int decodeCommand(const Args& args, const ProgramContext& context) {
-  if (args.positional().size() != 2) return usage(kUsageText, false);
+  if (args.positional().size() != 2)
+    return usageError("lists decode",
+                      args.positional().size() < 2 ? "FILE.dat is missing" : "one FILE.dat at a time",
+                      kUsageText);
   const std::string& path = args.positional()[1];
   StringList lines;
   LogCapture capture;
@@ -179,13 +182,14 @@ int runLists(const std::vector<std::string>& argv) {
     return usage(kUsageText, false);
   }
   if (args.has("--help")) return usage(kUsageText, true);
-  if (args.positional().empty()) return usage(kUsageText, false);
+  if (args.positional().empty())
+    return usageError("lists", "decode, encode or publish is missing", kUsageText);
   const ProgramContext context = setUpHome(args);
   const std::string& verb = args.positional()[0];
   if (verb == "decode") return decodeCommand(args, context);
   if (verb == "encode") return encodeCommand(args, context);
   if (verb == "publish") return runListsPublish(args, context);
-  return usage(kUsageText, false);
+  return usageError("lists", verb + ": not decode, encode or publish", kUsageText);
 }
 
 }  // namespace cli

@@ -38,6 +38,10 @@ void printFindings(const std::string& source, const listsource::PreparedList& li
 
 int runListsPublish(const Args& args, const ProgramContext& context) {
   if (args.positional().size() != 2 || !args.has("-o")) {
+    std::fprintf(stderr, "quorvanta-cli lists publish: %s\n",
+                 args.positional().size() < 2   ? "SRC_DIR is missing"
+                 : args.positional().size() > 2 ? "one SRC_DIR at a time"
+                                                : "-o OUT_DIR is missing");
     std::fprintf(stderr, "usage: quorvanta-cli lists publish SRC_DIR -o OUT_DIR [--from-utf8]\n");
     return kUsageError;
   }

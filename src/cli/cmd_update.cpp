@@ -88,7 +88,10 @@ int runUpdateCommand(const std::vector<std::string>& argv) {
     return usage(kUsageText, false);
   }
   if (args.has("--help")) return usage(kUsageText, true);
-  if (!args.positional().empty()) return usage(kUsageText, false);
+  if (!args.positional().empty())
+    return usageError("update",
+                      args.positional()[0] + ": unexpected argument (the server is given with --base-url)",
+                      kUsageText);
   if (args.has("--base-url") && args.value("--base-url").empty()) {
     std::fprintf(stderr, "quorvanta-cli update: --base-url needs a URL\n");
     return usage(kUsageText, false);

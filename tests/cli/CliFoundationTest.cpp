@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "TestSupport.h"
 #include "core/MasterFile.h"
-
-#include <filesystem>
 
 using testing_support::ko;
 using testing_support::readFile;
@@ -23,7 +23,8 @@ class CliTest : public ::testing::Test {
   }
   std::string log() {
     std::string all;
-    for (auto& e : std::filesystem::directory_iterator(home.file("CheckOut/LOGS"))) all += readFile(e.path().string());
+    for (auto& e : std::filesystem::directory_iterator(home.file("CheckOut/LOGS")))
+      all += readFile(e.path().string());
     return all;
   }
 };
@@ -42,9 +43,13 @@ TEST_F(CliTest, EncodeThenDecodeGivesTheLinesBack) {
 
 TEST_F(CliTest, EncodeFromUtf8Source) {
   writeFile(home.file("src.txt"), "#HEADER_START\n한글\n#HEADER_END\n#SWLIST_START\n#SWLIST_END\n");
-  ASSERT_EQ(runCli(withHome({"lists", "encode", "--from-utf8", home.file("src.txt"), "-o", home.file("x.dat")})).exitCode, 0);
+  ASSERT_EQ(
+      runCli(withHome({"lists", "encode", "--from-utf8", home.file("src.txt"), "-o", home.file("x.dat")}))
+          .exitCode,
+      0);
   auto dec = runCli(withHome({"lists", "decode", home.file("x.dat")}));
-  EXPECT_EQ(dec.out, "#HEADER_START\r\n" + ko("한글") + "\r\n#HEADER_END\r\n#SWLIST_START\r\n#SWLIST_END\r\n");
+  EXPECT_EQ(dec.out,
+            "#HEADER_START\r\n" + ko("한글") + "\r\n#HEADER_END\r\n#SWLIST_START\r\n#SWLIST_END\r\n");
 }
 
 TEST_F(CliTest, CheckPrintsSectionsOrTheDamage) {
@@ -69,10 +74,11 @@ TEST_F(CliTest, CheckPrintsSectionsOrTheDamage) {
 }
 
 TEST_F(CliTest, ExportOfAnAuditFile) {
-  writeFile(home.file("a.ipt"),
-            "#HEADER_START\r\n1\t20261223_101500\t-\r\n#HEADER_END\r\n#USERINFO_START\r\ng\tp\tu\tc\to\t0\t-\r\n"
-            "#USERINFO_END\r\n#SWLIST_START\r\n#SWLIST_END\r\n#KEYLIST_START\r\nA\tB\t1\ta.exe\ta.exe\tC:\\A\r\n"
-            "#KEYLIST_END\r\n#ADDLIST_START\r\n#ADDLIST_END\r\n");
+  writeFile(
+      home.file("a.ipt"),
+      "#HEADER_START\r\n1\t20261223_101500\t-\r\n#HEADER_END\r\n#USERINFO_START\r\ng\tp\tu\tc\to\t0\t-\r\n"
+      "#USERINFO_END\r\n#SWLIST_START\r\n#SWLIST_END\r\n#KEYLIST_START\r\nA\tB\t1\ta.exe\ta.exe\tC:\\A\r\n"
+      "#KEYLIST_END\r\n#ADDLIST_START\r\n#ADDLIST_END\r\n");
   auto r = runCli(withHome({"export", home.file("a.ipt"), "-o", home.file("a.xls")}));
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(readFile(home.file("a.xls")),
