@@ -12,7 +12,7 @@ using namespace testing_support;
 namespace {
 
 TEST(SaveFailureCli, TheTargetThatCannotBeWrittenIsNamed) {
-  setenv("LC_ALL", "C.UTF-8", 1);
+  testing_support::setEnv("LC_ALL", "C.UTF-8");
   TempDir home;
   writeFile(home.file("package.dat"),
             MasterFile::scramble(crlf({"#HEADER_START", "1", "#HEADER_END", "#PACKAGE_START", "#PACKAGE_END",
