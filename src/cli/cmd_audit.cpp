@@ -1,6 +1,7 @@
 // quorvanta-cli audit: the whole audit of this PC as the audit view runs it
 // after the user-information dialog: header row, scan, user row, vendor
 // order, save as CheckOut/IPT/<group>_<name>.ipt.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -62,7 +63,8 @@ void onInterrupt() { interrupted.store(1); }
 // second; called on the scan's worker thread.
 class TerminalProgress : public ScanProgress {
  public:
-  explicit TerminalProgress(bool live) : live_(live) {}
+  // `expectedSteps`: the progress dialog's bar range (expectedScanSteps).
+  TerminalProgress(bool live, int expectedSteps) : live_(live), expected_(expectedSteps) {}
 
   void folderText(const std::string& text) override {
     folder_ = text;
@@ -72,7 +74,7 @@ class TerminalProgress : public ScanProgress {
     ++files_;
     show(false);
   }
-  void step() override {}
+  void step() override { ++steps_; }
   void productFound(const std::string& table, const StringList&) override {
     if (table == "#SWLIST") ++swRows_;
   }
@@ -99,12 +101,19 @@ class TerminalProgress : public ScanProgress {
     std::string folder = codepage::shownOnTerminal(folder_);
     constexpr size_t kWidth = 60;
     if (folder.size() > kWidth) folder = "..." + folder.substr(folder.size() - kWidth + 3);
-    std::fprintf(stderr, "\r\033[K%lld program files, %d products  %s", files_, products < 0 ? 0 : products,
+    // The share of the expected steps, as the progress dialog's bar shows it:
+    // a full bar stays full when the walk makes more steps than counted.
+    std::string share;
+    if (expected_ > 0) share = std::to_string(std::min(100LL, steps_ * 100 / expected_)) + "% ";
+    std::fprintf(stderr, "\r\033[K%s%s program files, %d products  %s", share.c_str(),
+                 AppUtil::withThousands(static_cast<double>(files_)).c_str(), products < 0 ? 0 : products,
                  folder.c_str());
     std::fflush(stderr);
   }
 
   bool live_;
+  long long expected_;
+  long long steps_ = 0;
   int swRows_ = 0;
   std::string folder_;
   long long files_ = 0;
@@ -212,7 +221,7 @@ int runAudit(const std::vector<std::string>& argv) {
               ")";
     message(line);
   }
-  TerminalProgress progress(platform::isTerminal(stderr));
+  TerminalProgress progress(platform::isTerminal(stderr), expectedScanSteps(sources));
   ScanResult result = ScanResult::Cancel;
   {
     CSearchThread worker(*audit, *checklist, filter, sources);
