@@ -33,6 +33,14 @@ inline constexpr const char* kNoPackage = "패키지 파일이 없습니다.\n�
 inline constexpr const char* kNothingToCollect = "취합할 대상이 없습니다.";
 inline constexpr const char* kCannotCollect = "%s 파일을 취합할 수 없습니다.";
 inline constexpr const char* kCreated = "%s가 생성되었습니다.";
+inline constexpr const char* kStopCollecting = "%s 파일을 취합할 수 없습니다. 중지하시겠습니까?";
+
+// Result building, result view and print flow.
+inline constexpr const char* kNothingSelected = "선택된 항목이 없습니다.";
+inline constexpr const char* kNoOpenResult = "Open된 RST 파일이 없습니다.";
+inline constexpr const char* kNothingToDelete = "삭제할 대상이 없습니다.";
+inline constexpr const char* kLoadSavedResult = "저장된 결과 파일을 불러오시겠습니까?";
+inline constexpr const char* kAskSave = "저장하시겠습니까?";
 
 // Files (string resource 61449 and the command line's file messages).
 inline constexpr const char* kDamagedFile = "해당 파일이 존재하지 않거나 손상되었습니다.";

@@ -7,9 +7,11 @@
 #include "gui/app/DesktopLinks.h"
 #include "gui/app/FileChooser.h"
 #include "gui/app/Pictures.h"
+#include "gui/report/CReportPrintDlg.h"
 #include "gui/app/Prompter.h"
 
 int main(int argc, char** argv) {
+  ui::prepareWebEngine();
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Quorvanta4"));
   ui::loadPictures();

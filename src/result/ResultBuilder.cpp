@@ -5,6 +5,7 @@
 #include "collect/TlsFile.h"
 #include "core/AppUtil.h"
 #include "core/Codepage.h"
+#include "core/Messages.h"
 #include "result/RstFile.h"
 
 namespace {
@@ -51,7 +52,7 @@ bool buildResult(TlsFile& tls, const std::vector<ProgramListItem>& items, RstFil
   for (const ProgramListItem& item : items)
     if (item.checked) ++checked;
   if (checked == 0) {
-    message = codepage::ko("선택된 항목이 없습니다.");
+    message = msg::text(msg::kNothingSelected);
     return false;
   }
   message.clear();

@@ -16,6 +16,7 @@
 #include "core/Codepage.h"
 #include "core/Logger.h"
 #include "core/Messages.h"
+#include "core/XlsxFile.h"
 #include "gui/app/AboutDialogs.h"
 #include "gui/app/CSettingsDialog.h"
 #include "gui/app/CToolButton.h"
@@ -26,7 +27,9 @@
 #include "gui/app/QtText.h"
 #include "gui/audit/CSearchView.h"
 #include "gui/collect/CJoinView.h"
+#include "gui/report/CReportPrintDlg.h"
 #include "gui/result/CResultView.h"
+#include "gui/update/CUpdateDialog.h"
 
 namespace {
 
@@ -306,19 +309,23 @@ void CMainFrame::onFileExport() {
   const QString folder = ui::pathToQ(AppUtil::instance().appFolder() + "CheckOut");
   const QString path = context_.files->saveFile(
       this, QStringLiteral("내보내기"), folder, ui::toQ(AppUtil::dateStamp(false)),
-      QStringLiteral("Excel 문서 (*.xls);;TEXT 문서 (*.txt)"), QStringLiteral("xls"));
+      QStringLiteral("Excel 문서 (*.xls);;TEXT 문서 (*.txt)") +
+          (xlsx::available() ? QStringLiteral(";;Excel 통합 문서 (*.xlsx)") : QString()),
+      QStringLiteral("xls"));
   if (path.isEmpty()) return;
   const std::string native = ui::pathFromQ(path);
+  // A name ending in .xlsx gets a workbook, any other the tab text.
+  const bool workbook = path.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive);
   bool written = false;
   switch (activeView()) {
     case kAuditView:
-      written = document_.ipt()->exportText(native);
+      written = workbook ? document_.ipt()->exportXlsx(native) : document_.ipt()->exportText(native);
       break;
     case kJoinView:
-      written = document_.tls()->exportText(native);
+      written = workbook ? document_.tls()->exportXlsx(native) : document_.tls()->exportText(native);
       break;
     default:
-      written = document_.rst()->exportText(native);
+      written = workbook ? document_.rst()->exportXlsx(native) : document_.rst()->exportText(native);
       break;
   }
   // The cause is in the log; the user learns that nothing was written.
@@ -331,9 +338,21 @@ void CMainFrame::onPrintSetup() {
   dialog.exec();
 }
 
-void CMainFrame::onUpdate() { context_.prompter->inform(this, ui::u8(msg::kNotReady)); }
+void CMainFrame::onUpdate() { CUpdateDialog::onUpdate(context_, document_, this); }
 
-void CMainFrame::onPrint() { context_.prompter->inform(this, ui::u8(msg::kNotReady)); }
+void CMainFrame::onPrint() {
+  if (!printer_) printer_ = std::make_unique<QPrinter>();
+  CReportPrintDlg::printResult(
+      context_, document_, *printer_, this,
+      [this](const QString& path) {
+        switchView(kResultView);
+        resultView_->fillBaseInfo();
+        resultView_->fillProgramList();
+        setTitle(QFileInfo(path).fileName());
+        updateExportAction();
+      },
+      [this] { return resultView_->checkRequired() && resultView_->saveResult(); });
+}
 
 void CMainFrame::onSettings() {
   CSettingsDialog dialog(*context_.program, this);

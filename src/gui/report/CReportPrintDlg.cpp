@@ -1,0 +1,226 @@
+#include "gui/report/CReportPrintDlg.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QPageSetupDialog>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWebEnginePage>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
+#include "app/CQuorvanta5Doc.h"
+#include "core/AppUtil.h"
+#include "core/Messages.h"
+#include "gui/app/FileChooser.h"
+#include "gui/app/Prompter.h"
+#include "gui/app/QtText.h"
+#include "report/ReportPages.h"
+#include "result/RstFile.h"
+
+namespace ui {
+
+void prepareWebEngine() {
+#ifndef _WIN32
+  if (geteuid() == 0) {
+    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    if (!flags.contains("--no-sandbox")) {
+      if (!flags.isEmpty()) flags += ' ';
+      flags += "--no-sandbox";
+      qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
+    }
+  }
+#endif
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+}
+
+}  // namespace ui
+
+CReportPrintDlg::CReportPrintDlg(ui::WindowContext& context, CQuorvanta5Doc& document, QPrinter& printer,
+                                 QWidget* parent)
+    : QDialog(parent), context_(context), document_(document), printer_(printer) {
+  setObjectName(QStringLiteral("133"));
+  setWindowTitle(QStringLiteral("Print"));
+  print_ = new QPushButton(QStringLiteral("인쇄"), this);
+  print_->setObjectName(QStringLiteral("1"));
+  print_->setDefault(true);
+  setup_ = new QPushButton(QStringLiteral("페이지설정"), this);
+  setup_->setObjectName(QStringLiteral("1003"));
+  preview_ = new QPushButton(QStringLiteral("미리보기"), this);
+  preview_->setObjectName(QStringLiteral("1004"));
+  close_ = new QPushButton(QStringLiteral("닫기"), this);
+  close_->setObjectName(QStringLiteral("2"));
+  for (QPushButton* b : {print_, setup_, preview_, close_}) {
+    b->setFlat(true);
+    b->setFixedSize(80, 23);
+  }
+  pages_ = new QComboBox(this);
+  pages_->setObjectName(QStringLiteral("1010"));
+  pages_->setAccessibleName(QStringLiteral("인쇄 페이지"));
+  pages_->addItems({QStringLiteral("SW 점검결과 확인표"), QStringLiteral("SW 점검결과 확인표(소비자가포함)"),
+                    QStringLiteral("SW별 사용현황"), QStringLiteral("PC별 사용현황")});
+  pages_->setMinimumWidth(190);
+  view_ = new QWebEngineView(this);
+  view_->setObjectName(QStringLiteral("1005"));
+  view_->setAccessibleName(QStringLiteral("인쇄 페이지 보기"));
+  view_->setMinimumSize(400, 300);
+
+  auto* bar = new QGroupBox(this);
+  auto* row = new QHBoxLayout(bar);
+  row->setContentsMargins(6, 4, 6, 4);
+  row->addWidget(print_);
+  row->addWidget(setup_);
+  row->addWidget(preview_);
+  row->addWidget(pages_);
+  row->addStretch(1);
+  row->addWidget(close_);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(10, 4, 10, 10);
+  layout->addWidget(bar);
+  layout->addWidget(view_, 1);
+  resize(640, 660);
+  setTabOrder(print_, setup_);
+  setTabOrder(setup_, preview_);
+  setTabOrder(preview_, pages_);
+  setTabOrder(pages_, close_);
+  setTabOrder(close_, view_);
+
+  connect(print_, &QPushButton::clicked, this, &CReportPrintDlg::onPrint);
+  connect(setup_, &QPushButton::clicked, this, &CReportPrintDlg::onPageSetup);
+  connect(preview_, &QPushButton::clicked, this, &CReportPrintDlg::onPreview);
+  connect(close_, &QPushButton::clicked, this, &QDialog::reject);
+  connect(view_, &QWebEngineView::loadStarted, this, [this] {
+    loading_ = true;
+    loaded_ = false;
+  });
+  connect(view_, &QWebEngineView::loadFinished, this, [this](bool ok) {
+    loading_ = false;
+    loaded_ = ok;
+  });
+  connect(pages_, &QComboBox::activated, this, &CReportPrintDlg::onSelection);
+
+  // The confirmation table without prices first; a page that cannot be
+  // written leaves the view empty without a word.
+  pages_->setCurrentIndex(0);
+  showPage(0);
+}
+
+bool CReportPrintDlg::showPage(int index) {
+  ReportPages pages(*document_.rst());
+  const std::string path = pages.makePage(index);
+  if (path.empty()) return false;
+  loaded_ = false;
+  loading_ = true;
+  view_->setUrl(QUrl::fromLocalFile(ui::pathToQ(path)));
+  return true;
+}
+
+void CReportPrintDlg::onSelection(int index) {
+  if (index < 0) return;
+  if (!showPage(index)) context_.prompter->inform(this, ui::u8(msg::kReportFailed));
+}
+
+bool CReportPrintDlg::waitForLoad() {
+  if (loaded_) return true;
+  QEventLoop loop;
+  QTimer timeout;
+  timeout.setSingleShot(true);
+  connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
+  auto done = connect(view_, &QWebEngineView::loadFinished, &loop, &QEventLoop::quit);
+  timeout.start(30000);
+  if (loading_) loop.exec();
+  disconnect(done);
+  return loaded_;
+}
+
+bool CReportPrintDlg::printTo(QPrinter& printer) {
+  if (!waitForLoad()) return false;
+  QEventLoop loop;
+  bool ok = false;
+  QMetaObject::Connection done;
+  if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty()) {
+    // The page's own PDF keeps its text (a rendered print would be a picture).
+    done = connect(view_->page(), &QWebEnginePage::pdfPrintingFinished, &loop,
+                   [&loop, &ok](const QString&, bool success) {
+                     ok = success;
+                     loop.quit();
+                   });
+    view_->page()->printToPdf(printer.outputFileName(), printer.pageLayout());
+  } else {
+    done = connect(view_, &QWebEngineView::printFinished, &loop, [&loop, &ok](bool success) {
+      ok = success;
+      loop.quit();
+    });
+    view_->print(&printer);
+  }
+  loop.exec();
+  disconnect(done);
+  return ok;
+}
+
+void CReportPrintDlg::onPrint() {
+  QPrintDialog dialog(&printer_, this);
+  if (dialog.exec() != QDialog::Accepted) return;
+  printTo(printer_);
+}
+
+void CReportPrintDlg::onPageSetup() {
+  QPageSetupDialog dialog(&printer_, this);
+  dialog.exec();
+}
+
+void CReportPrintDlg::onPreview() {
+  if (!waitForLoad()) return;
+  QPrintPreviewDialog preview(&printer_, this);
+  preview.setObjectName(QStringLiteral("printPreview"));
+  connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* printer) {
+    // The preview draws what the printer gets: the page's rendering.
+    QEventLoop loop;
+    auto done = connect(view_, &QWebEngineView::printFinished, &loop, &QEventLoop::quit);
+    view_->print(printer);
+    loop.exec();
+    disconnect(done);
+  });
+  preview.exec();
+}
+
+void CReportPrintDlg::printResult(ui::WindowContext& context, CQuorvanta5Doc& document, QPrinter& printer,
+                                  QWidget* parent, const std::function<void(const QString& path)>& showResult,
+                                  const std::function<bool()>& saveBuilt) {
+  RstFile* rst = document.rst();
+  if (!rst->isLoaded()) {
+    document.releaseRst();
+    if (!context.prompter->ask(parent, ui::u8(msg::kLoadSavedResult))) return;
+    const std::string folder = AppUtil::instance().appFolder() + "CheckOut/RST";
+    const std::string start = AppUtil::createFolder(folder) ? folder : AppUtil::instance().appFolder();
+    const QString path =
+        context.files->openFile(parent, QString(), ui::pathToQ(start), QStringLiteral("RST File (*.rst)"));
+    if (path.isEmpty()) return;
+    document.releaseRst();
+    if (!document.rst()->load(ui::pathFromQ(path))) {
+      context.prompter->inform(parent, ui::toQ(AppUtil::instance().loadText(61449)));
+      document.releaseRst();
+      return;
+    }
+    showResult(path);
+    rst = document.rst();
+  }
+  if (!rst->isChanged()) {
+    if (!context.prompter->ask(parent, ui::u8(msg::kAskSave))) return;
+    if (!saveBuilt()) return;
+  }
+  CReportPrintDlg dialog(context, document, printer, parent);
+  dialog.exec();
+}

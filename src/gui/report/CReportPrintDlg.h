@@ -1,0 +1,78 @@
+// The print dialog (dialog 133): the report page chosen in the list, written
+// by the core (ReportPages) and shown in a QWebEngineView; "인쇄" prints it
+// through the platform's print dialog ("print to file" as PDF gives a PDF
+// with its text), "페이지설정" sets up the page that the next print and
+// preview use, "미리보기" shows exactly what prints.
+#pragma once
+
+#include <QDialog>
+#include <QPageLayout>
+#include <functional>
+
+#include "gui/app/WindowContext.h"
+
+class CQuorvanta5Doc;
+class QComboBox;
+class QPrinter;
+class QPushButton;
+class QWebEngineView;
+
+class CReportPrintDlg : public QDialog {
+  Q_OBJECT
+
+ public:
+  CReportPrintDlg(ui::WindowContext& context, CQuorvanta5Doc& document, QPrinter& printer,
+                  QWidget* parent = nullptr);
+
+  // Writes the page of list entry `index` and shows it; false (and the view
+  // keeps its page) when it could not be written.
+  bool showPage(int index);
+  // Prints the page shown on `printer` and returns when it is done: a PDF
+  // printer gets a PDF with text (the page's own PDF output), any other the
+  // page's rendering. False when printing failed.
+  bool printTo(QPrinter& printer);
+  // Whether the last page load has finished (and succeeded).
+  bool pageLoaded() const { return loaded_; }
+
+  QComboBox* pageList() const { return pages_; }
+  QWebEngineView* view() const { return view_; }
+  QPushButton* printButton() const { return print_; }
+  QPushButton* setupButton() const { return setup_; }
+  QPushButton* previewButton() const { return preview_; }
+
+  // Opens the dialog after the print flow's checks: a saved result must be
+  // loaded (asked for when none is), a result never saved is saved first.
+  // `showResult` shows a result loaded here in the result view and sets the
+  // title; `saveBuilt` runs the result view's checks and save.
+  static void printResult(ui::WindowContext& context, CQuorvanta5Doc& document, QPrinter& printer,
+                          QWidget* parent, const std::function<void(const QString& path)>& showResult,
+                          const std::function<bool()>& saveBuilt);
+
+ public slots:
+  void onPrint();
+  void onPageSetup();
+  void onPreview();
+
+ private:
+  void onSelection(int index);
+  bool waitForLoad();
+
+  ui::WindowContext& context_;
+  CQuorvanta5Doc& document_;
+  QPrinter& printer_;
+  QPushButton* print_ = nullptr;    // 1
+  QPushButton* close_ = nullptr;    // 2
+  QPushButton* setup_ = nullptr;    // 1003
+  QPushButton* preview_ = nullptr;  // 1004
+  QComboBox* pages_ = nullptr;      // 1010
+  QWebEngineView* view_ = nullptr;  // 1005
+  bool loaded_ = false;
+  bool loading_ = false;
+};
+
+namespace ui {
+// Before the application object exists: Chromium's sandbox cannot run as
+// root, so as root (only then) QTWEBENGINE_CHROMIUM_FLAGS gains
+// --no-sandbox; the page views share one OpenGL context.
+void prepareWebEngine();
+}  // namespace ui
