@@ -1,6 +1,7 @@
 #include "collect/TlsFile.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <unordered_map>
 
@@ -48,16 +49,15 @@ const std::string& makeKey(std::string& key, const Parts&... parts) {
   return key;
 }
 
-const std::string& cellAt(const StringList& row, size_t column) {
-  static const std::string none;
-  return column < row.size() ? row[column] : none;
+std::string_view cellAt(const DataTable& table, int row, size_t column) {
+  return table.cellView(row, static_cast<int>(column));
 }
 
 // The first row of a table for each key, following the table as rows are
 // appended to it.
 class FirstRowIndex {
  public:
-  using KeyOf = void (*)(const StringList& row, std::string& key);
+  using KeyOf = void (*)(const DataTable& table, int row, std::string& key);
   explicit FirstRowIndex(KeyOf keyOf) : keyOf_(keyOf) {}
 
   // Row index of the first row with the key, or -1.
@@ -76,7 +76,7 @@ class FirstRowIndex {
     if (table.rowCount() < rows_) drop();
     std::string key;
     for (; rows_ < table.rowCount(); ++rows_) {
-      keyOf_(*table.row(rows_), key);
+      keyOf_(table, rows_, key);
       first_.try_emplace(key, rows_);
     }
   }
@@ -85,47 +85,44 @@ class FirstRowIndex {
   int rows_ = 0;
 };
 
-void packageKey(const StringList& r, std::string& key) {
-  makeKey(key, cellAt(r, pkgcol::kDbId), cellAt(r, pkgcol::kCompany), cellAt(r, pkgcol::kProduct),
-          cellAt(r, pkgcol::kPrice));
+void packageKey(const DataTable& t, int r, std::string& key) {
+  makeKey(key, cellAt(t, r, pkgcol::kDbId), cellAt(t, r, pkgcol::kCompany), cellAt(t, r, pkgcol::kProduct),
+          cellAt(t, r, pkgcol::kPrice));
 }
-void swShortKey(const StringList& r, std::string& key) {
-  makeKey(key, cellAt(r, swcol::kDbId), cellAt(r, swcol::kGubun));
+void swShortKey(const DataTable& t, int r, std::string& key) {
+  makeKey(key, cellAt(t, r, swcol::kDbId), cellAt(t, r, swcol::kGubun));
 }
-void swLongKey(const StringList& r, std::string& key) {
-  makeKey(key, cellAt(r, swcol::kDbId), cellAt(r, swcol::kGubun), cellAt(r, swcol::kDispCompany),
-          cellAt(r, swcol::kDispProduct), cellAt(r, swcol::kPrice));
+void swLongKey(const DataTable& t, int r, std::string& key) {
+  makeKey(key, cellAt(t, r, swcol::kDbId), cellAt(t, r, swcol::kGubun), cellAt(t, r, swcol::kDispCompany),
+          cellAt(t, r, swcol::kDispProduct), cellAt(t, r, swcol::kPrice));
 }
 // Registered and hand-added programs are counted by their identity.
-void listKey(const StringList& r, std::string& key) {
-  IdentityKey::assign(key, cellAt(r, listcol::kCompany), cellAt(r, listcol::kProduct),
-                      cellAt(r, listcol::kVersion), cellAt(r, listcol::kOriginal));
+void listKey(const DataTable& t, int r, std::string& key) {
+  IdentityKey::assign(key, cellAt(t, r, listcol::kCompany), cellAt(t, r, listcol::kProduct),
+                      cellAt(t, r, listcol::kVersion), cellAt(t, r, listcol::kOriginal));
 }
 
-// Adds 1 to the COUNT cell of a row.
+void appendNumber(std::string& out, long long n) {
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+  out.append(digits, static_cast<size_t>(end - digits));
+}
+
+// Adds 1 to the COUNT cell of a row (a cell of the same length is changed
+// where it stands).
 void countUp(MultiTable& table, int row, size_t countColumn) {
-  StringList* r = table.row(row);
-  if (r == nullptr || countColumn >= r->size()) return;
-  std::string& count = (*r)[countColumn];
-  count = AppUtil::intToText(static_cast<long long>(AppUtil::toInt(count)) + 1);
+  std::string_view count;
+  if (row < 0 || row >= table.rowCount()) return;
+  count = table.cellView(row, static_cast<int>(countColumn));
+  std::string text;
+  appendNumber(text, static_cast<long long>(AppUtil::toInt(count)) + 1);
+  table.setCell(row, static_cast<int>(countColumn), std::move(text));
 }
 
-// A cell that the row text would keep as it is: not empty, no tab.
-bool plainCell(std::string_view cell) { return !cell.empty() && cell.find('\t') == std::string_view::npos; }
-
-// Adds the cells as one row, as adding their tab-joined text would.
+// Adds the cells as one row: their tab-joined text, cut at tabs.
 int addJoined(MultiTable& table, std::initializer_list<std::string_view> cells) {
-  bool plain = true;
-  for (std::string_view c : cells) plain = plain && plainCell(c);
-  if (plain) {
-    // The cells go through one scratch row whose texts keep their room.
-    static thread_local StringList row;
-    row.resize(cells.size());
-    size_t i = 0;
-    for (std::string_view c : cells) row[i++].assign(c);
-    return table.addRow(row);
-  }
-  std::string line;
+  static thread_local std::string line;
+  line.clear();
   bool first = true;
   for (std::string_view c : cells) {
     if (!first) line += '\t';
@@ -137,8 +134,17 @@ int addJoined(MultiTable& table, std::initializer_list<std::string_view> cells) 
 
 int addHistory(MultiTable& history, std::string_view status, int listId, int userIndex,
                std::string_view exeFile, std::string_view path) {
-  return addJoined(history,
-                   {status, AppUtil::intToText(listId), AppUtil::intToText(userIndex), exeFile, path});
+  static thread_local std::string line;
+  line.assign(status);
+  line += '\t';
+  appendNumber(line, listId);
+  line += '\t';
+  appendNumber(line, userIndex);
+  line += '\t';
+  line += exeFile;
+  line += '\t';
+  line += path;
+  return history.addRowText(line, "\t");
 }
 
 // The package list as the aggregation looks at it: each suite's wanted
@@ -222,10 +228,10 @@ struct TlsFile::Indexes {
       historyRows = 0;
     }
     std::string key;
-    for (; historyRows < table.rowCount(); ++historyRows) {
-      const StringList& r = *table.row(historyRows);
-      history[makeKey(key, cellAt(r, histcol::kStatus), cellAt(r, histcol::kListId))].push_back(historyRows);
-    }
+    for (; historyRows < table.rowCount(); ++historyRows)
+      history[makeKey(key, cellAt(table, historyRows, histcol::kStatus),
+                      cellAt(table, historyRows, histcol::kListId))]
+          .push_back(historyRows);
   }
 };
 
@@ -317,10 +323,9 @@ void TlsFile::historyOf(std::string_view status, std::string_view listId, std::v
   exeFiles.reserve(it->second.size());
   paths.reserve(it->second.size());
   for (int r : it->second) {
-    const StringList& row = *history_.row(r);
-    userIndices.push_back(AppUtil::toInt(cellAt(row, histcol::kUserInfoId)));
-    exeFiles.push_back(cellAt(row, histcol::kExeFile));
-    paths.push_back(cellAt(row, histcol::kPath));
+    userIndices.push_back(AppUtil::toInt(cellAt(history_, r, histcol::kUserInfoId)));
+    exeFiles.emplace_back(cellAt(history_, r, histcol::kExeFile));
+    paths.emplace_back(cellAt(history_, r, histcol::kPath));
   }
 }
 
@@ -350,8 +355,7 @@ bool TlsFile::addAudit(IptFile& ipt, PackageFile* package) {
             folder = audit.findColumn(col::kPath);
   std::string key;
   for (int i = 0; i < audit.rowCount(); ++i) {
-    const StringList& a = *audit.row(i);
-    auto at = [&a](int column) -> const std::string& { return cellAt(a, static_cast<size_t>(column)); };
+    auto at = [&audit, i](int column) { return audit.cellView(i, column); };
     // A Windows checklist program is one row whatever its names; the
     // operating-system entries and Mac programs are told apart by name and
     // price as well.
@@ -383,8 +387,7 @@ bool TlsFile::addAudit(IptFile& ipt, PackageFile* package) {
                 v = list.findColumn(IdentityKey::kColumns[2]), o = list.findColumn(IdentityKey::kColumns[3]),
                 e = list.findColumn(col::kExeFile), f = list.findColumn(col::kPath);
       for (int i = 0; i < list.rowCount(); ++i) {
-        const StringList& a = *list.row(i);
-        auto at = [&a](int column) -> const std::string& { return cellAt(a, static_cast<size_t>(column)); };
+        auto at = [&list, i](int column) { return list.cellView(i, column); };
         int j = pass.index.find(pass.totals, IdentityKey::assign(key, at(c), at(p), at(v), at(o)));
         if (j >= 0) {
           countUp(pass.totals, j, listcol::kCount);
@@ -415,7 +418,7 @@ void TlsFile::Packaging(MultiTable& auditSwList, int userIndex, PackageFile& pac
   std::unordered_map<int, std::vector<int>> rowsOf;
   std::vector<int> candidates = index.emptyKeySuites;
   for (int j = 0; j < rows; ++j) {
-    auto it = index.componentOf.find(cellAt(*auditSwList.row(j), static_cast<size_t>(dbIdColumn)));
+    auto it = index.componentOf.find(std::string(auditSwList.cellView(j, dbIdColumn)));
     if (it == index.componentOf.end()) continue;
     std::vector<int>& list = rowsOf[it->second];
     if (list.empty()) {
@@ -450,7 +453,7 @@ void TlsFile::Packaging(MultiTable& auditSwList, int userIndex, PackageFile& pac
     }
     std::sort(matched.begin(), matched.end());
     matchedIds.clear();
-    for (int j : matched) matchedIds.push_back(cellAt(*auditSwList.row(j), static_cast<size_t>(dbIdColumn)));
+    for (int j : matched) matchedIds.emplace_back(auditSwList.cellView(j, dbIdColumn));
     AppUtil::sortNumericTexts(matchedIds, true);
     std::string editionKey;
     for (const std::string& id : matchedIds) {
@@ -472,10 +475,9 @@ void TlsFile::Packaging(MultiTable& auditSwList, int userIndex, PackageFile& pac
       k = addJoined(packages_, {suite.dbId, suite.company, product, price, "1"});
 
     for (auto j = matched.rbegin(); j != matched.rend(); ++j) {
-      const StringList& a = *auditSwList.row(*j);
       if (k >= 0)
-        addHistory(history_, "0", k, userIndex, cellAt(a, static_cast<size_t>(exeColumn)),
-                   cellAt(a, static_cast<size_t>(pathColumn)));
+        addHistory(history_, "0", k, userIndex, auditSwList.cellView(*j, exeColumn),
+                   auditSwList.cellView(*j, pathColumn));
       claimed[static_cast<size_t>(*j)] = 1;
     }
   }
@@ -511,14 +513,15 @@ void TlsFile::orderByVendor() {
 
   // One pass over the history: a "#SWLIST" LIST_ID that names a row (written
   // as the row's decimal text) follows the row.
+  const int listIdColumn = static_cast<int>(histcol::kListId);
   for (int h = 0; h < history_.rowCount(); ++h) {
-    StringList& row = *history_.row(h);
-    if (row.size() <= histcol::kListId || row[histcol::kStatus] != "1") continue;
-    std::string& listId = row[histcol::kListId];
+    if (cellAt(history_, h, histcol::kStatus) != "1") continue;
+    std::string_view listId;
+    listId = cellAt(history_, h, histcol::kListId);
     const int old = AppUtil::toInt(listId);
     if (old < 0 || old >= rows || AppUtil::intToText(old) != listId) continue;
     const int place = newPlace[static_cast<size_t>(old)];
-    if (place != old) listId = AppUtil::intToText(place);
+    if (place != old) history_.setCell(h, listIdColumn, AppUtil::intToText(place));
   }
   indexes_->swShort.drop();
   indexes_->swLong.drop();

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "core/DataInput.h"
 #include "core/Logger.h"
 #include "core/SafeFile.h"
 #include "platform/Platform.h"
@@ -78,16 +79,16 @@ size_t nextLine(std::string_view data, size_t pos, std::string_view& line) {
 }
 
 bool readWhole(const std::string& path, bool writable, std::string& data, int& err) {
-  std::FILE* f = platform::openFile(path, writable ? "rb+" : "rb", err);
-  if (f == nullptr) return false;
-  data.clear();
-  char buffer[1 << 16];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) data.append(buffer, n);
-  const bool failed = std::ferror(f) != 0;
-  err = errno;
-  std::fclose(f);
-  return !failed;
+  if (!datainput::readWhole(path, data, err)) return false;
+  if (writable) {
+    std::FILE* f = platform::openFile(path, "rb+", err);
+    if (f == nullptr) {
+      data.clear();
+      return false;
+    }
+    std::fclose(f);
+  }
+  return true;
 }
 
 bool findPlaces(std::string_view data, const std::vector<DataTable*>& tables) {
@@ -152,17 +153,23 @@ bool DataFile::readLines(const StringList& lines, const std::string& word,
 
 bool DataFile::readStream(const std::string& path, const std::string& word, bool writable,
                           const std::vector<std::string>* rowSuffix) {
-  std::string data;
+  auto data = std::make_shared<std::string>();
   int err = 0;
-  if (!sectioned::readWhole(path, writable, data, err)) {
-    Logger::instance().write(word + " FILE OPEN FAIL : " + platform::errorText(err));
+  if (!sectioned::readWhole(path, writable, *data, err)) {
+    Logger::instance().write(word + " FILE OPEN FAIL : " + datainput::failureText(err));
     return false;
   }
-  return readText(data, path, word, rowSuffix);
+  return readBuffer(data, path, word, rowSuffix);
 }
 
 bool DataFile::readText(std::string_view data, const std::string& path, const std::string& word,
                         const std::vector<std::string>* rowSuffix) {
+  return readBuffer(std::make_shared<std::string>(data), path, word, rowSuffix);
+}
+
+bool DataFile::readBuffer(const std::shared_ptr<std::string>& buffer, const std::string& path,
+                          const std::string& word, const std::vector<std::string>* rowSuffix) {
+  const std::string_view data(*buffer);
   std::vector<DataTable*> tables = sections();
   if (!sectioned::findPlaces(data, tables)) {
     Logger::instance().write(word + " DAMAGED");
@@ -170,12 +177,21 @@ bool DataFile::readText(std::string_view data, const std::string& path, const st
   }
   for (size_t s = 0; s < tables.size(); ++s) {
     DataTable* t = tables[s];
+    auto* multi = dynamic_cast<MultiTable*>(t);
     const std::string prefix = word + " " + std::string(sectionWord(t->name())) + " INSERT FALE : ";
     const std::string* suffix = rowSuffix != nullptr && s < rowSuffix->size() && !(*rowSuffix)[s].empty()
                                     ? &(*rowSuffix)[s]
                                     : nullptr;
+    // A suffix of one one-byte cell is kept beside the row's bytes.
+    const char trail = suffix != nullptr && suffix->size() == 2 && (*suffix)[0] == '\t' ? (*suffix)[1] : 0;
     sectioned::forEachRowLine(data, *t, [&](std::string_view line) {
-      if (suffix == nullptr) {
+      const bool inBuffer =
+          line.data() >= data.data() && line.data() + line.size() <= data.data() + data.size();
+      if (multi != nullptr && inBuffer && (suffix == nullptr || trail != 0)) {
+        if (multi->addBufferLine(buffer, line, trail) < 0)
+          Logger::instance().write(trail == 0 ? prefix + std::string(line)
+                                              : prefix + std::string(line) + *suffix);
+      } else if (suffix == nullptr) {
         if (t->addRowText(line, "\t") < 0) Logger::instance().write(prefix + std::string(line));
       } else {
         std::string full = std::string(line) + *suffix;
@@ -188,33 +204,51 @@ bool DataFile::readText(std::string_view data, const std::string& path, const st
   return true;
 }
 
+void writeSections(TextStream& stream, const std::vector<DataTable*>& tables, bool recordPlaces) {
+  std::string& out = stream.out();
+  for (DataTable* t : tables) {
+    out += DataFile::startMarker(t->name());
+    out += "\r\n";
+    if (recordPlaces) t->setSectionStart(clampPlace(stream.position()));
+    const int rows = t->rowCount();
+    for (int i = 0; i < rows; ++i) {
+      t->appendRowText(i, out);
+      out += "\r\n";
+      stream.spill();
+    }
+    out += DataFile::endMarker(t->name());
+    out += "\r\n";
+    if (recordPlaces) t->setSectionEnd(clampPlace(stream.position()));
+  }
+}
+
+namespace {
+bool appendTo(void* target, std::string_view bytes) {
+  static_cast<std::string*>(target)->append(bytes);
+  return true;
+}
+bool writeTo(void* target, std::string_view bytes) { return static_cast<SafeFile*>(target)->write(bytes); }
+}  // namespace
+
 std::string sectionedText(const std::vector<DataTable*>& tables, bool recordPlaces) {
   std::string text;
-  for (DataTable* t : tables) {
-    text += DataFile::startMarker(t->name());
-    text += "\r\n";
-    if (recordPlaces) t->setSectionStart(clampPlace(text.size()));
-    for (int i = 0; i < t->rowCount(); ++i) {
-      // The row's text (cells joined by tabs) appended in place.
-      const StringList& cells = *t->row(i);
-      for (size_t c = 0; c < cells.size(); ++c) {
-        if (c > 0) text += '\t';
-        text += cells[c];
-      }
-      text += "\r\n";
-    }
-    text += DataFile::endMarker(t->name());
-    text += "\r\n";
-    if (recordPlaces) t->setSectionEnd(clampPlace(text.size()));
-  }
+  TextStream stream(appendTo, &text);
+  writeSections(stream, tables, recordPlaces);
+  stream.flush();
   return text;
 }
 
 bool DataFile::writeStream(const std::string& path, const std::string& word) {
   setLoaded(false);
   std::vector<DataTable*> tables = sections();
-  std::string text = sectionedText(tables, true);
-  int err = SafeFile::writeAll(path, text);
+  SafeFile file;
+  int err = file.open(path);
+  if (err == 0) {
+    TextStream stream(writeTo, &file);
+    writeSections(stream, tables, true);
+    stream.flush();
+    err = file.commit();
+  }
   if (err != 0) {
     Logger::instance().write(word + " CREATE FAIL : " + platform::errorText(err));
     return false;

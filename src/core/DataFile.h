@@ -4,6 +4,7 @@
 // CR LF after every line, cp949 bytes.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,6 +56,10 @@ class DataFile {
   // The same reading of a file's bytes already in memory (`path` is recorded).
   bool readText(std::string_view data, const std::string& path, const std::string& word,
                 const std::vector<std::string>* rowSuffix = nullptr);
+  // The same reading of bytes that the tables may keep: their rows refer to
+  // the bytes instead of copying them.
+  bool readBuffer(const std::shared_ptr<std::string>& data, const std::string& path, const std::string& word,
+                  const std::vector<std::string>* rowSuffix = nullptr);
 
   // Writes `sections()` to `path` through a temporary file and a rename,
   // recording each table's byte places. Logs word + " CREATE FAIL : " on
@@ -68,6 +73,40 @@ class DataFile {
   bool changed_ = false;
   std::string path_;
 };
+
+// Text written out through a buffer of a fixed size: pieces are appended to
+// `out()`, and whenever it holds 1 MiB or more `spill()` hands it to the
+// sink and empties it.
+class TextStream {
+ public:
+  using Sink = bool (*)(void* target, std::string_view bytes);
+  TextStream(Sink sink, void* target) : sink_(sink), target_(target) { out_.reserve(kLimit + (64 << 10)); }
+  std::string& out() { return out_; }
+  void spill() {
+    if (out_.size() >= kLimit) flush();
+  }
+  // Hands the rest to the sink; false once the sink has failed.
+  bool flush() {
+    written_ += out_.size();
+    if (!out_.empty() && ok_) ok_ = sink_(target_, out_);
+    out_.clear();
+    return ok_;
+  }
+  // Bytes written so far, those still in the buffer included.
+  size_t position() const { return written_ + out_.size(); }
+
+ private:
+  static constexpr size_t kLimit = 1 << 20;
+  Sink sink_;
+  void* target_;
+  std::string out_;
+  size_t written_ = 0;
+  bool ok_ = true;
+};
+
+// Writes the sections (markers, CR LF after each line) to the stream,
+// recording each table's byte places when `recordPlaces`.
+void writeSections(TextStream& stream, const std::vector<DataTable*>& tables, bool recordPlaces);
 
 // The whole content of a file kind's sections as it is written to disk.
 std::string sectionedText(const std::vector<DataTable*>& tables, bool recordPlaces);
@@ -85,7 +124,8 @@ bool readWhole(const std::string& path, bool writable, std::string& data, int& e
 bool findPlaces(std::string_view data, const std::vector<DataTable*>& tables);
 
 // The row lines of a table's section in `data` (between the places recorded by
-// findPlaces), each cleared of CR, in file order.
+// findPlaces), each cleared of CR, in file order. A line is a view into `data`
+// unless it held a CR before its end.
 template <typename Fn>
 void forEachRowLine(std::string_view data, const DataTable& table, Fn fn);
 
@@ -101,8 +141,11 @@ void forEachRowLine(std::string_view data, const DataTable& table, Fn fn) {
     std::string_view line;
     const size_t after = nextLine(data, pos, line);
     if (after >= end) break;
-    if (line.find('\r') == std::string_view::npos)
+    const size_t cr = line.find('\r');
+    if (cr == std::string_view::npos)
       fn(line);
+    else if (cr + 1 == line.size())
+      fn(line.substr(0, cr));  // the usual CR LF: a view without the CR
     else
       fn(std::string_view(withoutCr(line)));
     pos = after;

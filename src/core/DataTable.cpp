@@ -1,5 +1,7 @@
 #include "core/DataTable.h"
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "core/AppUtil.h"
@@ -11,35 +13,133 @@ int DataTable::findIn(const StringList& header, std::string_view columnName) {
   return -1;
 }
 
-std::string DataTable::cell(int rowIndex, std::string_view columnName) const {
-  int c = findColumn(columnName);
-  if (c < 0) return "ERROR : Out Of Bounds Index";
+namespace {
+
+constexpr std::string_view kNoColumn = "ERROR : Out Of Bounds Index";
+constexpr std::string_view kNoRow = "ERROR : NULL";
+
+// Every byte as a one-byte text, for the one-byte trailing cells.
+struct Bytes {
+  char bytes[256];
+  Bytes() {
+    for (int i = 0; i < 256; ++i) bytes[i] = static_cast<char>(i);
+  }
+};
+const Bytes kBytes;
+
+// How AppUtil::split cuts a line at tabs: the number of pieces (an empty piece
+// counts as "-", a trailing empty piece is dropped), and whether the line is
+// already its pieces joined by tabs (no empty piece, no tab at the end).
+struct Shape {
+  size_t cells = 0;
+  bool plain = true;
+};
+
+Shape shapeOf(std::string_view line) {
+  Shape shape;
+  if (line.empty()) return shape;
+  size_t start = 0;
+  for (;;) {
+    const void* hit = std::memchr(line.data() + start, '\t', line.size() - start);
+    if (hit == nullptr) break;
+    const size_t at = static_cast<size_t>(static_cast<const char*>(hit) - line.data());
+    if (at == start) shape.plain = false;
+    ++shape.cells;
+    start = at + 1;
+  }
+  if (start < line.size())
+    ++shape.cells;
+  else
+    shape.plain = false;
+  return shape;
+}
+
+// The pieces of `line` joined by tabs, as the table keeps them.
+void normalise(std::string_view line, std::string& out) {
+  out.clear();
+  size_t start = 0;
+  for (;;) {
+    const size_t at = line.find('\t', start);
+    if (at == std::string_view::npos) break;
+    if (!out.empty()) out += '\t';
+    if (at == start)
+      out += '-';
+    else
+      out.append(line.substr(start, at - start));
+    start = at + 1;
+  }
+  if (start < line.size()) {
+    if (!out.empty()) out += '\t';
+    out.append(line.substr(start));
+  }
+}
+
+bool plainCell(std::string_view cell) { return !cell.empty() && cell.find('\t') == std::string_view::npos; }
+
+// Lead cells up to this number are kept beside the row's text.
+constexpr int kMaxLead = 1 << 22;
+
+bool canonicalNumber(std::string_view text, int& n) {
+  if (text.empty() || text.size() > 7 || (text.size() > 1 && text[0] == '0')) return false;
+  int v = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + (c - '0');
+  }
+  if (v >= kMaxLead) return false;
+  n = v;
+  return true;
+}
+
+}  // namespace
+
+bool DataTable::findCell(int rowIndex, int column, std::string_view& out) const {
   const StringList* r = row(rowIndex);
   // A one-row table that never got its row answers like a missing row.
-  if (r == nullptr || static_cast<size_t>(c) >= r->size()) return "ERROR : NULL";
-  return (*r)[static_cast<size_t>(c)];
+  if (r == nullptr || column < 0 || static_cast<size_t>(column) >= r->size()) return false;
+  out = (*r)[static_cast<size_t>(column)];
+  return true;
+}
+
+std::string DataTable::cell(int rowIndex, std::string_view columnName) const {
+  return std::string(cellView(rowIndex, findColumn(columnName)));
+}
+
+std::string_view DataTable::cellView(int rowIndex, int column) const {
+  if (column < 0) return kNoColumn;
+  std::string_view v;
+  if (!findCell(rowIndex, column, v)) return kNoRow;
+  return v;
+}
+
+void DataTable::appendRowText(int rowIndex, std::string& out) const {
+  const StringList* r = row(rowIndex);
+  if (r == nullptr) return;
+  for (size_t i = 0; i < r->size(); ++i) {
+    if (i > 0) out += '\t';
+    out += (*r)[i];
+  }
 }
 
 std::string DataTable::rowText(int rowIndex) const {
-  const StringList* r = row(rowIndex);
-  if (r == nullptr) return "";
   std::string text;
-  size_t size = 0;
-  for (const auto& c : *r) size += c.size() + 1;
-  text.reserve(size);
-  for (size_t i = 0; i < r->size(); ++i) {
-    if (i > 0) text += '\t';
-    text += (*r)[i];
-  }
+  appendRowText(rowIndex, text);
   return text;
 }
 
-bool DataTable::setCell(int rowIndex, std::string_view columnName, std::string value) {
-  int c = findColumn(columnName);
+bool DataTable::replaceCell(int rowIndex, int column, std::string value) {
   StringList* r = row(rowIndex);
-  if (c < 0 || r == nullptr || static_cast<size_t>(c) >= r->size()) return false;
-  (*r)[static_cast<size_t>(c)] = std::move(value);
+  if (column < 0 || r == nullptr || static_cast<size_t>(column) >= r->size()) return false;
+  (*r)[static_cast<size_t>(column)] = std::move(value);
   return true;
+}
+
+bool DataTable::setCell(int rowIndex, std::string_view columnName, std::string value) {
+  return replaceCell(rowIndex, findColumn(columnName), std::move(value));
+}
+
+bool DataTable::setCell(int rowIndex, int column, std::string value) {
+  return replaceCell(rowIndex, column, std::move(value));
 }
 
 MultiTable::MultiTable(std::string name, std::string_view columns) {
@@ -47,8 +147,33 @@ MultiTable::MultiTable(std::string name, std::string_view columns) {
   setColumns(columns, "\t");
 }
 
+MultiTable::MultiTable(const MultiTable& other) : DataTable(other) { *this = other; }
+
+MultiTable& MultiTable::operator=(const MultiTable& other) {
+  if (this == &other) return *this;
+  DataTable::operator=(other);
+  header_ = other.header_;
+  expanded_ = other.expanded_;
+  refs_ = other.refs_;
+  buffers_ = other.buffers_;
+  numbers_.clear();
+  rows_ = other.rows_;
+  // The bytes are shared now: rows changed later go to chunks of their own.
+  writable_.clear();
+  chunk_ = nullptr;
+  other.writable_.clear();
+  other.chunk_ = nullptr;
+  return *this;
+}
+
 void MultiTable::clear() {
   rows_.clear();
+  refs_.clear();
+  buffers_.clear();
+  writable_.clear();
+  numbers_.clear();
+  chunk_ = nullptr;
+  expanded_ = false;
   header_.clear();
 }
 
@@ -56,16 +181,150 @@ void MultiTable::setColumns(std::string_view text, std::string_view separator) {
   AppUtil::split(text, separator, header_);
 }
 
+void MultiTable::reserveRows(size_t rows) {
+  if (!expanded_) refs_.reserve(rows);
+}
+
+const char* MultiTable::store(std::string_view text) {
+  if (chunk_ == nullptr || chunk_->capacity() - chunk_->size() < text.size()) {
+    // Chunks grow with the table, from a few rows' worth up to 1 MiB.
+    size_t want = chunk_ == nullptr ? 1024 : std::min<size_t>(chunk_->capacity() * 2, 1 << 20);
+    auto buffer = std::make_shared<std::string>();
+    buffer->reserve(std::max(want, text.size()));
+    buffers_.push_back(buffer);
+    chunk_ = buffer.get();
+    writable_[chunk_->data()] = chunk_->capacity();
+  }
+  const char* at = chunk_->data() + chunk_->size();
+  chunk_->append(text);
+  return at;
+}
+
+bool MultiTable::writable(const char* text, size_t size) const {
+  auto it = writable_.upper_bound(text);
+  if (it == writable_.begin()) return false;
+  --it;
+  return text >= it->first && text + size <= it->first + it->second;
+}
+
+bool MultiTable::makeRef(std::string_view text, char trail, int lead, Ref& ref) {
+  if (text.size() > kMaxText) return false;
+  ref.text = text.data();
+  ref.size = static_cast<uint32_t>(text.size());
+  ref.trail = static_cast<unsigned char>(trail);
+  ref.lead = lead;
+  return true;
+}
+
+int MultiTable::add(const Ref& ref) {
+  refs_.push_back(ref);
+  return static_cast<int>(refs_.size()) - 1;
+}
+
+std::string_view MultiTable::leadText(int lead) const {
+  while (numbers_.size() <= static_cast<size_t>(lead)) numbers_.push_back(std::to_string(numbers_.size()));
+  return numbers_[static_cast<size_t>(lead)];
+}
+
+size_t MultiTable::cellsOf(const Ref& ref) const {
+  size_t n = ref.lead >= 0 ? 1 : 0;
+  if (ref.size > 0) n += shapeOf(std::string_view(ref.text, ref.size)).cells;
+  return n + (ref.trail != 0 ? 1 : 0);
+}
+
+void MultiTable::appendRef(const Ref& ref, std::string& out) const {
+  bool any = false;
+  if (ref.lead >= 0) {
+    out += leadText(ref.lead);
+    any = true;
+  }
+  if (ref.size > 0) {
+    if (any) out += '\t';
+    out.append(ref.text, ref.size);
+    any = true;
+  }
+  if (ref.trail != 0) {
+    if (any) out += '\t';
+    out += static_cast<char>(ref.trail);
+  }
+}
+
+void MultiTable::expand() const {
+  if (expanded_) return;
+  std::string text;
+  for (const Ref& ref : refs_) {
+    StringList& cells = rows_.emplace_back();
+    if (ref.lead >= 0) cells.emplace_back(leadText(ref.lead));
+    if (ref.size > 0) {
+      std::string_view t(ref.text, ref.size);
+      size_t start = 0;
+      for (;;) {
+        const size_t at = t.find('\t', start);
+        if (at == std::string_view::npos) break;
+        cells.emplace_back(t.substr(start, at - start));
+        start = at + 1;
+      }
+      cells.emplace_back(t.substr(start));
+    }
+    if (ref.trail != 0) cells.emplace_back(1, static_cast<char>(ref.trail));
+  }
+  std::vector<Ref>().swap(refs_);
+  buffers_.clear();
+  writable_.clear();
+  chunk_ = nullptr;
+  expanded_ = true;
+}
+
 int MultiTable::addRow(const StringList& cells) {
   if (cells.size() != header_.size()) {
     Logger::instance().write("MULTI TABLE ADD FALSE : SrcArr Size Error");
     return -1;
+  }
+  if (!expanded_) {
+    bool plain = true;
+    size_t size = 0;
+    for (const std::string& c : cells) {
+      plain = plain && plainCell(c);
+      size += c.size() + 1;
+    }
+    if (plain && size <= kMaxText) {
+      static thread_local std::string text;
+      text.clear();
+      for (size_t i = 0; i < cells.size(); ++i) {
+        if (i > 0) text += '\t';
+        text += cells[i];
+      }
+      Ref ref;
+      makeRef(std::string_view(store(text), text.size()), 0, -1, ref);
+      return add(ref);
+    }
+    // Cells the compact rows cannot hold as they are (empty ones, tabs).
+    expand();
   }
   rows_.push_back(cells);
   return static_cast<int>(rows_.size()) - 1;
 }
 
 int MultiTable::addRowText(std::string_view line, std::string_view separator) {
+  if (!expanded_ && separator == "\t") {
+    const Shape shape = shapeOf(line);
+    if (shape.cells != header_.size()) {
+      Logger::instance().write("MULTI TABLE ADD FALSE : " + std::string(line));
+      return -1;
+    }
+    if (line.size() <= kMaxText) {
+      Ref ref;
+      if (shape.plain) {
+        makeRef(std::string_view(store(line), line.size()), 0, -1, ref);
+      } else {
+        static thread_local std::string text;
+        normalise(line, text);
+        makeRef(std::string_view(store(text), text.size()), 0, -1, ref);
+      }
+      return add(ref);
+    }
+  }
+  expand();
   StringList& cells = rows_.emplace_back();
   cells.reserve(header_.size());
   AppUtil::split(line, separator, cells);
@@ -77,25 +336,195 @@ int MultiTable::addRowText(std::string_view line, std::string_view separator) {
   return static_cast<int>(rows_.size()) - 1;
 }
 
+int MultiTable::addBufferLine(const std::shared_ptr<std::string>& buffer, std::string_view line, char trail) {
+  if (!expanded_ && trail != '\t' && line.size() <= kMaxText) {
+    const Shape shape = shapeOf(line);
+    if (shape.plain && !line.empty() && shape.cells + (trail != 0 ? 1 : 0) == header_.size()) {
+      if (buffers_.empty() || buffers_.back() != buffer) buffers_.push_back(buffer);
+      Ref ref;
+      makeRef(line, trail, -1, ref);
+      return add(ref);
+    }
+  }
+  if (trail == 0) return addRowText(line, "\t");
+  std::string full(line);
+  full += '\t';
+  full += trail;
+  return addRowText(full, "\t");
+}
+
+int MultiTable::addRowFrom(int lead, const MultiTable& source, int sourceRow, int fromCell, char trail) {
+  if (sourceRow < 0 || sourceRow >= source.rowCount() || fromCell < 0) {
+    Logger::instance().write("MULTI TABLE ADD FALSE : SrcArr Size Error");
+    return -1;
+  }
+  if (!expanded_ && !source.expanded_ && lead >= 0 && lead < kMaxLead && trail != '\t') {
+    const Ref& from = source.refs_[static_cast<size_t>(sourceRow)];
+    int skip = fromCell - (from.lead >= 0 ? 1 : 0);
+    if (skip >= 0 && from.trail == 0 && from.size > 0) {
+      std::string_view t(from.text, from.size);
+      size_t start = 0;
+      for (; skip > 0; --skip) {
+        const size_t at = t.find('\t', start);
+        if (at == std::string_view::npos) break;
+        start = at + 1;
+      }
+      if (skip == 0) {
+        Ref ref;
+        makeRef(t.substr(start), trail, lead, ref);
+        if (cellsOf(ref) != header_.size()) {
+          Logger::instance().write("MULTI TABLE ADD FALSE : SrcArr Size Error");
+          return -1;
+        }
+        // The source's bytes are shared from now on: it changes none of them
+        // in place any more.
+        if (shared_ != &source || sharedBuffers_ != source.buffers_.size()) {
+          buffers_.insert(buffers_.end(), source.buffers_.begin(), source.buffers_.end());
+          shared_ = &source;
+          sharedBuffers_ = source.buffers_.size();
+          source.writable_.clear();
+          source.chunk_ = nullptr;
+        }
+        return add(ref);
+      }
+    }
+  }
+  StringList cells;
+  cells.push_back(std::to_string(lead));
+  const int width = static_cast<int>(source.header_.size());
+  for (int c = fromCell; c < width; ++c) {
+    std::string_view v;
+    if (!source.findCell(sourceRow, c, v)) break;
+    cells.emplace_back(v);
+  }
+  if (trail != 0) cells.emplace_back(1, trail);
+  return addRow(cells);
+}
+
 bool MultiTable::removeRow(int index) {
   if (index < 0 || index >= rowCount()) return false;
-  rows_.erase(rows_.begin() + index);
+  if (expanded_)
+    rows_.erase(rows_.begin() + index);
+  else
+    refs_.erase(refs_.begin() + index);
   return true;
 }
 
 StringList* MultiTable::row(int index) {
   if (index < 0 || index >= rowCount()) return nullptr;
+  expand();
   return &rows_[static_cast<size_t>(index)];
 }
 
 const StringList* MultiTable::row(int index) const {
   if (index < 0 || index >= rowCount()) return nullptr;
+  expand();
   return &rows_[static_cast<size_t>(index)];
+}
+
+bool MultiTable::findCell(int rowIndex, int column, std::string_view& out) const {
+  if (rowIndex < 0 || rowIndex >= rowCount() || column < 0) return false;
+  if (expanded_) {
+    const StringList& r = rows_[static_cast<size_t>(rowIndex)];
+    if (static_cast<size_t>(column) >= r.size()) return false;
+    out = r[static_cast<size_t>(column)];
+    return true;
+  }
+  const Ref& ref = refs_[static_cast<size_t>(rowIndex)];
+  if (ref.lead >= 0) {
+    if (column == 0) {
+      out = leadText(ref.lead);
+      return true;
+    }
+    --column;
+  }
+  if (ref.size > 0) {
+    const char* p = ref.text;
+    const char* end = ref.text + ref.size;
+    for (;;) {
+      const char* tab = static_cast<const char*>(std::memchr(p, '\t', static_cast<size_t>(end - p)));
+      if (column == 0) {
+        out = std::string_view(p, static_cast<size_t>((tab == nullptr ? end : tab) - p));
+        return true;
+      }
+      --column;
+      if (tab == nullptr) break;
+      p = tab + 1;
+    }
+  }
+  if (ref.trail != 0 && column == 0) {
+    out = std::string_view(&kBytes.bytes[ref.trail], 1);
+    return true;
+  }
+  return false;
+}
+
+bool MultiTable::replaceCell(int rowIndex, int column, std::string value) {
+  if (rowIndex < 0 || rowIndex >= rowCount() || column < 0) return false;
+  if (!expanded_) {
+    Ref& ref = refs_[static_cast<size_t>(rowIndex)];
+    const size_t cells = cellsOf(ref);
+    if (static_cast<size_t>(column) >= cells) return false;
+    if (plainCell(value)) {
+      int n;
+      if (ref.lead >= 0 && column == 0 && canonicalNumber(value, n)) {
+        ref.lead = n;
+        return true;
+      }
+      if (ref.trail != 0 && static_cast<size_t>(column) == cells - 1 && value.size() == 1 && value[0] != 0) {
+        ref.trail = static_cast<unsigned char>(value[0]);
+        return true;
+      }
+      std::string_view old;
+      findCell(rowIndex, column, old);
+      const bool inText = ref.size > 0 && old.data() >= ref.text && old.data() < ref.text + ref.size;
+      if (inText && old.size() == value.size() && writable(old.data(), old.size())) {
+        std::memcpy(const_cast<char*>(old.data()), value.data(), value.size());
+        return true;
+      }
+      // The row's text made again with the new cell, lead and trail folded
+      // in where the new cell is one of them.
+      std::string text;
+      const int cellCount = static_cast<int>(cells);
+      for (int c = 0; c < cellCount; ++c) {
+        if (c > 0) text += '\t';
+        if (c == column) {
+          text += value;
+        } else {
+          std::string_view v;
+          findCell(rowIndex, c, v);
+          text.append(v);
+        }
+      }
+      if (text.size() <= kMaxText) {
+        makeRef(std::string_view(store(text), text.size()), 0, -1, ref);
+        return true;
+      }
+    }
+    // A cell the compact rows cannot hold as it is (empty, with a tab).
+    expand();
+  }
+  StringList& r = rows_[static_cast<size_t>(rowIndex)];
+  if (static_cast<size_t>(column) >= r.size()) return false;
+  r[static_cast<size_t>(column)] = std::move(value);
+  return true;
+}
+
+void MultiTable::appendRowText(int rowIndex, std::string& out) const {
+  if (rowIndex < 0 || rowIndex >= rowCount()) return;
+  if (expanded_) {
+    DataTable::appendRowText(rowIndex, out);
+    return;
+  }
+  appendRef(refs_[static_cast<size_t>(rowIndex)], out);
 }
 
 bool MultiTable::swapRows(int a, int b) {
   if (a < 0 || b < 0 || a >= rowCount() || b >= rowCount() || a == b) return false;
-  rows_[static_cast<size_t>(a)].swap(rows_[static_cast<size_t>(b)]);
+  if (expanded_)
+    rows_[static_cast<size_t>(a)].swap(rows_[static_cast<size_t>(b)]);
+  else
+    std::swap(refs_[static_cast<size_t>(a)], refs_[static_cast<size_t>(b)]);
   return true;
 }
 

@@ -3,7 +3,9 @@
 // answers an error text.
 #pragma once
 
+#include <cstdint>
 #include <deque>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -41,13 +43,24 @@ class DataTable {
   // The cell's text; "ERROR : Out Of Bounds Index" for a column the header
   // lacks, "ERROR : NULL" for a row that does not exist.
   std::string cell(int rowIndex, std::string_view columnName) const;
+  // The same by column position (-1: a column the header lacks), without a
+  // copy. The view stays valid until the table is next changed.
+  std::string_view cellView(int rowIndex, int column) const;
   // The row's cells joined by tabs; "" when there is no such row.
   std::string rowText(int rowIndex) const;
+  // Appends the row's cells joined by tabs to `out` (nothing when there is no
+  // such row).
+  virtual void appendRowText(int rowIndex, std::string& out) const;
   // Sets one cell in place; false when the row or column does not exist.
   bool setCell(int rowIndex, std::string_view columnName, std::string value);
+  bool setCell(int rowIndex, int column, std::string value);
 
  protected:
   static int findIn(const StringList& header, std::string_view columnName);
+  // Cell `column` (>= 0) of a row; false when the row does not exist or is
+  // shorter.
+  virtual bool findCell(int rowIndex, int column, std::string_view& out) const;
+  virtual bool replaceCell(int rowIndex, int column, std::string value);
 
  private:
   std::string name_;
@@ -55,14 +68,25 @@ class DataTable {
   int sectionEnd_ = -1;
 };
 
+// Rows are held compactly: each row is one text (its cells joined by tabs, as
+// the file holds it) in a buffer of the table's own or in the bytes of the
+// file it was read from, with at most a leading number cell and a trailing
+// one-byte cell kept beside it. The first call of row() turns the rows into
+// cell lists for good (a caller may then change cells through the pointer);
+// cell(), cellView(), setCell(), rowText(), removeRow() and swapRows() work
+// on the compact rows directly.
 class MultiTable : public DataTable {
  public:
   MultiTable() = default;
   MultiTable(std::string name, std::string_view columns);
+  // A copy shares the bytes of the rows; neither table changes them in place
+  // afterwards.
+  MultiTable(const MultiTable& other);
+  MultiTable& operator=(const MultiTable& other);
 
   void clear() override;
   void setColumns(std::string_view text, std::string_view separator) override;
-  int rowCount() const override { return static_cast<int>(rows_.size()); }
+  int rowCount() const override { return static_cast<int>(expanded_ ? rows_.size() : refs_.size()); }
   int findColumn(std::string_view columnName) const override { return findIn(header_, columnName); }
   int addRow(const StringList& cells) override;
   int addRowText(std::string_view line, std::string_view separator) override;
@@ -70,15 +94,68 @@ class MultiTable : public DataTable {
   StringList* row(int index) override;
   const StringList* row(int index) const override;
   const StringList& header() const override { return header_; }
+  void appendRowText(int rowIndex, std::string& out) const override;
 
   bool swapRows(int a, int b);
 
+  // Adds the tab-separated `line` (no line break in it), which lies inside
+  // `buffer`: the row refers to those bytes when it can, instead of copying
+  // them. `trail`, when not 0, is one more cell of that one byte after the
+  // line's. Refuses and logs a line of the wrong width like addRowText.
+  int addBufferLine(const std::shared_ptr<std::string>& buffer, std::string_view line, char trail = 0);
+  // Adds a row made of the number `lead`, the cells of `source`'s row
+  // `sourceRow` from cell `fromCell` on, and the one-byte cell `trail` (0:
+  // none). The row shares the source's bytes. -1 (logged) when the width is
+  // wrong or the source row does not exist.
+  int addRowFrom(int lead, const MultiTable& source, int sourceRow, int fromCell, char trail);
+  // Room for `rows` rows without growing the row list.
+  void reserveRows(size_t rows);
+
+ protected:
+  bool findCell(int rowIndex, int column, std::string_view& out) const override;
+  bool replaceCell(int rowIndex, int column, std::string value) override;
+
  private:
+  // A compact row: `size` bytes at `text` (cells joined by tabs; none empty),
+  // preceded by the number cell `lead` when it is >= 0 and followed by the
+  // cell `trail` when it is not 0.
+  struct Ref {
+    const char* text;
+    uint32_t size : 24;
+    uint32_t trail : 8;
+    int32_t lead;
+  };
+  static constexpr size_t kMaxText = (1u << 24) - 1;
+
+  bool makeRef(std::string_view text, char trail, int lead, Ref& ref);
+  const char* store(std::string_view text);
+  int add(const Ref& ref);
+  size_t cellsOf(const Ref& ref) const;
+  std::string_view leadText(int lead) const;
+  void appendRef(const Ref& ref, std::string& out) const;
+  void expand() const;
+  bool writable(const char* text, size_t size) const;
+
   StringList header_;
-  // A deque keeps every row in place while rows are appended, so a row's
-  // address stays valid until the row is removed; exchanges and removals move
-  // the rows' cell lists, not their texts.
-  std::deque<StringList> rows_;
+  mutable bool expanded_ = false;
+  mutable std::vector<Ref> refs_;
+  // Everything the rows' bytes lie in: chunks of the table's own and shared
+  // buffers (a file's bytes, another table's chunks).
+  mutable std::vector<std::shared_ptr<std::string>> buffers_;
+  // The table's own chunks that no other table shares (start -> capacity):
+  // a cell of the same length is changed there in place.
+  mutable std::map<const char*, size_t> writable_;
+  mutable std::string* chunk_ = nullptr;  // the chunk new rows go to
+  // The last table whose bytes addRowFrom() shared, and how many buffers it
+  // had then.
+  const MultiTable* shared_ = nullptr;
+  size_t sharedBuffers_ = 0;
+  // The lead cells as texts, made when first asked for.
+  mutable std::deque<std::string> numbers_;
+  // Once expanded: a deque keeps every row in place while rows are appended,
+  // so a row's address stays valid until the row is removed; exchanges and
+  // removals move the rows' cell lists, not their texts.
+  mutable std::deque<StringList> rows_;
 };
 
 class SingleRowTable : public DataTable {

@@ -259,14 +259,7 @@ std::string money(double value) {
 
 // A cell of a row by column position, or the table's text for a row that
 // does not exist.
-const std::string& cellOf(const MultiTable& table, int row, int column) {
-  static const std::string missing = "ERROR : NULL";
-  static const std::string noColumn = "ERROR : Out Of Bounds Index";
-  if (column < 0) return noColumn;
-  const StringList* r = table.row(row);
-  if (r == nullptr || static_cast<size_t>(column) >= r->size()) return missing;
-  return (*r)[static_cast<size_t>(column)];
-}
+std::string_view cellOf(const MultiTable& table, int row, int column) { return table.cellView(row, column); }
 
 }  // namespace
 

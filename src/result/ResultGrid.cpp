@@ -221,20 +221,19 @@ void ResultGrid::remarkInstallations(int program, int maxCount, int newCount, bo
   std::vector<std::vector<int>> units;
   std::unordered_map<std::string, size_t> unitOfPc;
   for (int i = 0; i < h.rowCount(); ++i) {
-    const StringList& r = *h.row(i);
-    if (AppUtil::toInt(r[static_cast<size_t>(swId)]) != program) continue;
+    if (AppUtil::toInt(h.cellView(i, swId)) != program) continue;
     if (!perPc) {
       units.push_back({i});
       continue;
     }
-    auto [it, added] = unitOfPc.try_emplace(r[static_cast<size_t>(userId)], units.size());
+    auto [it, added] = unitOfPc.try_emplace(std::string(h.cellView(i, userId)), units.size());
     if (added) units.emplace_back();
     units[it->second].push_back(i);
   }
   shuffle(units);
   for (const auto& unit : units) {
     const char* mark = k > 0 ? "Y" : "N";
-    for (int i : unit) (*h.row(i))[static_cast<size_t>(del)] = mark;
+    for (int i : unit) h.setCell(i, del, mark);
     if (k > 0) --k;
   }
 }

@@ -23,19 +23,24 @@ namespace histcol {
 constexpr size_t kSwId = 0, kUserInfoId = 1, kExeFile = 2, kPath = 3, kDelete = 4;
 }
 
-const std::string& cellAt(const StringList& row, size_t column) {
-  static const std::string none;
-  return column < row.size() ? row[column] : none;
+std::string_view cellAt(const DataTable& table, int row, size_t column) {
+  return table.cellView(row, static_cast<int>(column));
 }
 
-void appendFields(std::string& out, const StringList& row, std::initializer_list<size_t> columns) {
+void appendFields(std::string& out, const DataTable& table, int row, std::initializer_list<size_t> columns) {
   bool first = true;
   for (size_t c : columns) {
     if (!first) out += '\t';
-    out += cellAt(row, c);
+    out += cellAt(table, row, c);
     first = false;
   }
 }
+
+bool appendTo(void* target, std::string_view bytes) {
+  static_cast<std::string*>(target)->append(bytes);
+  return true;
+}
+bool writeTo(void* target, std::string_view bytes) { return static_cast<SafeFile*>(target)->write(bytes); }
 
 }  // namespace
 
@@ -72,66 +77,97 @@ bool RstFile::load(const std::string& path) {
   // DELETE) before they are cut.
   static const std::vector<std::string> suffixes = {"", "", "\t0\tN", "", "\tN"};
   if (!readStream(path, "RST", false, &suffixes)) return false;
-  for (int r = 0; r < swList_.rowCount(); ++r) {
-    StringList& row = *swList_.row(r);
-    row[swcol::kMax] = row[swcol::kInstall];
-  }
+  for (int r = 0; r < swList_.rowCount(); ++r)
+    swList_.setCell(r, static_cast<int>(swcol::kMax), std::string(cellAt(swList_, r, swcol::kInstall)));
   setLoaded(true);
   setChanged(true);
   setPath(path);
   return true;
 }
 
-std::string RstFile::storedText() {
-  std::string text = sectionedText({&header_, &baseInfo_}, false);
+void RstFile::writeStored(TextStream& stream) {
+  writeSections(stream, {&header_, &baseInfo_}, false);
 
   // The history rows of each program row, in history order: those whose SW_ID
   // is the row's index written in decimal.
   const int programs = swList_.rowCount();
-  std::vector<std::vector<int>> historyOf(static_cast<size_t>(programs));
-  for (int h = 0; h < history_.rowCount(); ++h) {
-    const std::string& swId = cellAt(*history_.row(h), histcol::kSwId);
+  const int historyRows = history_.rowCount();
+  std::vector<int> count(static_cast<size_t>(programs) + 1, 0);
+  std::vector<int> idOf(static_cast<size_t>(historyRows), -1);
+  for (int h = 0; h < historyRows; ++h) {
+    const std::string_view swId = cellAt(history_, h, histcol::kSwId);
     const int id = AppUtil::toInt(swId);
-    if (id >= 0 && id < programs && AppUtil::intToText(id) == swId)
-      historyOf[static_cast<size_t>(id)].push_back(h);
+    if (id >= 0 && id < programs && !swId.empty() && (swId.size() == 1 || swId[0] != '0')) {
+      idOf[static_cast<size_t>(h)] = id;
+      ++count[static_cast<size_t>(id) + 1];
+    }
   }
+  for (int i = 0; i < programs; ++i) count[static_cast<size_t>(i) + 1] += count[static_cast<size_t>(i)];
+  std::vector<int> order(static_cast<size_t>(count.back()));
+  {
+    std::vector<int> next(count.begin(), count.end() - 1);
+    for (int h = 0; h < historyRows; ++h)
+      if (idOf[static_cast<size_t>(h)] >= 0)
+        order[static_cast<size_t>(next[static_cast<size_t>(idOf[static_cast<size_t>(h)])]++)] = h;
+  }
+  std::vector<int>().swap(idOf);
 
-  std::string storedHistory;
-  text += startMarker(swList_.name());
-  text += "\r\n";
-  int kept = 0;
+  std::string& out = stream.out();
+  out += startMarker(swList_.name());
+  out += "\r\n";
+  std::vector<char> kept(static_cast<size_t>(programs), 0);
   for (int i = 0; i < programs; ++i) {
-    const StringList& row = *swList_.row(i);
-    if (cellAt(row, swcol::kDelete) != "N") continue;
-    appendFields(text, row,
+    if (cellAt(swList_, i, swcol::kDelete) != "N") continue;
+    kept[static_cast<size_t>(i)] = 1;
+    appendFields(out, swList_, i,
                  {swcol::kDbId, swcol::kStatus, swcol::kGubun, swcol::kCompany, swcol::kProduct,
                   swcol::kVersion, swcol::kOriginal, swcol::kInstall, swcol::kRight, swcol::kPrice});
-    text += "\r\n";
-    const std::string index = AppUtil::intToText(kept);
-    for (int h : historyOf[static_cast<size_t>(i)]) {
-      const StringList& hr = *history_.row(h);
-      if (cellAt(hr, histcol::kDelete) != "N") continue;
-      storedHistory += index;
-      storedHistory += '\t';
-      appendFields(storedHistory, hr, {histcol::kUserInfoId, histcol::kExeFile, histcol::kPath});
-      storedHistory += "\r\n";
-    }
-    ++kept;
+    out += "\r\n";
+    stream.spill();
   }
-  text += endMarker(swList_.name());
-  text += "\r\n";
-  text += sectionedText({&userInfo_}, false);
-  text += startMarker(history_.name());
-  text += "\r\n";
-  text += storedHistory;
-  text += endMarker(history_.name());
-  text += "\r\n";
+  out += endMarker(swList_.name());
+  out += "\r\n";
+  writeSections(stream, {&userInfo_}, false);
+  out += startMarker(history_.name());
+  out += "\r\n";
+  int index = 0;
+  for (int i = 0; i < programs; ++i) {
+    if (!kept[static_cast<size_t>(i)]) continue;
+    char digits[16];
+    const size_t n = static_cast<size_t>(std::snprintf(digits, sizeof digits, "%d", index));
+    for (int k = count[static_cast<size_t>(i)]; k < count[static_cast<size_t>(i) + 1]; ++k) {
+      const int h = order[static_cast<size_t>(k)];
+      if (cellAt(history_, h, histcol::kDelete) != "N") continue;
+      out.append(digits, n);
+      out += '\t';
+      appendFields(out, history_, h, {histcol::kUserInfoId, histcol::kExeFile, histcol::kPath});
+      out += "\r\n";
+      stream.spill();
+    }
+    ++index;
+  }
+  out += endMarker(history_.name());
+  out += "\r\n";
+}
+
+std::string RstFile::storedText() {
+  std::string text;
+  TextStream stream(appendTo, &text);
+  writeStored(stream);
+  stream.flush();
   return text;
 }
 
 bool RstFile::save(const std::string& path) {
   setLoaded(false);
-  const int err = SafeFile::writeAll(path, storedText());
+  SafeFile file;
+  int err = file.open(path);
+  if (err == 0) {
+    TextStream stream(writeTo, &file);
+    writeStored(stream);
+    stream.flush();
+    err = file.commit();
+  }
   if (err != 0) {
     Logger::instance().write("RST CREATE FAIL : " + platform::errorText(err));
     return false;
@@ -162,19 +198,19 @@ Sheet RstFile::exportSheet() const {
                 codepage::ko("원본파일명"), codepage::ko("설치수량"), codepage::ko("정품수량"),
                 codepage::ko("복제수량"), codepage::ko("불법복제율(%)"), codepage::ko("구분"),
                 codepage::ko("비고")});
-  for (int r = 0; r < swList_.rowCount(); ++r) {
-    const StringList& row = *swList_.row(r);
-    if (cellAt(row, swcol::kDelete) != "N") continue;
+  const MultiTable& sw = swList_;
+  for (int r = 0; r < sw.rowCount(); ++r) {
+    if (cellAt(sw, r, swcol::kDelete) != "N") continue;
     int copies = 0, rate = 0;
-    copiesAndRate(cellAt(row, swcol::kInstall), cellAt(row, swcol::kRight), copies, rate);
-    sheet.addRow({cellAt(row, swcol::kCompany), cellAt(row, swcol::kProduct), cellAt(row, swcol::kVersion),
-                  cellAt(row, swcol::kOriginal)});
-    sheet.addCell(cellAt(row, swcol::kInstall), true);
-    sheet.addCell(cellAt(row, swcol::kRight), true);
+    copiesAndRate(cellAt(sw, r, swcol::kInstall), cellAt(sw, r, swcol::kRight), copies, rate);
+    sheet.addRow({cellAt(sw, r, swcol::kCompany), cellAt(sw, r, swcol::kProduct),
+                  cellAt(sw, r, swcol::kVersion), cellAt(sw, r, swcol::kOriginal)});
+    sheet.addCell(cellAt(sw, r, swcol::kInstall), true);
+    sheet.addCell(cellAt(sw, r, swcol::kRight), true);
     sheet.addCell(AppUtil::intToText(copies), true);
     sheet.addCell(AppUtil::intToText(rate), true);
-    sheet.addCell(cellAt(row, swcol::kStatus));
-    sheet.addCell(cellAt(row, swcol::kGubun) == "2" ? "MAC" : "");
+    sheet.addCell(cellAt(sw, r, swcol::kStatus));
+    sheet.addCell(cellAt(sw, r, swcol::kGubun) == "2" ? "MAC" : "");
   }
   return sheet;
 }
@@ -198,13 +234,10 @@ bool RstFile::exportXlsx(const std::string& path) {
 }
 
 bool RstFile::markDeleted(int row) {
-  StringList* program = swList_.row(row);
-  if (program == nullptr) return false;
-  if (swcol::kDelete < program->size()) (*program)[swcol::kDelete] = "Y";
-  for (int h = 0; h < history_.rowCount(); ++h) {
-    StringList& hr = *history_.row(h);
-    if (AppUtil::toInt(cellAt(hr, histcol::kSwId)) == row && histcol::kDelete < hr.size())
-      hr[histcol::kDelete] = "Y";
-  }
+  if (row < 0 || row >= swList_.rowCount()) return false;
+  swList_.setCell(row, static_cast<int>(swcol::kDelete), "Y");
+  for (int h = 0; h < history_.rowCount(); ++h)
+    if (AppUtil::toInt(cellAt(history_, h, histcol::kSwId)) == row)
+      history_.setCell(h, static_cast<int>(histcol::kDelete), "Y");
   return true;
 }

@@ -68,6 +68,8 @@ class RstFile : public DataFile {
 
   // The text the file holds for this result, as save() writes it.
   std::string storedText();
+  // The same text written to a stream.
+  void writeStored(TextStream& stream);
 
   SingleRowTable& headerTable() { return header_; }
   SingleRowTable& baseInfo() { return baseInfo_; }
