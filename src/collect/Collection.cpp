@@ -14,6 +14,7 @@
 #include "core/Logger.h"
 #include "data/IptFile.h"
 #include "data/PackageFile.h"
+#include "platform/Platform.h"
 
 namespace {
 
@@ -107,8 +108,8 @@ class Preloader {
       std::unique_ptr<IptFile> audit;
       std::string data;
       int err = 0;
-      // Read once, opened for writing too, as the audit file's reader opens it.
-      if (sectioned::readWhole(paths_[i], true, data, err) && loadsQuietly(data)) {
+      // Read once, as the audit file's reader reads it.
+      if (sectioned::readWhole(paths_[i], false, data, err) && loadsQuietly(data)) {
         audit = std::make_unique<IptFile>();
         if (!audit->loadText(data, paths_[i])) audit.reset();
       }
@@ -180,9 +181,14 @@ CollectOutcome collectAuditFiles(TlsFile& tls, PackageFile& package, const std::
 }
 
 std::string defaultTotalsPath() {
-  const std::string name = AppUtil::dateStamp(true) + ".tls";
+  const std::string stamp = AppUtil::dateStamp(true);
   const std::string folder = TlsFile::folder();
-  return AppUtil::createFolder(folder) ? folder + "/" + name : AppUtil::instance().appFolder() + name;
+  const std::string base = AppUtil::createFolder(folder) ? folder + "/" : AppUtil::instance().appFolder();
+  // Two collections in the same second get two files: a counter follows the
+  // stamp of the second one.
+  std::string path = base + stamp + ".tls";
+  for (int n = 2; platform::pathExists(path); ++n) path = base + stamp + "_" + std::to_string(n) + ".tls";
+  return path;
 }
 
 namespace {

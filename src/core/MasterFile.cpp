@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/AppUtil.h"
+#include "core/DataInput.h"
 #include "core/Logger.h"
 #include "platform/Platform.h"
 
@@ -42,8 +43,8 @@ void linesOf(std::string_view plainText, StringList& lines) {
 bool decode(const std::string& path, std::string_view key, StringList& lines) {
   std::string stored;
   int err = 0;
-  if (!platform::readFile(path, stored, err)) {
-    Logger::instance().write("CHECKLIST FILE OPEN FAIL : " + platform::errorText(err));
+  if (!datainput::readWhole(path, stored, err)) {
+    Logger::instance().write("CHECKLIST FILE OPEN FAIL : " + datainput::failureText(err));
     return false;
   }
   linesOf(unscramble(stored, key), lines);

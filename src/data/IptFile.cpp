@@ -33,7 +33,9 @@ const DataTable* IptFile::table(std::string_view name) const {
   return nullptr;
 }
 
-bool IptFile::load(const std::string& path) { return readStream(path, "IPT", true); }
+// Read only: an audit file on a read-only share or CD, or another user's,
+// loads; only adding a program by hand (update) writes to it.
+bool IptFile::load(const std::string& path) { return readStream(path, "IPT", false); }
 
 bool IptFile::save(const std::string& fileName) {
   const std::string dir = folder();

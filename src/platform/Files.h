@@ -50,6 +50,9 @@ bool isDirectory(const std::string& path);
 // A regular file (a folder, device or FIFO is not; a link counts as what it
 // points to).
 bool isRegularFile(const std::string& path);
+// True when `a` and `b` name the same existing file (through links, other
+// spellings of the path, hard links); false when either does not exist.
+bool sameFile(const std::string& a, const std::string& b);
 // The size in bytes of the file at `path`; false when it cannot be examined.
 bool fileSize(const std::string& path, uint64_t& size);
 
@@ -94,6 +97,8 @@ enum class FileStep {
   Rename,         // renameFile and replaceFile fail
   Remove,         // removeFile fails
   MakeDirectory,  // makeDirectory fails
+  OpenForWriting, // openFile in a mode that writes ("wb", "ab", "rb+") fails,
+                  // as for a file that the user may only read
 };
 
 // From now on, the `nth` (1 = the next) step of kind `step` whose path

@@ -13,6 +13,7 @@
 #include "data/IptFile.h"
 #include "data/PackageFile.h"
 #include "data/RowRules.h"
+#include "platform/Files.h"
 
 using collect_test::Audit;
 using collect_test::osRow;
@@ -449,6 +450,25 @@ class ScriptedSink : public CollectSink {
  private:
   bool stop_;
 };
+
+TEST_F(AggregationTest, AuditFilesThatCannotBeOpenedForWritingAreCollected) {
+  Audit a;
+  a.sw = {program("1", "Zeta")};
+  std::vector<std::string> paths;
+  for (int f = 0; f < 3; ++f) paths.push_back(a.write(dir.file("ro" + std::to_string(f) + ".ipt")));
+  // Read ahead on worker threads and read in turn alike.
+  for (int threads : {0, 2}) {
+    SCOPED_TRACE(threads);
+    for (int i = 0; i < 3; ++i) platform::injectFileFault(platform::FileStep::OpenForWriting, "/ro", 1, EACCES);
+    TlsFile totals;
+    ScriptedSink sink(false);
+    CollectOutcome outcome = collectAuditFiles(totals, package, paths, sink, threads);
+    EXPECT_EQ(platform::pendingFileFaults(), 3);
+    platform::clearFileFaults();
+    EXPECT_EQ(outcome.failed, 0);
+    EXPECT_EQ(totals.userInfo().rowCount(), 3);
+  }
+}
 
 TEST_F(AggregationTest, CollectionGoesOnOrStopsAtAFailedFile) {
   Audit a, b;

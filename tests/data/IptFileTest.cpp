@@ -159,7 +159,7 @@ TEST(IptFile, FolderThatCannotBeMade) {
   EXPECT_EQ(log.lines(), std::vector<std::string>{"DIRECTORY CREATE FAIL : x.ipt"});
 }
 
-TEST(IptFile, ReadOnlyFileDoesNotLoad) {
+TEST(IptFile, ReadOnlyFileLoads) {
   QUORVANTA_POSIX_ONLY("file modes");
   if (testing_support::runningAsRoot()) GTEST_SKIP() << "running as root: a read-only file still opens for writing";
   TempHome home;
@@ -169,22 +169,33 @@ TEST(IptFile, ReadOnlyFileDoesNotLoad) {
   chmod(home.file("CheckOut/IPT/ro.ipt").c_str(), 0444);
   LogCapture log;
   IptFile again;
-  EXPECT_FALSE(again.load(home.file("CheckOut/IPT/ro.ipt")));
-  EXPECT_EQ(log.lines(), std::vector<std::string>{"IPT FILE OPEN FAIL : Permission denied"});
+  EXPECT_TRUE(again.load(home.file("CheckOut/IPT/ro.ipt")));
+  EXPECT_TRUE(log.lines().empty()) << log.lines().front();
+  EXPECT_EQ(again.swList().rowCount(), ipt.swList().rowCount());
 }
 
-TEST(IptFile, FileThatCannotBeOpenedForWritingDoesNotLoad) {
+// An audit file on a read-only share, a CD or of another user: it cannot be
+// opened for writing, but it loads; only one that cannot be read does not.
+TEST(IptFile, FileThatCannotBeOpenedForWritingLoads) {
   TempHome home;
   IptFile ipt;
   fill(ipt);
   ASSERT_TRUE(ipt.save("ro.ipt"));
-  platform::injectFileFault(platform::FileStep::Open, "ro.ipt", 1, EACCES);
+  const std::string path = home.file("CheckOut/IPT/ro.ipt");
+  platform::injectFileFault(platform::FileStep::OpenForWriting, "ro.ipt", 1, EACCES);
   LogCapture log;
-  IptFile again;
-  EXPECT_FALSE(again.load(home.file("CheckOut/IPT/ro.ipt")));
+  IptFile readOnly;
+  EXPECT_TRUE(readOnly.load(path));
+  EXPECT_EQ(platform::pendingFileFaults(), 1) << "the loader opened the file for writing";
+  platform::clearFileFaults();
+  EXPECT_TRUE(log.lines().empty()) << log.lines().front();
+  EXPECT_EQ(readOnly.swList().rowCount(), ipt.swList().rowCount());
+
+  platform::injectFileFault(platform::FileStep::Open, "ro.ipt", 1, EACCES);
+  IptFile unreadable;
+  EXPECT_FALSE(unreadable.load(path));
   platform::clearFileFaults();
   EXPECT_EQ(log.lines(), std::vector<std::string>{"IPT FILE OPEN FAIL : " + platform::errorText(EACCES)});
-  EXPECT_TRUE(again.load(home.file("CheckOut/IPT/ro.ipt")));
 }
 
 TEST(IptFile, ExportText) {

@@ -33,6 +33,10 @@ std::FILE* openFile(const std::string& path, const char* mode, int& err) {
     errno = err;
     return nullptr;
   }
+  if (writingMode(mode) && detail::fileFaultFires(FileStep::OpenForWriting, path, err)) {
+    errno = err;
+    return nullptr;
+  }
   std::FILE* f = std::fopen(path.c_str(), mode);
   if (f == nullptr) {
     err = errno != 0 ? errno : EIO;
@@ -154,6 +158,11 @@ bool isDirectory(const std::string& path) {
 bool isRegularFile(const std::string& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool sameFile(const std::string& a, const std::string& b) {
+  struct stat x, y;
+  return stat(a.c_str(), &x) == 0 && stat(b.c_str(), &y) == 0 && x.st_dev == y.st_dev && x.st_ino == y.st_ino;
 }
 
 bool fileSize(const std::string& path, uint64_t& size) {

@@ -66,6 +66,10 @@ std::FILE* openFile(const std::string& path, const char* mode, int& err) {
     errno = err;
     return nullptr;
   }
+  if (writingMode(mode) && detail::fileFaultFires(FileStep::OpenForWriting, path, err)) {
+    errno = err;
+    return nullptr;
+  }
   std::wstring wideMode = win32::widen(mode);
   if (wideMode.find(L'b') == std::wstring::npos) wideMode += L'b';
   const std::wstring wide = win32::widePath(path);
@@ -201,6 +205,22 @@ bool isRegularFile(const std::string& path) {
   DWORD attributes = 0;
   return targetAttributes(win32::widePath(path), attributes, nullptr) &&
          (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
+}
+
+bool sameFile(const std::string& a, const std::string& b) {
+  // The volume's serial number and the file's index name one file.
+  auto identity = [](const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
+    HANDLE h = CreateFileW(win32::widePath(path).c_str(), FILE_READ_ATTRIBUTES,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    const bool ok = GetFileInformationByHandle(h, &info) != 0;
+    CloseHandle(h);
+    return ok;
+  };
+  BY_HANDLE_FILE_INFORMATION x, y;
+  return identity(a, x) && identity(b, y) && x.dwVolumeSerialNumber == y.dwVolumeSerialNumber &&
+         x.nFileIndexHigh == y.nFileIndexHigh && x.nFileIndexLow == y.nFileIndexLow;
 }
 
 bool fileSize(const std::string& path, uint64_t& size) {

@@ -1,0 +1,64 @@
+#include "core/DataInput.h"
+
+#include <cstdio>
+
+#include "platform/Platform.h"
+
+namespace datainput {
+
+bool readWhole(const std::string& path, std::string& data, int& err) {
+  data.clear();
+  err = 0;
+  // Looked at before the file is opened: opening a FIFO waits for a writer.
+  if (platform::pathExists(path) && !platform::isRegularFile(path)) {
+    err = kNotRegularFile;
+    return false;
+  }
+  uint64_t size = 0;
+  if (platform::fileSize(path, size) && size > kMaxDataFileBytes) {
+    err = kTooLarge;
+    return false;
+  }
+  std::FILE* f = platform::openFile(path, "rb", err);
+  if (f == nullptr) return false;
+  if (size > 0) data.reserve(static_cast<size_t>(size));
+  char buffer[1 << 16];
+  size_t n;
+  bool tooLarge = false;
+  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) {
+    // A file that grows while it is read stops at the limit too.
+    if (data.size() + n > kMaxDataFileBytes) {
+      tooLarge = true;
+      break;
+    }
+    data.append(buffer, n);
+  }
+  const bool failed = std::ferror(f) != 0;
+  const int readErr = errno != 0 ? errno : EIO;
+  std::fclose(f);
+  if (tooLarge || failed) {
+    err = tooLarge ? kTooLarge : readErr;
+    data.clear();
+    return false;
+  }
+  return true;
+}
+
+std::string failureText(int err) {
+  switch (err) {
+    case kNotRegularFile:
+      return "not a regular file (a folder, FIFO or device)";
+    case kTooLarge:
+      return "larger than " + std::to_string(kMaxDataFileBytes) + " bytes, the limit of a data file";
+    default:
+      return platform::errorText(err);
+  }
+}
+
+bool replacesInput(const std::string& output, const std::vector<std::string>& inputs) {
+  for (const std::string& input : inputs)
+    if (platform::sameFile(output, input)) return true;
+  return false;
+}
+
+}  // namespace datainput

@@ -1,0 +1,35 @@
+// The data files a command is given to read: audit, totals and result files,
+// master lists, lists of paths. Each must be a regular file of at most
+// kMaxDataFileBytes bytes: a FIFO would block the reader, and a device (or a
+// link to one, such as /dev/zero) or a huge file would never end or fill
+// the memory.
+#pragma once
+
+#include <cerrno>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace datainput {
+
+inline constexpr uint64_t kMaxDataFileBytes = uint64_t{512} << 20;
+
+// The error numbers of readWhole for what the system would not refuse.
+inline constexpr int kNotRegularFile = EINVAL;
+inline constexpr int kTooLarge = EFBIG;
+
+// Reads the whole file at the native `path` into `data`. False, with `data`
+// empty and `err` set (an error number of the system, kNotRegularFile or
+// kTooLarge), when it is not a regular file, is larger than the limit or
+// cannot be read. Thread-safe.
+bool readWhole(const std::string& path, std::string& data, int& err);
+
+// The reason for a failure of readWhole: the system's text for its errors,
+// this system's own for a file that is no regular file or too large.
+std::string failureText(int err);
+
+// True when writing the native `output` would replace one of `inputs`: it is
+// the same file under any of its names.
+bool replacesInput(const std::string& output, const std::vector<std::string>& inputs);
+
+}  // namespace datainput

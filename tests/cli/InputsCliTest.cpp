@@ -1,0 +1,93 @@
+// What the command line reads and writes: only regular files below the size
+// limit are read, an output that would replace an input is refused, and the
+// default totals file never replaces another.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "TestSupport.h"
+#include "core/MasterFile.h"
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+using namespace testing_support;
+
+namespace {
+
+class InputsCli : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    writeFile(home.file("package.dat"),
+              MasterFile::scramble(crlf({"#HEADER_START", "1", "#HEADER_END", "#PACKAGE_START",
+                                         "#PACKAGE_END", "#SUB_START", "#SUB_END"}),
+                                   std::string(MasterFile::kDefaultKey)));
+    audit = crlf({"#HEADER_START", "1\t20261223_101500\t-", "#HEADER_END", "#USERINFO_START",
+                  "g\tpc\tu\tcpu\tos\t0\t-", "#USERINFO_END", "#SWLIST_START", "#SWLIST_END",
+                  "#KEYLIST_START", "#KEYLIST_END", "#ADDLIST_START", "#ADDLIST_END"});
+    writeFile(work.file("a.ipt"), audit);
+  }
+  RunResult run(std::vector<std::string> args) {
+    args.insert(args.end(), {"--home", home.path()});
+    return runCli(args);
+  }
+  TempDir home;
+  TempDir work;
+  std::string audit;
+};
+
+#ifndef _WIN32
+TEST_F(InputsCli, AFifoOrADeviceIsRefusedAtOnce) {
+  ASSERT_EQ(mkfifo(work.file("fifo.ipt").c_str(), 0600), 0);
+  ASSERT_EQ(symlink("/dev/zero", work.file("zero.ipt").c_str()), 0);
+  for (const char* name : {"fifo.ipt", "zero.ipt"}) {
+    SCOPED_TRACE(name);
+    for (const char* command : {"check", "export"}) {
+      SCOPED_TRACE(command);
+      std::vector<std::string> args = {command, work.file(name)};
+      if (std::string(command) == "export") args.insert(args.end(), {"-o", work.file("out.xls")});
+      RunResult r = run(args);
+      EXPECT_EQ(r.exitCode, 1) << r.err;
+      EXPECT_NE(r.err.find("not a regular file"), std::string::npos) << r.err;
+    }
+    RunResult r = run({"collect", "-o", work.file("t.tls"), "--from", work.file(name)});
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_NE(r.err.find("not a regular file"), std::string::npos) << r.err;
+  }
+}
+#endif
+
+TEST_F(InputsCli, AnOutputThatNamesTheInputIsRefused) {
+  std::filesystem::create_directory(work.file("sub"));
+  const struct {
+    const char* label;
+    std::vector<std::string> args;
+  } cases[] = {
+      {"export over itself", {"export", work.file("a.ipt"), "-o", work.file("a.ipt")}},
+      {"export over itself, spelt otherwise",
+       {"export", work.file("a.ipt"), "-o", work.file("sub/../a.ipt")}},
+      {"collect over an input", {"collect", work.file("a.ipt"), "-o", work.file("a.ipt")}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    RunResult r = run(c.args);
+    EXPECT_EQ(r.exitCode, 2) << r.err;
+    EXPECT_NE(r.err.find("the output would replace an input file"), std::string::npos) << r.err;
+    EXPECT_EQ(readFile(work.file("a.ipt")), audit);
+  }
+}
+
+TEST_F(InputsCli, TwoCollectionsWithoutANameMakeTwoFiles) {
+  RunResult first = run({"collect", work.file("a.ipt")});
+  RunResult second = run({"collect", work.file("a.ipt")});
+  ASSERT_EQ(first.exitCode, 0) << first.err;
+  ASSERT_EQ(second.exitCode, 0) << second.err;
+  EXPECT_NE(first.out, second.out);
+  int files = 0;
+  for (auto& e : std::filesystem::directory_iterator(home.file("CheckOut/TLS"))) (void)e, ++files;
+  EXPECT_EQ(files, 2);
+}
+
+}  // namespace

@@ -1,0 +1,74 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "TestSupport.h"
+#include "core/DataInput.h"
+#include "platform/Files.h"
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+using namespace testing_support;
+
+namespace {
+
+TEST(DataInput, OnlyRegularFilesBelowTheLimitAreRead) {
+  TempDir dir;
+  writeFile(dir.file("a.ipt"), "data");
+  std::filesystem::create_directory(dir.file("folder"));
+  struct Case {
+    const char* label;
+    std::string path;
+    bool ok;
+    int err;
+  };
+  std::vector<Case> cases = {
+      {"regular file", dir.file("a.ipt"), true, 0},
+      {"missing", dir.file("none.ipt"), false, ENOENT},
+      {"folder", dir.file("folder"), false, datainput::kNotRegularFile},
+  };
+#ifndef _WIN32
+  // A FIFO would block the reader until someone writes; a link to a device
+  // would never end.
+  ASSERT_EQ(mkfifo(dir.file("fifo.ipt").c_str(), 0600), 0);
+  ASSERT_EQ(symlink("/dev/zero", dir.file("zero.ipt").c_str()), 0);
+  // One byte over the limit, sparse: nothing of it is read.
+  writeFile(dir.file("big.tls"), "");
+  std::filesystem::resize_file(dir.file("big.tls"), datainput::kMaxDataFileBytes + 1);
+  cases.push_back({"FIFO", dir.file("fifo.ipt"), false, datainput::kNotRegularFile});
+  cases.push_back({"link to /dev/zero", dir.file("zero.ipt"), false, datainput::kNotRegularFile});
+  cases.push_back({"over the limit", dir.file("big.tls"), false, datainput::kTooLarge});
+#endif
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::string data = "old";
+    int err = -1;
+    EXPECT_EQ(datainput::readWhole(c.path, data, err), c.ok);
+    EXPECT_EQ(err, c.err);
+    EXPECT_EQ(data, c.ok ? "data" : "");
+  }
+  EXPECT_EQ(datainput::failureText(datainput::kNotRegularFile),
+            "not a regular file (a folder, FIFO or device)");
+  EXPECT_EQ(datainput::failureText(datainput::kTooLarge),
+            "larger than 536870912 bytes, the limit of a data file");
+}
+
+TEST(DataInput, AnOutputReplacesAnInputUnderAnyOfItsNames) {
+  TempDir dir;
+  writeFile(dir.file("a.ipt"), "a");
+  writeFile(dir.file("b.ipt"), "b");
+  std::filesystem::create_directory(dir.file("sub"));
+  EXPECT_TRUE(datainput::replacesInput(dir.file("a.ipt"), {dir.file("b.ipt"), dir.file("a.ipt")}));
+  EXPECT_TRUE(datainput::replacesInput(dir.file("sub/../a.ipt"), {dir.file("a.ipt")}));
+  EXPECT_FALSE(datainput::replacesInput(dir.file("b.ipt"), {dir.file("a.ipt")}));
+  EXPECT_FALSE(datainput::replacesInput(dir.file("new.ipt"), {dir.file("a.ipt")}));
+#ifndef _WIN32
+  ASSERT_EQ(link(dir.file("a.ipt").c_str(), dir.file("hard.ipt").c_str()), 0);
+  EXPECT_TRUE(datainput::replacesInput(dir.file("hard.ipt"), {dir.file("a.ipt")}));
+#endif
+}
+
+}  // namespace
