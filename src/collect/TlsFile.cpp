@@ -315,18 +315,23 @@ void TlsFile::historyOf(std::string_view status, std::string_view listId, std::v
   userIndices.clear();
   exeFiles.clear();
   paths.clear();
-  indexes_->followHistory(history_);
-  std::string key;
-  auto it = indexes_->history.find(makeKey(key, status, listId));
-  if (it == indexes_->history.end()) return;
-  userIndices.reserve(it->second.size());
-  exeFiles.reserve(it->second.size());
-  paths.reserve(it->second.size());
-  for (int r : it->second) {
+  const std::vector<int>& rows = historyRows(status, listId);
+  userIndices.reserve(rows.size());
+  exeFiles.reserve(rows.size());
+  paths.reserve(rows.size());
+  for (int r : rows) {
     userIndices.push_back(AppUtil::toInt(cellAt(history_, r, histcol::kUserInfoId)));
     exeFiles.emplace_back(cellAt(history_, r, histcol::kExeFile));
     paths.emplace_back(cellAt(history_, r, histcol::kPath));
   }
+}
+
+const std::vector<int>& TlsFile::historyRows(std::string_view status, std::string_view listId) {
+  static const std::vector<int> none;
+  indexes_->followHistory(history_);
+  std::string key;
+  auto it = indexes_->history.find(makeKey(key, status, listId));
+  return it == indexes_->history.end() ? none : it->second;
 }
 
 bool TlsFile::AddIPT(const std::string& path, PackageFile* package) {

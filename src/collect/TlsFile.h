@@ -64,6 +64,9 @@ class TlsFile : public DataFile {
   // history order. The three lists are emptied first and stay parallel.
   void historyOf(std::string_view status, std::string_view listId, std::vector<int>& userIndices,
                  StringList& exeFiles, StringList& paths);
+  // The "#PCHISTORY" rows that historyOf() reads for the texts, in history
+  // order; valid until the history next changes.
+  const std::vector<int>& historyRows(std::string_view status, std::string_view listId);
 
   // Adds the audit file at the native path: its user row, its suites (with
   // `package`, when not null, for audits made on Windows), its programs and,

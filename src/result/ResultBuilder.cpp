@@ -77,8 +77,12 @@ bool buildResult(TlsFile& tls, const std::vector<ProgramListItem>& items, RstFil
            (*r)[static_cast<size_t>(pcKinds)] == "0";
   };
 
+  // The result's history rows share the totals' bytes of each installation.
+  // (USERINFO_ID, EXE_FILE and PATH are the history's last three columns.)
+  const MultiTable& tlsHistory = tls.history();
+  const int userColumn = tlsHistory.findColumn("USERINFO_ID"), exeColumn = tlsHistory.findColumn("EXE_FILE"),
+            pathColumn = tlsHistory.findColumn("PATH");
   std::vector<int> userIndices;
-  StringList exeFiles, paths;
   std::string line;
   int done = 0;
   for (const ProgramListItem& item : items) {
@@ -103,7 +107,9 @@ bool buildResult(TlsFile& tls, const std::vector<ProgramListItem>& items, RstFil
     // or number naming no totals row, make no result row.
     if (list == nullptr || n < 1 || list->row(index) == nullptr) continue;
 
-    tls.historyOf(item.kind, AppUtil::intToText(index), userIndices, exeFiles, paths);
+    const std::vector<int>& installations = tls.historyRows(item.kind, AppUtil::intToText(index));
+    userIndices.clear();
+    for (int h : installations) userIndices.push_back(AppUtil::toInt(tlsHistory.cellView(h, userColumn)));
     const std::string count = list->cell(index, "COUNT");
     if (item.kind == "0") {
       join(line,
@@ -127,19 +133,19 @@ bool buildResult(TlsFile& tls, const std::vector<ProgramListItem>& items, RstFil
     const int row = resultPrograms.addRowText(line, "\t");
     if (row >= 0) {
       const std::string rowText = AppUtil::intToText(row);
-      StringList cells(5);
-      cells[0] = rowText;
-      cells[4] = "N";
-      for (size_t i = 0; i < userIndices.size(); ++i) {
-        // Cells that splitting the joined text would keep as they are go in
-        // directly; any other (empty, or holding a tab) takes the long way.
-        if (plainCell(exeFiles[i]) && plainCell(paths[i])) {
-          cells[1] = AppUtil::intToText(userIndices[i]);
-          cells[2] = std::move(exeFiles[i]);
-          cells[3] = std::move(paths[i]);
-          resultHistory.addRow(cells);
+      for (size_t i = 0; i < installations.size(); ++i) {
+        const int h = installations[i];
+        const std::string userText = AppUtil::intToText(userIndices[i]);
+        const std::string_view exeFile = tlsHistory.cellView(h, exeColumn),
+                               path = tlsHistory.cellView(h, pathColumn);
+        // The installation's user index, program file and folder stay where
+        // the totals hold them when they read back as the same texts; any
+        // other (a user index not in its plain decimal form, an empty cell)
+        // takes the long way.
+        if (tlsHistory.cellView(h, userColumn) == userText && plainCell(exeFile) && plainCell(path)) {
+          resultHistory.addRowFrom(row, tlsHistory, h, userColumn, 'N');
         } else {
-          join(line, {rowText, AppUtil::intToText(userIndices[i]), exeFiles[i], paths[i], "N"});
+          join(line, {rowText, userText, exeFile, path, "N"});
           resultHistory.addRowText(line, "\t");
         }
       }
