@@ -18,7 +18,7 @@ namespace {
 class AuditedMachineCli : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("LC_ALL", "C.UTF-8", 1);
+    testing_support::setEnv("LC_ALL", "C.UTF-8");
     writeFile(home_.file("checklist.dat"), MasterFile::scramble(crlf({"#HEADER_START", "1", "#HEADER_END",
                                                                       "#CHECKLIST_START", "#CHECKLIST_END"}),
                                                                 std::string(MasterFile::kDefaultKey)));
