@@ -141,8 +141,11 @@ CEditListCtrl::CEditListCtrl(ui::WindowContext& context, ResultGridModel& model,
 }
 
 void CEditListCtrl::selectRow(int row) {
+  // The grid moves the selection itself: the pending edit stays as it is.
   const QModelIndex index = model_.index(row, 0);
+  selecting_ = true;
   selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  selecting_ = false;
   scrollTo(index);
 }
 
@@ -191,6 +194,7 @@ void CEditListCtrl::editCell(int row, int column) {
 }
 
 void CEditListCtrl::onCurrentRowChanged(const QModelIndex& current, const QModelIndex&) {
+  if (selecting_) return;
   if (editing()) {
     pendingRow_ = editor_->editRow();
     pendingColumn_ = editor_->editColumn();
@@ -229,8 +233,10 @@ void CEditListCtrl::mouseReleaseEvent(QMouseEvent* event) {
   if (pendingRow_ != -1 && pendingColumn_ != -1) {
     std::string message;
     if (!model_.grid().validateAndStore(pendingRow_, pendingColumn_, ui::fromQ(pendingText_), message)) {
-      selectRow(pendingRow_);
-      refuse(pendingRow_, pendingColumn_, pendingText_, message);
+      const int row = pendingRow_, column = pendingColumn_;
+      const QString text = pendingText_;
+      selectRow(row);
+      refuse(row, column, text, message);
       return;
     }
     model_.rowChanged(pendingRow_);

@@ -87,4 +87,5 @@ class CEditListCtrl : public QTableView {
   int lostRow_ = -1;
   int lostColumn_ = -1;
   QString lostText_;
+  bool selecting_ = false;
 };

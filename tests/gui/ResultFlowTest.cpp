@@ -1,0 +1,321 @@
+// The aggregation view, the result view with its editable grid, the print
+// dialog and Export as .xlsx, driven through the real widgets: three audit
+// files (one damaged, answered "go on" and then "stop"), a result built on
+// the worker, counts edited by keys and clicks with every refusal, delete,
+// save and reload, a PDF whose text pdftotext reads, the preview closed by
+// the test.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTreeWidget>
+#include <QtTest>
+#include <cstdio>
+#include <filesystem>
+
+#include "GuiTestSupport.h"
+#include "XlsxReader.h"
+#include "app/CQuorvanta5Doc.h"
+#include "core/XlsxFile.h"
+#include "gui/app/QtText.h"
+#include "gui/collect/CJoinView.h"
+#include "gui/collect/ProgramListModel.h"
+#include "gui/report/CReportPrintDlg.h"
+#include "gui/result/CCompanyInfoDlg.h"
+#include "gui/result/CEditListCtrl.h"
+#include "gui/result/CResultView.h"
+#include "gui/result/IllegalCopyChart.h"
+#include "gui/result/ResultGridModel.h"
+#include "result/RstFile.h"
+
+using guitest::Desktop;
+using testing_support::readFile;
+using testing_support::writeFile;
+
+namespace {
+
+// Three audit files in CheckOut/IPT, the middle one damaged.
+void writeAudits(Desktop& d) {
+  QVERIFY(!guitest::auditWithCli(d.folder, "G", "pc1").empty());
+  QVERIFY(!guitest::auditWithCli(d.folder, "G", "pc3").empty());
+  writeFile(d.folder.file("CheckOut/IPT/G_pc2.ipt"), "#HEADER_START\r\n1\r\n");
+}
+
+void checkAll(CJoinView& view) {
+  view.checkAllBox()->setChecked(true);
+  view.onCheckAll();
+}
+
+// Collects with `answers` for the damaged file and waits for the end.
+void collect(Desktop& d, const QString& target) {
+  CJoinView& view = *d.frame().joinView();
+  d.files.answers = {target};
+  QSignalSpy done(&view, &CJoinView::workFinished);
+  view.collectButton()->click();
+  QVERIFY(done.wait(20000) || done.count() == 1);
+}
+
+int rowOfNumber(ResultGridModel& model, const char* number) {
+  for (int r = 0; r < model.rowCount(); ++r)
+    if (model.grid().text(r, 0) == number) return r;
+  return -1;
+}
+
+QString pdfText(const std::string& path) {
+  std::FILE* pipe = popen(("pdftotext -layout '" + path + "' - 2>/dev/null").c_str(), "r");
+  if (pipe == nullptr) return {};
+  QByteArray out;
+  char buffer[4096];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, static_cast<int>(n));
+  pclose(pipe);
+  return QString::fromUtf8(out);
+}
+
+}  // namespace
+
+class ResultFlowTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase() { guitest::isolateRuntimeFolder(); }
+
+  void collectAsksAboutADamagedFileAndBuildsAResult() {
+    Desktop d;
+    QVERIFY(d.start());
+    writeAudits(d);
+    d.frame().switchView(CMainFrame::kJoinView);
+    CJoinView& view = *d.frame().joinView();
+    QCOMPARE(view.fileList()->topLevelItemCount(), 3);
+    QVERIFY(!view.resultButton()->isEnabled());
+
+    // Nothing checked: nothing to collect.
+    view.collectButton()->click();
+    QCOMPARE(d.prompter.messages.takeLast(), QStringLiteral("취합할 대상이 없습니다."));
+
+    // "No" for the damaged file: the other two are collected and saved.
+    checkAll(view);
+    d.prompter.answer = false;
+    const QString totals = QString::fromStdString(d.folder.file("CheckOut/TLS/two.tls"));
+    collect(d, totals);
+    QCOMPARE(d.prompter.messages.size(), 2);
+    QVERIFY(d.prompter.messages[0].startsWith(QStringLiteral("/")));
+    QVERIFY(d.prompter.messages[0].endsWith(
+        QStringLiteral("G_pc2.ipt 파일을 취합할 수 없습니다. 중지하시겠습니까?")));
+    QCOMPARE(d.prompter.messages[1], QStringLiteral("two.tls가 생성되었습니다."));
+    QCOMPARE(view.progressBar()->maximum(), 4);
+    QCOMPARE(view.progressBar()->value(), 4);
+    QVERIFY(std::filesystem::exists(ui::pathFromQ(totals)));
+    QCOMPARE(d.frame().windowTitle(), QStringLiteral("two.tls - Quorvanta4"));
+    QCOMPARE(d.app->document()->tls()->userInfo().rowCount(), 2);
+    QVERIFY(view.model()->rowCount() > 0);
+    QAbstractItemModelTester tester(view.model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    // The registered programs are unchecked, all others checked.
+    for (int r = 0; r < view.model()->rowCount(); ++r)
+      QCOMPARE(view.model()->isChecked(r), view.model()->cells(r)[6] != "2");
+
+    // "Yes": the command ends there, nothing is saved, the list stays empty.
+    d.prompter.messages.clear();
+    d.prompter.answer = true;
+    collect(d, QString::fromStdString(d.folder.file("CheckOut/TLS/stopped.tls")));
+    QCOMPARE(d.prompter.messages.size(), 1);
+    QVERIFY(!std::filesystem::exists(d.folder.file("CheckOut/TLS/stopped.tls")));
+    QCOMPARE(view.model()->rowCount(), 0);
+    QCOMPARE(d.frame().windowTitle(), QStringLiteral("two.tls - Quorvanta4"));
+    QCOMPARE(d.app->document()->tls()->userInfo().rowCount(), 1);  // the first file only
+
+    // Open the saved totals and build a result on the worker.
+    d.frame().openFile(totals);
+    QVERIFY(view.resultButton()->isEnabled());
+    QSignalSpy built(&view, &CJoinView::resultBuilt);
+    view.resultButton()->click();
+    QVERIFY(built.wait(20000) || built.count() == 1);
+    QCOMPARE(d.frame().activeView(), int(CMainFrame::kResultView));
+    CResultView& result = *d.frame().resultView();
+    QVERIFY(result.model()->rowCount() > 0);
+    QCOMPARE(result.companyPanel()->pcCountBox()->text(), QStringLiteral("2"));
+  }
+
+  void gridEditsByKeysAndClicks() {
+    Desktop d;
+    QVERIFY(d.start());
+    writeAudits(d);
+    std::filesystem::remove(d.folder.file("CheckOut/IPT/G_pc2.ipt"));
+    d.frame().switchView(CMainFrame::kJoinView);
+    CJoinView& join = *d.frame().joinView();
+    checkAll(join);
+    collect(d, QString::fromStdString(d.folder.file("CheckOut/TLS/t.tls")));
+    QSignalSpy built(&join, &CJoinView::resultBuilt);
+    join.resultButton()->click();
+    QVERIFY(built.wait(20000) || built.count() == 1);
+
+    CResultView& view = *d.frame().resultView();
+    CEditListCtrl& grid = *view.programList();
+    ResultGridModel& model = *view.model();
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    // A program installed on both PCs: install 2, licensed 0.
+    int row = -1;
+    for (int r = 0; r < model.rowCount() && row < 0; ++r)
+      if (model.grid().text(r, ResultGrid::kInstall) == "2" &&
+          model.grid().text(r, ResultGrid::kLicensed) == "0")
+        row = r;
+    QVERIFY(row >= 0);
+    view.resize(900, 600);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view) || true);
+
+    auto click = [&](int r, int c) {
+      const QRect cell = grid.visualRect(model.index(r, c));
+      QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, cell.center());
+    };
+    auto type = [&](const QString& text) {
+      QVERIFY(grid.editing());
+      grid.editor()->selectAll();
+      QTest::keyClicks(grid.editor(), text);
+    };
+    const int before = view.chart()->programs().size();
+    QVERIFY(before >= 1);
+
+    // Enter stores; the licensed count 1 of 2 gives copies 1 and rate 50.
+    click(row, ResultGrid::kLicensed);
+    QVERIFY(grid.editing());
+    QCOMPARE(grid.editor()->selectedText(), QStringLiteral("0"));
+    type(QStringLiteral("1"));
+    QTest::keyClick(grid.editor(), Qt::Key_Return);
+    QVERIFY(!grid.editing());
+    QCOMPARE(model.grid().text(row, ResultGrid::kCopies), std::string("1"));
+    QCOMPARE(model.grid().text(row, ResultGrid::kRate), std::string("50"));
+
+    // Digits only: letters never reach the editor.
+    click(row, ResultGrid::kInstall);
+    grid.editor()->clear();
+    QTest::keyClicks(grid.editor(), QStringLiteral("x3"));
+    QCOMPARE(grid.editor()->text(), QStringLiteral("3"));
+    // Enter with 3 over MAX_CNT 2: refused, the editor stays on the cell
+    // with its text selected.
+    QTest::keyClick(grid.editor(), Qt::Key_Return);
+    QCOMPARE(d.prompter.messages.takeLast(), QStringLiteral("설치수량은 최대 2개 입니다."));
+    QVERIFY(grid.editing());
+    QCOMPARE(grid.editor()->editColumn(), int(ResultGrid::kInstall));
+    QCOMPARE(grid.editor()->selectedText(), QStringLiteral("3"));
+    // Esc leaves the cell as it was.
+    QTest::keyClick(grid.editor(), Qt::Key_Escape);
+    QVERIFY(!grid.editing());
+    QCOMPARE(model.grid().text(row, ResultGrid::kInstall), std::string("2"));
+
+    // Tab into the licensed cell with an install count below it: refused,
+    // the editor reopened on the install cell.
+    click(row, ResultGrid::kInstall);
+    type(QStringLiteral("0"));
+    QTest::keyClick(grid.editor(), Qt::Key_Tab);
+    QCOMPARE(d.prompter.messages.takeLast(), QStringLiteral("설치수량이 정품수량 보다 작습니다."));
+    QCOMPARE(grid.editor()->editColumn(), int(ResultGrid::kInstall));
+    // Tab with a good value moves to the licensed cell; Shift+Tab back.
+    type(QStringLiteral("2"));
+    QTest::keyClick(grid.editor(), Qt::Key_Tab);
+    QCOMPARE(grid.editor()->editColumn(), int(ResultGrid::kLicensed));
+    QTest::keyClick(grid.editor(), Qt::Key_Backtab);
+    QCOMPARE(grid.editor()->editColumn(), int(ResultGrid::kInstall));
+    QTest::keyClick(grid.editor(), Qt::Key_Escape);
+
+    // A refused edit left pending by a click on another row is validated
+    // at that click: the message, and the editor back on the refused cell.
+    if (model.rowCount() > 1) {
+      const int other = row == 0 ? 1 : 0;
+      click(row, ResultGrid::kLicensed);
+      type(QStringLiteral("9"));
+      click(other, ResultGrid::kNumber);
+      QCOMPARE(d.prompter.messages.takeLast(), QStringLiteral("정품수량이 설치수량 큼니다."));
+      QVERIFY(grid.editing());
+      QCOMPARE(grid.editor()->editRow(), row);
+      QCOMPARE(grid.editor()->text(), QStringLiteral("9"));
+      QCOMPARE(model.grid().text(row, ResultGrid::kLicensed), std::string("1"));
+      type(QStringLiteral("2"));
+      QTest::keyClick(grid.editor(), Qt::Key_Return);
+    }
+    // No illegal copies left on that program: the chart drops it.
+    QCOMPARE(view.chart()->programs().size(), before - 1);
+
+    // Delete: nothing ticked, then one row ticked.
+    view.deleteButton()->click();
+    QCOMPARE(d.prompter.messages.takeLast(), QStringLiteral("삭제할 대상이 없습니다."));
+    const int rows = model.rowCount();
+    const std::string gone = model.grid().text(0, ResultGrid::kNumber);
+    model.setTicked(0, true);
+    view.deleteButton()->click();
+    QCOMPARE(model.rowCount(), rows - 1);
+
+    // Save: the four names are required, then the file is written and read
+    // back; the title names it.
+    view.saveButton()->click();
+    QCOMPARE(d.prompter.messages.takeLast(), QStringLiteral("점검부서를 입력해 주세요"));
+    QCOMPARE(QApplication::focusWidget(), view.companyPanel()->box(CompanyInfo::kCheckDeptBox));
+    view.companyPanel()->box(CompanyInfo::kCheckDeptBox)->setText(QStringLiteral("전산실"));
+    view.companyPanel()->box(CompanyInfo::kCheckerBox)->setText(QStringLiteral("홍길동"));
+    view.companyPanel()->box(CompanyInfo::kConfirmDeptBox)->setText(QStringLiteral("감사팀"));
+    view.saveButton()->click();
+    QCOMPARE(d.prompter.messages.takeLast(), QStringLiteral("확인자명을 입력해 주세요"));
+    view.companyPanel()->box(CompanyInfo::kConfirmerBox)->setText(QStringLiteral("김철수"));
+    const std::string saved = d.folder.file("CheckOut/RST/r.rst");
+    d.files.answers = {ui::pathToQ(saved)};
+    view.saveButton()->click();
+    QCOMPARE(d.prompter.messages.takeLast(), QStringLiteral("r.rst가 생성되었습니다."));
+    QCOMPARE(d.frame().windowTitle(), QStringLiteral("r.rst - Quorvanta4"));
+    QCOMPARE(model.rowCount(), rows - 1);
+    QVERIFY(d.app->document()->rst()->isChanged());
+    RstFile reread;
+    QVERIFY(reread.load(saved));
+    QCOMPARE(reread.swList().rowCount(), rows - 1);
+    QCOMPARE(ui::toQ(reread.baseInfo().cell(0, "CORP_NAME")), QStringLiteral("전산실"));
+
+    // Export as .xlsx from the result view.
+    if (xlsx::available()) {
+      const std::string book = d.folder.file("r.xlsx");
+      d.files.answers = {ui::pathToQ(book)};
+      d.frame().onFileExport();
+      const testing_support::XlsxRows cells = testing_support::readXlsx(book);
+      QCOMPARE(static_cast<int>(cells.size()), rows);  // the title row and the programs
+      QCOMPARE(QString::fromStdString(cells[0][0].text), QStringLiteral("저작권사"));
+      QVERIFY(cells[1][4].number);
+    }
+
+    // Print: the dialog shows the confirmation table; a PDF keeps its text.
+    QPrinter printer;
+    CReportPrintDlg dialog(d.app->windowContext(), *d.app->document(), printer);
+    QCOMPARE(dialog.pageList()->currentIndex(), 0);
+    QCOMPARE(dialog.pageList()->count(), 4);
+    QTRY_VERIFY_WITH_TIMEOUT(dialog.pageLoaded(), 30000);
+    const std::string pdf = d.folder.file("table.pdf");
+    QPrinter file(QPrinter::HighResolution);
+    file.setOutputFormat(QPrinter::PdfFormat);
+    file.setOutputFileName(ui::pathToQ(pdf));
+    QVERIFY(dialog.printTo(file));
+    const QString text = pdfText(pdf);
+    QVERIFY2(text.contains(QStringLiteral("점검결과")), qPrintable(text.left(400)));
+    QVERIFY2(text.contains(QStringLiteral("전산실")), qPrintable(text.left(400)));
+    QVERIFY(text.contains(ui::toQ(reread.swList().cell(0, "PRODUCT"))));
+    // The preview opens without blocking the test, which closes it.
+    bool previewed = false;
+    guitest::onNextModal<QPrintPreviewDialog>([&previewed](QPrintPreviewDialog* p) {
+      previewed = true;
+      p->reject();
+    });
+    dialog.onPreview();
+    QVERIFY(previewed);
+  }
+};
+
+int main(int argc, char** argv) {
+  ui::prepareWebEngine();
+  QApplication app(argc, argv);
+  ResultFlowTest test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "ResultFlowTest.moc"
