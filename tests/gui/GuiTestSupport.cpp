@@ -9,15 +9,48 @@
 
 namespace guitest {
 
-std::unique_ptr<platform::FileFinder> GatedFileSystem::openFolder(const std::string& folder) {
-  {
-    std::unique_lock<std::mutex> lock(mutex_);
-    if (listings_++ == 0) return platform::localFileSystem().openFolder(folder);
-    waiting_ = true;
-    cv_.wait(lock, [this] { return open_; });
-    waiting_ = false;
+// A listing whose folder listings pass the gate too.
+class GatedFileSystem::Finder : public platform::FileFinder {
+ public:
+  Finder(GatedFileSystem& gate, std::unique_ptr<platform::FileFinder> inner)
+      : gate_(gate), inner_(std::move(inner)) {}
+  bool next() override { return inner_->next(); }
+  const std::string& name() const override { return inner_->name(); }
+  bool isDots() const override { return inner_->isDots(); }
+  bool isFolder() const override { return inner_->isFolder(); }
+  bool isFile() const override { return inner_->isFile(); }
+  bool isCompressed() const override { return inner_->isCompressed(); }
+  bool isTemporary() const override { return inner_->isTemporary(); }
+  bool isSystem() const override { return inner_->isSystem(); }
+  int openFolderError() const override { return inner_->openFolderError(); }
+  std::string openablePath(const std::string& fullPath) const override {
+    return inner_->openablePath(fullPath);
   }
-  return platform::localFileSystem().openFolder(folder);
+  std::unique_ptr<platform::FileFinder> openFolder() override {
+    gate_.pass();
+    auto inner = inner_->openFolder();
+    if (!inner) return nullptr;
+    return std::make_unique<Finder>(gate_, std::move(inner));
+  }
+
+ private:
+  GatedFileSystem& gate_;
+  std::unique_ptr<platform::FileFinder> inner_;
+};
+
+void GatedFileSystem::pass() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (listings_++ < free_) return;
+  waiting_ = true;
+  cv_.wait(lock, [this] { return open_; });
+  waiting_ = false;
+}
+
+std::unique_ptr<platform::FileFinder> GatedFileSystem::openFolder(const std::string& folder) {
+  pass();
+  auto inner = platform::localFileSystem().openFolder(folder);
+  if (!inner) return nullptr;
+  return std::make_unique<Finder>(*this, std::move(inner));
 }
 
 bool GatedFileSystem::findFile(const std::string& path, platform::FoundFile& found) {

@@ -89,22 +89,29 @@ class NoRegisteredApps : public platform::RegisteredApps {
   void close() override {}
 };
 
-// The local file system, but the folder listings after the first (the
-// progress dialog's count of the root's entries) wait until open() is
-// called, so that a test can act while the scan runs.
+// The local file system, but the folder listings after the first (by
+// default; the first is the progress dialog's count of the root's entries)
+// wait until open() is called, so that a test can act while the scan runs.
 class GatedFileSystem : public platform::FileSystem {
  public:
+  // `freeListings`: how many listings pass before the gate.
+  explicit GatedFileSystem(int freeListings = 1) : free_(freeListings) {}
   std::unique_ptr<platform::FileFinder> openFolder(const std::string& folder) override;
   bool findFile(const std::string& path, platform::FoundFile& found) override;
   void open();
   bool waiting() const;
 
  private:
+  class Finder;
+  // Counts a listing; waits at the gate when the free ones are used up.
+  void pass();
+
   mutable std::mutex mutex_;
   std::condition_variable cv_;
   bool open_ = false;
   bool waiting_ = false;
   int listings_ = 0;
+  int free_;
 };
 
 // A program folder with a checklist that knows two products, an empty

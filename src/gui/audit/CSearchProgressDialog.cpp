@@ -39,11 +39,16 @@ CSearchProgressDialog::CSearchProgressDialog(IptFile& audit, const ChecklistFile
   bridge_ = new ScanBridge(this);
   worker_ = std::make_unique<CSearchThread>(audit, checklist, filter, std::move(sources));
   worker_->setProgress(bridge_);
-  connect(bridge_, &ScanBridge::progressed, this,
-          [this](const QString& folder, const QString& file, int steps, int) {
-            onProgress(folder, file, steps);
-          });
-  connect(bridge_, &ScanBridge::scanFinished, this, &CSearchProgressDialog::onFinished);
+  // Always queued: a report sent from acknowledge() on this thread must not
+  // come back into it.
+  connect(
+      bridge_, &ScanBridge::progressed, this,
+      [this](const QString& folder, const QString& file, int steps, int) {
+        onProgress(folder, file, steps);
+        bridge_->acknowledge();
+      },
+      Qt::QueuedConnection);
+  connect(bridge_, &ScanBridge::scanFinished, this, &CSearchProgressDialog::onFinished, Qt::QueuedConnection);
 
   folderLabel_ = new QLabel(QStringLiteral("Directory"), this);
   folderLabel_->setObjectName(QStringLiteral("1001"));
@@ -127,8 +132,16 @@ void CSearchProgressDialog::onProgress(const QString& folder, const QString& fil
   // A full bar stays full when the scan makes more steps than counted.
   bar_->setValue(std::min(steps, bar_->maximum()));
   if (stopping_) return;
-  folderLabel_->setText(folder);
-  fileLabel_->setText(file);
+  showText(folderLabel_, folder);
+  showText(fileLabel_, file);
+}
+
+void CSearchProgressDialog::showText(QLabel* label, const QString& text) {
+  // A long path keeps its beginning and its end; the whole text stays
+  // readable as the label's tooltip and accessible description.
+  label->setText(label->fontMetrics().elidedText(text, Qt::ElideMiddle, label->width()));
+  label->setToolTip(text);
+  label->setAccessibleDescription(text);
 }
 
 void CSearchProgressDialog::onFinished(int result) {

@@ -47,6 +47,7 @@ class CSearchProgressDialog : public QDialog {
  private:
   void onProgress(const QString& folder, const QString& file, int steps);
   void onFinished(int result);
+  void showText(QLabel* label, const QString& text);
 
   std::unique_ptr<CSearchThread> worker_;
   ScanBridge* bridge_ = nullptr;

@@ -9,7 +9,7 @@ void ScanBridge::folderText(const std::string& text) {
     std::lock_guard<std::mutex> lock(mutex_);
     folder_ = text;
   }
-  emitState(false);
+  changed();
 }
 
 void ScanBridge::fileText(const std::string& text) {
@@ -17,7 +17,7 @@ void ScanBridge::fileText(const std::string& text) {
     std::lock_guard<std::mutex> lock(mutex_);
     file_ = text;
   }
-  emitState(false);
+  changed();
 }
 
 void ScanBridge::step() {
@@ -25,31 +25,45 @@ void ScanBridge::step() {
     std::lock_guard<std::mutex> lock(mutex_);
     ++steps_;
   }
-  emitState(false);
+  changed();
 }
 
 void ScanBridge::productFound(const std::string&, const StringList&) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  ++products_;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++products_;
+  }
+  changed();
 }
 
 void ScanBridge::finished(ScanResult result) {
-  emitState(true);
+  {
+    // The last state goes out even when a report is still on its way.
+    std::lock_guard<std::mutex> lock(mutex_);
+    emitState();
+  }
   emit scanFinished(static_cast<int>(result));
 }
 
-void ScanBridge::emitState(bool force) {
-  QString folder, file;
-  int steps, products;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    const auto now = std::chrono::steady_clock::now();
-    if (!force && now - lastEmit_ < std::chrono::milliseconds(40)) return;
-    lastEmit_ = now;
-    folder = ui::toQ(folder_);
-    file = ui::toQ(file_);
-    steps = steps_;
-    products = products_;
+void ScanBridge::acknowledge() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  inFlight_ = false;
+  if (dirty_) emitState();
+}
+
+void ScanBridge::changed() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (inFlight_) {
+    dirty_ = true;
+    return;
   }
-  emit progressed(folder, file, steps, products);
+  emitState();
+}
+
+void ScanBridge::emitState() {
+  inFlight_ = true;
+  dirty_ = false;
+  // Queued to the window thread when called on the worker; the texts are
+  // copies, converted here.
+  emit progressed(ui::toQ(folder_), ui::toQ(file_), steps_, products_);
 }

@@ -5,8 +5,6 @@
 
 #include <QObject>
 #include <QString>
-#include <atomic>
-#include <chrono>
 #include <mutex>
 
 #include "audit/ScanProgress.h"
@@ -17,26 +15,33 @@ class ScanBridge : public QObject, public ScanProgress {
  public:
   explicit ScanBridge(QObject* parent = nullptr);
 
-  // Worker thread. Texts and steps are passed on at most every 40 ms; the
-  // last state always comes before finished.
+  // Worker thread. At most one progress report is on its way at a time;
+  // changes made meanwhile go with the next one, so the window always ends
+  // up with the latest state and the worker never floods its queue.
   void folderText(const std::string& text) override;
   void fileText(const std::string& text) override;
   void step() override;
   void productFound(const std::string& table, const StringList& row) override;
   void finished(ScanResult result) override;
 
+  // Window thread: the receiver of progressed() has shown it; a newer state
+  // goes out now.
+  void acknowledge();
+
  signals:
-  // Queued to the window thread.
   void progressed(const QString& folder, const QString& file, int steps, int products);
+  // The worker's last report; every progress report came before it.
   void scanFinished(int result);
 
  private:
-  void emitState(bool force);
+  void changed();
+  void emitState();  // with mutex_ held
 
   std::mutex mutex_;
   std::string folder_;
   std::string file_;
   int steps_ = 0;
   int products_ = 0;
-  std::chrono::steady_clock::time_point lastEmit_{};
+  bool inFlight_ = false;
+  bool dirty_ = false;
 };
