@@ -359,8 +359,15 @@ bool TlsFile::addAudit(IptFile& ipt, PackageFile* package) {
             dispProduct = audit.findColumn(col::kDispProduct), price = audit.findColumn(col::kPrice),
             folder = audit.findColumn(col::kPath);
   std::string key;
+  // Each audit row is cut into its cells once.
+  std::vector<std::string_view> cells;
+  auto cellIn = [&cells](int column) {
+    return column >= 0 && static_cast<size_t>(column) < cells.size() ? cells[static_cast<size_t>(column)]
+                                                                     : std::string_view();
+  };
   for (int i = 0; i < audit.rowCount(); ++i) {
-    auto at = [&audit, i](int column) { return audit.cellView(i, column); };
+    audit.rowCells(i, cells);
+    auto at = cellIn;
     // A Windows checklist program is one row whatever its names; the
     // operating-system entries and Mac programs are told apart by name and
     // price as well.
@@ -392,7 +399,8 @@ bool TlsFile::addAudit(IptFile& ipt, PackageFile* package) {
                 v = list.findColumn(IdentityKey::kColumns[2]), o = list.findColumn(IdentityKey::kColumns[3]),
                 e = list.findColumn(col::kExeFile), f = list.findColumn(col::kPath);
       for (int i = 0; i < list.rowCount(); ++i) {
-        auto at = [&list, i](int column) { return list.cellView(i, column); };
+        list.rowCells(i, cells);
+        auto at = cellIn;
         int j = pass.index.find(pass.totals, IdentityKey::assign(key, at(c), at(p), at(v), at(o)));
         if (j >= 0) {
           countUp(pass.totals, j, listcol::kCount);

@@ -12,7 +12,9 @@
 
 namespace datainput {
 
-inline constexpr uint64_t kMaxDataFileBytes = uint64_t{512} << 20;
+// The totals of 100,000 PCs take about 600 MB; the byte places of sections
+// are 32-bit numbers.
+inline constexpr uint64_t kMaxDataFileBytes = (uint64_t{1} << 31) - 1;
 
 // The error numbers of readWhole for what the system would not refuse.
 inline constexpr int kNotRegularFile = EINVAL;

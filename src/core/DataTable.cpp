@@ -510,6 +510,28 @@ bool MultiTable::replaceCell(int rowIndex, int column, std::string value) {
   return true;
 }
 
+void MultiTable::rowCells(int rowIndex, std::vector<std::string_view>& out) const {
+  out.clear();
+  if (rowIndex < 0 || rowIndex >= rowCount()) return;
+  if (expanded_) {
+    for (const std::string& c : rows_[static_cast<size_t>(rowIndex)]) out.emplace_back(c);
+    return;
+  }
+  const Ref& ref = refs_[static_cast<size_t>(rowIndex)];
+  if (ref.lead >= 0) out.push_back(leadText(ref.lead));
+  if (ref.size > 0) {
+    const char* p = ref.text;
+    const char* end = ref.text + ref.size;
+    for (;;) {
+      const char* tab = static_cast<const char*>(std::memchr(p, '\t', static_cast<size_t>(end - p)));
+      out.emplace_back(p, static_cast<size_t>((tab == nullptr ? end : tab) - p));
+      if (tab == nullptr) break;
+      p = tab + 1;
+    }
+  }
+  if (ref.trail != 0) out.emplace_back(&kBytes.bytes[ref.trail], 1);
+}
+
 void MultiTable::appendRowText(int rowIndex, std::string& out) const {
   if (rowIndex < 0 || rowIndex >= rowCount()) return;
   if (expanded_) {

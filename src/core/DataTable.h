@@ -98,6 +98,10 @@ class MultiTable : public DataTable {
 
   bool swapRows(int a, int b);
 
+  // All cells of a row as views, in one pass (empty when there is no such
+  // row); valid until the table is next changed.
+  void rowCells(int rowIndex, std::vector<std::string_view>& out) const;
+
   // Adds the tab-separated `line` (no line break in it), which lies inside
   // `buffer`: the row refers to those bytes when it can, instead of copying
   // them. `trail`, when not 0, is one more cell of that one byte after the

@@ -53,7 +53,7 @@ TEST(DataInput, OnlyRegularFilesBelowTheLimitAreRead) {
   EXPECT_EQ(datainput::failureText(datainput::kNotRegularFile),
             "not a regular file (a folder, FIFO or device)");
   EXPECT_EQ(datainput::failureText(datainput::kTooLarge),
-            "larger than 536870912 bytes, the limit of a data file");
+            "larger than 2147483647 bytes, the limit of a data file");
 }
 
 TEST(DataInput, AnOutputReplacesAnInputUnderAnyOfItsNames) {
