@@ -2,6 +2,7 @@
 
 #include "core/AppUtil.h"
 #include "core/Logger.h"
+#include "update/MasterUpdate.h"
 
 namespace Startup {
 
@@ -16,6 +17,9 @@ void openLogAndOutput(const ProgramContext& context) {
   AppUtil::instance().setAppFolder(context.folder);
   Logger::instance().open(context.folder);
   AppUtil::createFolder(context.checkOutFolder());
+  // A list that a killed update left missing is put back before anything
+  // loads it.
+  repairMasterLists(context.folder, context.masterKey);
 }
 
 }  // namespace Startup

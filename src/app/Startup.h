@@ -17,7 +17,8 @@ inline constexpr const char* kInstanceLockName = "ZelkQuorvanta5_Mutex";
 std::unique_ptr<platform::InstanceLock> takeInstanceLock();
 
 // Points AppUtil's program folder at the context's folder, opens the log
-// there and makes its "CheckOut" folder (failures are not fatal).
+// there, makes its "CheckOut" folder (failures are not fatal) and repairs
+// master lists that a killed update left missing (repairMasterLists).
 void openLogAndOutput(const ProgramContext& context);
 
 }  // namespace Startup

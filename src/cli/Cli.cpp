@@ -11,6 +11,7 @@
 #include "core/DataInput.h"
 #include "core/Logger.h"
 #include "platform/Files.h"
+#include "update/MasterUpdate.h"
 
 namespace cli {
 
@@ -86,6 +87,9 @@ ProgramContext setUpHome(const Args& args) {
   ProgramContext context = ProgramContext::load(home);
   AppUtil::instance().setAppFolder(context.folder);
   Logger::instance().open(context.folder);
+  // As the desktop program's start-up does: a list that a killed update
+  // left missing is put back first.
+  repairMasterLists(context.folder, context.masterKey);
   return context;
 }
 

@@ -3,10 +3,12 @@
 // scrambled checklist.dat, package.dat and filter.dat and, last, ver.dat
 // with their versions, so that a server never announces a list it lacks.
 #include <cerrno>
+#include <vector>
 
 #include "cli/Cli.h"
 #include "core/AppUtil.h"
 #include "core/Codepage.h"
+#include "core/DataInput.h"
 #include "core/Logger.h"
 #include "core/MasterFile.h"
 #include "core/SafeFile.h"
@@ -92,20 +94,43 @@ int runListsPublish(const Args& args, const ProgramContext& context) {
   }
   const std::string& key = context.masterKey;
   std::string versionLine;
+  // A publish that stops part way puts back the lists it has written, so the
+  // lists beside ver.dat are never newer than ver.dat says.
+  struct Previous {
+    std::string path;
+    bool existed = false;
+    std::string bytes;
+  };
+  std::vector<Previous> written;
+  auto putBack = [&written] {
+    for (const Previous& p : written) {
+      if (p.existed)
+        SafeFile::writeAll(p.path, p.bytes);
+      else
+        platform::removeFile(p.path);
+    }
+  };
   for (const Prepared& list : lists) {
     const std::string path = target + "/" + list.name + ".dat";
+    Previous previous;
+    previous.path = path;
+    int readErr = 0;
+    previous.existed = datainput::readWhole(path, previous.bytes, readErr);
     int err = SafeFile::writeAll(path, MasterFile::scramble(list.plain, key));
     if (err != 0) {
+      putBack();
       Logger::instance().write("LISTS PUBLISH CREATE FAIL : " + platform::errorText(err));
       message(codepage::ko("파일을 만들 수 없습니다: ") + codepage::nativeToCp949(path) + " (" +
               platform::errorText(err) + ")");
       return kFailure;
     }
+    written.push_back(std::move(previous));
     versionLine += (versionLine.empty() ? "" : "|") + list.version;
   }
   const std::string verPath = target + "/ver.dat";
   int err = SafeFile::writeAll(verPath, versionLine + "\r\n");
   if (err != 0) {
+    putBack();
     Logger::instance().write("LISTS PUBLISH CREATE FAIL : " + platform::errorText(err));
     message(codepage::ko("파일을 만들 수 없습니다: ") + codepage::nativeToCp949(verPath) + " (" +
             platform::errorText(err) + ")");

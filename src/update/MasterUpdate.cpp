@@ -1,17 +1,45 @@
 #include "update/MasterUpdate.h"
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <optional>
+#include <vector>
 
 #include "core/AppUtil.h"
 #include "core/Codepage.h"
+#include "core/DataInput.h"
 #include "core/Logger.h"
 #include "core/MasterFile.h"
+#include "core/SafeFile.h"
+#include "data/ChecklistFile.h"
+#include "data/FilterFile.h"
+#include "data/PackageFile.h"
+#include "platform/FileFinder.h"
 #include "platform/Platform.h"
 
 namespace {
 
 void log(const std::string& line) { Logger::instance().write(line); }
+
+// A name part that no other run of any process uses: the time in
+// nanoseconds and a counter of this process.
+std::string runToken() {
+  static std::atomic<unsigned> counter{0};
+  const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+  return std::to_string(static_cast<unsigned long long>(now)) + "-" + std::to_string(++counter);
+}
+
+// True when the file at `path` decodes and loads as the list kind `List`.
+template <typename List>
+bool loadsAs(const std::string& path, const std::string& key, std::string* version = nullptr) {
+  StringList lines;
+  List check;
+  if (!MasterFile::decode(path, key, lines) || !check.loadLines(lines, path)) return false;
+  if (version != nullptr) *version = check.version();
+  return true;
+}
 
 bool startsWithNoCase(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() && codepage::equalsNoCase(text.substr(0, prefix.size()), prefix);
@@ -66,7 +94,8 @@ class StageRun {
       : job_(job), stage_(stage), report_(report), observer_(observer) {
     const std::string& folder = job.folder;
     dat_ = folder + stage.name + ".dat";
-    tmp_ = folder + stage.name + ".tmp";
+    // Unique per run, so that no two runs ever share a download.
+    tmp_ = folder + stage.name + "." + runToken() + ".tmp";
     bak_ = folder + stage.name + ".bak";
   }
 
@@ -74,7 +103,7 @@ class StageRun {
   // file; `lastId` is the DB_ID of the last row of the list in use (-1: every
   // row is new).
   template <typename List>
-  bool run(int lastId, std::unique_ptr<List>& installed) {
+  bool run(int lastId, const std::string& announced, std::unique_ptr<List>& installed) {
     const std::string fileName = std::string(stage_.name) + ".dat";
     const std::string word = stage_.word;
 
@@ -90,24 +119,30 @@ class StageRun {
     }
     // The download must load as its kind of list before it may replace the
     // list in use; the loader's own log lines tell why it does not.
-    {
-      StringList lines;
-      List check;
-      if (!MasterFile::decode(tmp_, job_.masterKey, lines) || !check.loadLines(lines, dat_)) {
-        platform::removeFile(tmp_);
-        return fail(word + " NULL");
-      }
+    std::string version;
+    if (!loadsAs<List>(tmp_, job_.masterKey, &version)) {
+      platform::removeFile(tmp_);
+      return fail(word + " NULL");
+    }
+    // A list of another version than "ver.dat" announced (an older copy
+    // on a mirror, a publish that stopped half way) would be fetched again
+    // on every run, or go back to an older list.
+    if (!announced.empty() && version != announced) {
+      platform::removeFile(tmp_);
+      log(word + " VERSION MISMATCH : ver.dat announced " + announced + ", the list is " + version);
+      return fail(word + " DOWNLOAD FAIL");
     }
 
     bool backedUp = false;
-    if (!install(backedUp)) return fail("");
+    std::string previous;
+    if (!install(backedUp, previous)) return fail("");
     auto fresh = std::make_unique<List>();
     fresh->setKey(job_.masterKey);
     if (!fresh->load(dat_)) {
       log(word + " NULL");
       if (backedUp) {
-        platform::removeFile(dat_);
-        int err = platform::replaceFile(bak_, dat_);
+        // Put back in one step: the list in use is never missing.
+        int err = SafeFile::writeAll(dat_, previous);
         log(err == 0 ? word + " RESTORED FROM BACKUP" : word + " RESTORE FAIL : " + platform::errorText(err));
       }
       return fail("");
@@ -130,17 +165,18 @@ class StageRun {
   }
 
  private:
-  // X.dat becomes X.bak (the earlier X.bak goes) and X.tmp becomes X.dat.
-  // Without a local X.dat the earlier X.bak stays. On failure the list in use
-  // is where it was and X.tmp is gone.
-  bool install(bool& backedUp) {
+  // X.bak becomes a copy of X.dat (`previous` receives its bytes), then the
+  // download replaces X.dat in one step: whenever the run is killed, X.dat
+  // is there, the old list or the new. Without a local X.dat the earlier
+  // X.bak stays. On failure the list in use is as it was and the download
+  // is gone.
+  bool install(bool& backedUp, std::string& previous) {
     const std::string word = stage_.word;
     backedUp = false;
     if (platform::pathExists(dat_)) {
-      platform::removeFile(bak_);
-      int err = platform::replaceFile(dat_, bak_);
-      if (err != 0) {
-        log(word + " BACKUP FAIL : " + platform::errorText(err));
+      int err = 0;
+      if (!datainput::readWhole(dat_, previous, err) || (err = SafeFile::writeAll(bak_, previous)) != 0) {
+        log(word + " BACKUP FAIL : " + datainput::failureText(err));
         platform::removeFile(tmp_);
         return false;
       }
@@ -149,7 +185,6 @@ class StageRun {
     int err = platform::replaceFile(tmp_, dat_);
     if (err != 0) {
       log(word + " INSTALL FAIL : " + platform::errorText(err));
-      if (backedUp) platform::replaceFile(bak_, dat_);
       backedUp = false;
       platform::removeFile(tmp_);
       return false;
@@ -178,6 +213,68 @@ class StageRun {
   std::string dat_, tmp_, bak_;
 };
 
+// The list kinds by their file names, for the repair.
+struct ListFile {
+  const char* name;
+  bool (*loads)(const std::string& path, const std::string& key);
+};
+const ListFile kListFiles[] = {
+    {"checklist", [](const std::string& p, const std::string& k) { return loadsAs<ChecklistFile>(p, k); }},
+    {"package", [](const std::string& p, const std::string& k) { return loadsAs<PackageFile>(p, k); }},
+    {"filter", [](const std::string& p, const std::string& k) { return loadsAs<FilterFile>(p, k); }},
+};
+
+// The temporary downloads of updates in `folder` (names X.<token>.tmp, and
+// X.tmp of earlier versions), by list.
+std::vector<std::string> leftDownloads(const std::string& folder, const std::string& list) {
+  std::vector<std::string> names;
+  auto finder = platform::localFileSystem().openFolder(folder);
+  if (!finder) return names;
+  const std::string prefix = list + ".";
+  while (finder->next()) {
+    const std::string& name = finder->name();
+    if (!finder->isFile() || name.size() < prefix.size() + 3 ||
+        name.compare(0, prefix.size(), prefix) != 0 || name.compare(name.size() - 4, 4, ".tmp") != 0)
+      continue;
+    names.push_back(name);
+  }
+  return names;
+}
+
+// repairMasterLists with the update lock held.
+int repairLocked(const std::string& folder, const std::string& key) {
+  int repaired = 0;
+  for (const ListFile& list : kListFiles) {
+    const std::string dat = folder + list.name + ".dat";
+    const std::string bak = folder + list.name + ".bak";
+    std::vector<std::string> left = leftDownloads(folder, list.name);
+    if (!platform::pathExists(dat)) {
+      // A complete download that a killed run had checked is the newer list;
+      // else the backup.
+      for (const std::string& name : left) {
+        if (list.loads(folder + name, key) && platform::replaceFile(folder + name, dat) == 0) {
+          log(std::string(list.name) + ".dat REPAIRED FROM " + codepage::nativeToCp949(name));
+          ++repaired;
+          break;
+        }
+      }
+      std::string bytes;
+      int err = 0;
+      if (!platform::pathExists(dat) && platform::pathExists(bak)) {
+        if (datainput::readWhole(bak, bytes, err) && (err = SafeFile::writeAll(dat, bytes)) == 0) {
+          log(std::string(list.name) + ".dat REPAIRED FROM " + list.name + ".bak");
+          ++repaired;
+        } else {
+          log(std::string(list.name) + ".dat REPAIR FAIL : " + datainput::failureText(err));
+        }
+      }
+    }
+    for (const std::string& name : left)
+      if (platform::pathExists(folder + name)) platform::removeFile(folder + name);
+  }
+  return repaired;
+}
+
 std::string localVersion(MasterList* list) { return list != nullptr ? list->version() : std::string(); }
 
 int lastDbId(MasterList* list, const char* tableName) {
@@ -188,6 +285,22 @@ int lastDbId(MasterList* list, const char* tableName) {
 }
 
 }  // namespace
+
+std::string updateLockName(const std::string& folder) {
+  // FNV-1a of the folder: a lock name without separators, valid everywhere.
+  uint64_t hash = 14695981039346656037ull;
+  for (unsigned char c : folder) hash = (hash ^ c) * 1099511628211ull;
+  static const char kHex[] = "0123456789abcdef";
+  std::string name = "QuorvantaUpdate-";
+  for (int shift = 60; shift >= 0; shift -= 4) name += kHex[(hash >> shift) & 0xF];
+  return name;
+}
+
+int repairMasterLists(const std::string& folder, const std::string& masterKey) {
+  platform::InstanceLock lock(updateLockName(folder));
+  if (!lock.acquired()) return 0;
+  return repairLocked(folder, masterKey);
+}
 
 bool isHttpUrl(std::string_view url) {
   for (std::string_view scheme : {std::string_view("http://"), std::string_view("https://")})
@@ -252,7 +365,17 @@ bool onUpdate(const ProgramContext& context, Downloader& downloader, UpdateUi& u
     return false;
   }
 
-  const std::string verPath = context.folder + "ver.dat";
+  // One update of a folder at a time; its ver.dat is this run's own.
+  std::optional<platform::InstanceLock> lock;
+  lock.emplace(updateLockName(context.folder));
+  if (!lock->acquired()) {
+    ui.waitCursor(false);
+    log(lock->error() == 0 ? "UPDATE LOCKED" : "UPDATE LOCK FAIL : " + platform::errorText(lock->error()));
+    ui.message(codepage::ko("다른 업데이트가 진행 중입니다. 끝난 뒤에 다시 시도해 주세요."), true);
+    return false;
+  }
+  repairLocked(context.folder, context.masterKey);
+  const std::string verPath = context.folder + "ver." + runToken() + ".dat";
   std::string error;
   if (!downloader.download(base + "ver.dat", verPath, kMaxVersionFileBytes, error)) {
     // Logged first, so that a front end showing the log with the message
@@ -315,6 +438,12 @@ bool onUpdate(const ProgramContext& context, Downloader& downloader, UpdateUi& u
   job.updateChecklist = flags[0];
   job.updatePackage = flags[1];
   job.updateFilter = flags[2];
+  job.checklistVersion = server[0];
+  job.packageVersion = server[1];
+  job.filterVersion = server[2];
+  ui.waitCursor(false);
+  // The worker takes the lock itself (it may run on another thread).
+  lock.reset();
   ui.openUpdateDialog(job);
   return true;
 }
@@ -324,13 +453,29 @@ UpdateOutcome runUpdate(const UpdateJob& job, UpdateObserver& observer) {
   std::string report;
   bool ok = true;
   observer.step();
+  platform::InstanceLock lock(updateLockName(job.folder));
+  if (!lock.acquired()) {
+    log(lock.error() == 0 ? "UPDATE LOCKED" : "UPDATE LOCK FAIL : " + platform::errorText(lock.error()));
+    report = codepage::ko("========= 다른 업데이트가 진행 중입니다 =========\r\n");
+    observer.reportText(report);
+    for (int i = 1; i < kUpdateSteps; ++i) observer.step();
+    observer.statusText(codepage::ko("업데이트를 하지 못했습니다."));
+    observer.finished(false);
+    return outcome;
+  }
+  repairLocked(job.folder, job.masterKey);
   if (job.updateChecklist == 1)
-    ok = StageRun(job, kChecklistStage, report, observer).run(job.lastChecklistId, outcome.checklist) && ok;
+    ok = StageRun(job, kChecklistStage, report, observer)
+             .run(job.lastChecklistId, job.checklistVersion, outcome.checklist) &&
+         ok;
   observer.step();
   if (job.updatePackage == 1)
-    ok = StageRun(job, kPackageStage, report, observer).run(job.lastPackageId, outcome.package) && ok;
+    ok = StageRun(job, kPackageStage, report, observer)
+             .run(job.lastPackageId, job.packageVersion, outcome.package) &&
+         ok;
   observer.step();
-  if (job.updateFilter == 1) ok = StageRun(job, kFilterStage, report, observer).run(-1, outcome.filter) && ok;
+  if (job.updateFilter == 1)
+    ok = StageRun(job, kFilterStage, report, observer).run(-1, job.filterVersion, outcome.filter) && ok;
   observer.step();
   outcome.allSucceeded = ok;
   observer.statusText(codepage::ko("업데이트를 완료했습니다...."));

@@ -36,6 +36,11 @@ struct UpdateJob {
   // new in the report (-1: every row).
   int lastChecklistId = -1;
   int lastPackageId = -1;
+  // The versions that "ver.dat" announced: a downloaded list of another
+  // version is refused ("" takes any).
+  std::string checklistVersion;
+  std::string packageVersion;
+  std::string filterVersion;
 };
 
 // The lists in use, as the document holds them (nullptr: none loads).
@@ -75,10 +80,27 @@ bool versionLineOf(std::string_view content, std::string& line);
 bool onUpdate(const ProgramContext& context, Downloader& downloader, UpdateUi& ui,
               const std::string& baseUrl = "");
 
+// The name of the lock that one update of the program folder `folder` holds
+// (platform::InstanceLock): the desktop program and the command line take
+// the same one, so two updates of one folder never run at once.
+std::string updateLockName(const std::string& folder);
+
+// Repairs the program folder `folder` after an update that was killed: each
+// list X whose X.dat is missing is put back from a temporary download of an
+// update (X.*.tmp) that loads as its kind of list, else from X.bak, with a
+// log line; temporary downloads that were left behind are removed. Does
+// nothing while an update of the folder runs (it holds the lock). Returns
+// the number of lists put back. Call at start-up and before an update.
+int repairMasterLists(const std::string& folder, const std::string& masterKey);
+
 // The worker: the checklist, package and filter stages that `job` asks for,
 // in this order, reporting through `observer`. A download that fails, is
 // empty, too large or does not load as its kind of list never replaces the
-// list in use. The outcome holds each list that was installed, loaded, and
+// list in use, and neither does one whose version is not the one "ver.dat"
+// announced. The list in use is replaced in one step (its backup X.bak is a
+// copy made before), so X.dat is there at every moment. While it runs the
+// worker holds the update lock; a second run fails with "UPDATE LOCKED".
+// The outcome holds each list that was installed, loaded, and
 // whether every stage that ran succeeded; the document is not touched (its
 // owner installs the outcome after the last report). Runs on the calling
 // thread.

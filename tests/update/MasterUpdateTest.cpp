@@ -7,6 +7,8 @@
 #include "app/CQuorvanta5Doc.h"
 #include "core/IniFile.h"
 #include "core/Logger.h"
+#include "platform/Files.h"
+#include "platform/Platform.h"
 #include "update/UpdateThread.h"
 
 using namespace testing_support;
@@ -374,6 +376,144 @@ TEST_F(MasterUpdate, TheWorkerThreadRunsOneUpdate) {
   EXPECT_EQ(doc_.checklist()->version(), "2");
   EXPECT_EQ(doc_.package()->version(), "2");
   EXPECT_EQ(doc_.filter()->version(), "2");
+}
+
+// Temporary files of updates left in the program folder.
+std::vector<std::string> leftovers(const std::string& folder) {
+  std::vector<std::string> names;
+  for (auto& e : std::filesystem::directory_iterator(folder)) {
+    const std::string name = e.path().filename().string();
+    if (name.size() > 4 && (name.compare(name.size() - 4, 4, ".tmp") == 0 || name.rfind("ver.", 0) == 0 ||
+                            name[0] == '.'))
+      names.push_back(name);
+  }
+  return names;
+}
+
+// The list in use is replaced in one step after its backup was copied: a
+// failure (or a kill) at any step leaves a loadable list, and no download.
+TEST_F(MasterUpdate, AFailureAtAnyStepOfTheInstallLeavesTheListInUse) {
+  const struct {
+    const char* label;
+    platform::FileStep step;
+    const char* path;
+  } cases[] = {
+      {"the backup's temporary file", platform::FileStep::Create, "checklist.bak"},
+      {"writing the backup", platform::FileStep::Write, "checklist.bak"},
+      {"the backup's rename", platform::FileStep::Rename, "checklist.bak"},
+      {"the list's final rename", platform::FileStep::Rename, "checklist.dat"},
+  };
+  publishAll("2");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::filesystem::remove(local("checklist.bak"));
+    installLocal("checklist.dat", checklistSource("1", {checklistRow("1001")}));
+    const std::string before = readFile(local("checklist.dat"));
+    CQuorvanta5Doc doc(home_.context());
+    RecordingUi ui;
+    platform::injectFileFault(c.step, c.path, 1, ENOSPC);
+    LogCapture log;
+    ASSERT_TRUE(onUpdate(doc, downloader_, ui, baseUrl()));
+    EXPECT_EQ(platform::pendingFileFaults(), 0);
+    platform::clearFileFaults();
+    EXPECT_FALSE(ui.result);
+    EXPECT_EQ(readFile(local("checklist.dat")), before);
+    EXPECT_EQ(leftovers(home_.path()), std::vector<std::string>{});
+    ASSERT_NE(doc.checklist(), nullptr);
+    EXPECT_EQ(doc.checklist()->version(), "1");
+  }
+}
+
+TEST_F(MasterUpdate, AListThatAKilledUpdateLeftMissingIsPutBack) {
+  installLocal("checklist.dat", checklistSource("2", {checklistRow("1001")}));
+  const std::string good = readFile(local("checklist.dat"));
+  installLocal("checklist.dat", checklistSource("1", {checklistRow("1001")}));
+  const std::string old = readFile(local("checklist.dat"));
+  std::filesystem::remove(local("checklist.dat"));
+  const struct {
+    const char* label;
+    std::vector<std::pair<std::string, std::string>> files;  // left in the folder
+    std::string expected;                                    // checklist.dat afterwards
+    const char* logLine;
+  } cases[] = {
+      {"from the backup", {{"checklist.bak", old}}, old, "checklist.dat REPAIRED FROM checklist.bak"},
+      {"from a checked download",
+       {{"checklist.bak", old}, {"checklist.77-1.tmp", good}},
+       good,
+       "checklist.dat REPAIRED FROM checklist.77-1.tmp"},
+      {"a cut download is no list",
+       {{"checklist.bak", old}, {"checklist.78-1.tmp", good.substr(0, good.size() / 2)}},
+       old,
+       "checklist.dat REPAIRED FROM checklist.bak"},
+      {"the download of an earlier version", {{"checklist.tmp", good}}, good,
+       "checklist.dat REPAIRED FROM checklist.tmp"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    TempDir folder;
+    for (const auto& [name, bytes] : c.files) writeFile(folder.file(name), bytes);
+    LogCapture log;
+    EXPECT_EQ(repairMasterLists(folder.path() + "/", home_.context().masterKey), 1);
+    EXPECT_EQ(readFile(folder.file("checklist.dat")), c.expected);
+    EXPECT_TRUE(logHas(log, c.logLine)) << (log.lines().empty() ? "" : log.lines().front());
+    EXPECT_EQ(leftovers(folder.path()), std::vector<std::string>{});
+  }
+  // The command line repairs at its start.
+  writeFile(home_.file("checklist.bak"), old);
+  std::filesystem::remove(home_.file("checklist.dat"));
+  RunResult r = runCli({"check", home_.file("checklist.dat"), "--home", home_.path()});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(readFile(home_.file("checklist.dat")), old);
+}
+
+TEST_F(MasterUpdate, OneUpdateOfAFolderAtATime) {
+  installAll("1");
+  publishAll("2");
+  const std::string before = readFile(local("checklist.dat"));
+  ui_.document = &doc_;
+  {
+    // Another update (a window or a command line) holds the folder.
+    platform::InstanceLock other(updateLockName(home_.context().folder));
+    ASSERT_TRUE(other.acquired());
+    LogCapture log;
+    EXPECT_FALSE(update());
+    EXPECT_EQ(ui_.dialogs, 0);
+    EXPECT_EQ(ui_.messages.back(), ko("다른 업데이트가 진행 중입니다. 끝난 뒤에 다시 시도해 주세요."));
+    EXPECT_TRUE(logHas(log, "UPDATE LOCKED"));
+    // A worker that starts meanwhile does nothing either.
+    UpdateJob job;
+    job.downloader = &downloader_;
+    job.baseUrl = baseUrl();
+    job.folder = home_.context().folder;
+    job.masterKey = home_.context().masterKey;
+    job.updateChecklist = 1;
+    RecordingObserver observer;
+    UpdateOutcome outcome = runUpdate(job, observer);
+    EXPECT_FALSE(outcome.allSucceeded);
+    EXPECT_EQ(outcome.checklist, nullptr);
+    EXPECT_EQ(observer.stepsAtEnd, kUpdateSteps);
+    EXPECT_EQ(readFile(local("checklist.dat")), before);
+    EXPECT_EQ(leftovers(home_.path()), std::vector<std::string>{});
+  }
+  EXPECT_TRUE(update());
+  EXPECT_TRUE(ui_.result);
+  EXPECT_EQ(doc_.checklist()->version(), "2");
+}
+
+TEST_F(MasterUpdate, AListOfAnotherVersionThanAnnouncedIsRefused) {
+  installAll("1");
+  publishAll("2");
+  // ver.dat announces a checklist that the server does not hold (yet).
+  writeFile(served("ver.dat"), "3|2|2\r\n");
+  const std::string before = readFile(local("checklist.dat"));
+  LogCapture log;
+  ASSERT_TRUE(update());
+  EXPECT_FALSE(ui_.result);
+  EXPECT_TRUE(logHas(log, "CHECKLIST VERSION MISMATCH : ver.dat announced 3, the list is 2"));
+  EXPECT_EQ(readFile(local("checklist.dat")), before);
+  EXPECT_EQ(doc_.checklist()->version(), "1");
+  EXPECT_EQ(doc_.package()->version(), "2");
+  EXPECT_EQ(leftovers(home_.path()), std::vector<std::string>{});
 }
 
 TEST(VersionLine, FirstLineOfTheVersionFile) {
