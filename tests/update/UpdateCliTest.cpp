@@ -97,6 +97,27 @@ TEST_F(ListsPublish, ABadSourceIsNamedAndNothingIsWritten) {
   }
 }
 
+TEST_F(ListsPublish, APublishThatStopsPartWayPutsBackWhatItWrote) {
+  writeFile(sources_.file("checklist.txt"), checklistSource("1", {checklistRow("1001")}));
+  writeFile(sources_.file("package.txt"), packageSource("1", {packageRow("1901")}));
+  writeFile(sources_.file("filter.txt"), filterSource("1"));
+  ASSERT_EQ(publish(sources_.path(), true).exitCode, 0);
+  const std::string checklistBefore = readFile(published("checklist.dat"));
+  const std::string packageBefore = readFile(published("package.dat"));
+  // Version 2 of every list; filter.dat cannot be replaced (a folder holds
+  // its name), so the publish stops after the first two lists.
+  writeFile(sources_.file("checklist.txt"), checklistSource("2", {checklistRow("1001")}));
+  writeFile(sources_.file("package.txt"), packageSource("2", {packageRow("1901")}));
+  writeFile(sources_.file("filter.txt"), filterSource("2"));
+  std::filesystem::remove(published("filter.dat"));
+  std::filesystem::create_directories(published("filter.dat/keep"));
+  RunResult r = publish(sources_.path(), true);
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(readFile(published("ver.dat")), "1|1|1\r\n");
+  EXPECT_EQ(readFile(published("checklist.dat")), checklistBefore);
+  EXPECT_EQ(readFile(published("package.dat")), packageBefore);
+}
+
 class UpdateCommand : public UpdateFixture {
  protected:
   void SetUp() override {
