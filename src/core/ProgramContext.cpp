@@ -24,6 +24,8 @@ ProgramContext ProgramContext::load(const std::string& folder) {
   context.masterKey = MasterFile::keyInForce(ini.value(kSection, "MasterKey", ""));
   context.updateUrl = ini.value(kSection, "UpdateURL", "");
   context.manualUrl = ini.value(kSection, "ManualURL", "");
+  context.bannerUrl1 = ini.value(kSection, "BannerURL1", "");
+  context.bannerUrl2 = ini.value(kSection, "BannerURL2", "");
   return context;
 }
 

@@ -19,6 +19,10 @@ struct ProgramContext {
   std::string masterKey;
   std::string updateUrl;  // "UpdateURL" (string resource 61448)
   std::string manualUrl;  // "ManualURL" (string resource 61450)
+  // The two web addresses behind the upper and the lower half of the desktop
+  // program's banner ("" : the half opens nothing).
+  std::string bannerUrl1;  // "BannerURL1"
+  std::string bannerUrl2;  // "BannerURL2"
 
   // The context of the program folder `folder` (a final "/" is added): the
   // settings file there is read once; a missing or unreadable file gives the

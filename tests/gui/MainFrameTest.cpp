@@ -149,13 +149,17 @@ class MainFrameTest : public QObject {
   }
 
   void bannerHalvesOpenTheirAddresses() {
+    {
+      Desktop d;
+      QVERIFY(d.start());
+      QTest::mouseClick(d.frame().toolPanel()->banner(), Qt::LeftButton, {}, QPoint(10, 5));
+      QVERIFY(d.desktop.urls.isEmpty());  // no addresses set: nothing opens
+    }
     Desktop d;
+    writeFile(d.folder.file("InsSetting.ini"),
+              "[Setting]\r\nBannerURL1=https://upper.example/\r\nBannerURL2=https://lower.example/\r\n");
     QVERIFY(d.start());
     CBanner* banner = d.frame().toolPanel()->banner();
-    QTest::mouseClick(banner, Qt::LeftButton, {}, QPoint(10, 5));
-    QVERIFY(d.desktop.urls.isEmpty());  // no addresses set: nothing opens
-    d.app->windowContext().bannerUrls[0] = QStringLiteral("https://upper.example/");
-    d.app->windowContext().bannerUrls[1] = QStringLiteral("https://lower.example/");
     QTest::mouseClick(banner, Qt::LeftButton, {}, QPoint(10, 5));
     QTest::mouseClick(banner, Qt::LeftButton, {}, QPoint(10, banner->height() - 5));
     QTest::mouseClick(banner, Qt::RightButton, {}, QPoint(10, 5));

@@ -129,6 +129,8 @@ bool CQuorvanta5App::initInstance(const DesktopOptions& options) {
   if (folder.empty()) folder = ProgramContext::executableFolder();
   program_ = ProgramContext::load(folder);
   Startup::openLogAndOutput(program_);
+  context_.bannerUrls[0] = QString::fromStdString(program_.bannerUrl1);
+  context_.bannerUrls[1] = QString::fromStdString(program_.bannerUrl2);
 
   if (!options.roots.isEmpty() || !options.windowsDir.isEmpty()) {
     std::vector<std::string> roots;
