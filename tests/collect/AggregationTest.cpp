@@ -168,6 +168,48 @@ TEST_F(AggregationTest, RegisteredAndAddedProgramsCountByIdentity) {
                                        "2\t1\t0\tk.exe\tC:\\K", "3\t0\t0\tk.exe\tC:\\K"}));
 }
 
+// Totals read from a file keep their rows in the file's bytes: audits counted
+// into them go by the first equal row, a count that grows a digit is written
+// beside the file's bytes (the rows around it keep theirs), a "-" cell and a
+// refused row are read as the table model reads them, and the history is
+// looked up by its texts.
+TEST_F(AggregationTest, TotalsReadFromAFileCountOnByTheirFirstEqualRow) {
+  writeFile(dir.file("old.tls"),
+            "#HEADER_START\r\n1\r\n#HEADER_END\r\n#PACKAGE_START\r\n#PACKAGE_END\r\n"
+            "#SWLIST_START\r\n"
+            "301\t1\tCo\tP301\t1\tp.exe\tAcme\tP301\t100\t9\r\n"
+            "301\t1\tCo\tP301\t1\tp.exe\tAcme\tSecond\t100\t5\r\n"
+            "302\t1\tCo\t\t1\tq.exe\tAcme\tP302\t100\t1\r\n"
+            "303\t1\tshort\r\n"
+            "#SWLIST_END\r\n#KEYLIST_START\r\n#KEYLIST_END\r\n#ADDLIST_START\r\n#ADDLIST_END\r\n"
+            "#USERINFO_START\r\ng\tpc0\tu\tcpu\tos\t0\t-\r\n#USERINFO_END\r\n"
+            "#PCHISTORY_START\r\n1\t03\t0\tp.exe\tC:\\P\r\n1\t0\t0\tp.exe\tC:\\P\r\n"
+            "1\t2\t0\tq.exe\tC:\\Q\r\n#PCHISTORY_END\r\n");
+  LogCapture log;
+  ASSERT_TRUE(tls.load(dir.file("old.tls")));
+  EXPECT_EQ(log.lines(),
+            (Rows{"MULTI TABLE ADD FALSE : 303\t1\tshort", "TLS SWLIST INSERT FALE : 303\t1\tshort"}));
+  EXPECT_EQ(tls.swList().cell(2, "PRODUCT"), "-");
+
+  Audit a;
+  a.sw = {program("301"), program("302")};
+  ASSERT_TRUE(add(a));
+  EXPECT_EQ(rows(tls.swList()), (Rows{"301\t1\tCo\tP301\t1\tp.exe\tAcme\tP301\t100\t10",
+                                      "301\t1\tCo\tP301\t1\tp.exe\tAcme\tSecond\t100\t5",
+                                      "302\t1\tCo\t-\t1\tq.exe\tAcme\tP302\t100\t2"}));
+  std::vector<int> users;
+  StringList exeFiles, paths;
+  tls.historyOf("1", "0", users, exeFiles, paths);
+  EXPECT_EQ(users, (std::vector<int>{0, 1}));  // "03" is not "0"
+  tls.historyOf("1", "03", users, exeFiles, paths);
+  EXPECT_EQ(paths, (StringList{"C:\\P"}));
+  ASSERT_TRUE(tls.save(dir.file("new.tls")));
+  EXPECT_NE(readFile(dir.file("new.tls"))
+                .find("#SWLIST_START\r\n301\t1\tCo\tP301\t1\tp.exe\tAcme\tP301\t100\t10\r\n"
+                      "301\t1\tCo\tP301\t1\tp.exe\tAcme\tSecond\t100\t5\r\n"),
+            std::string::npos);
+}
+
 TEST_F(AggregationTest, RefusedAuditsLeaveTheTotalsAlone) {
   Audit good;
   good.sw = {program("300")};
@@ -459,7 +501,8 @@ TEST_F(AggregationTest, AuditFilesThatCannotBeOpenedForWritingAreCollected) {
   // Read ahead on worker threads and read in turn alike.
   for (int threads : {0, 2}) {
     SCOPED_TRACE(threads);
-    for (int i = 0; i < 3; ++i) platform::injectFileFault(platform::FileStep::OpenForWriting, "/ro", 1, EACCES);
+    for (int i = 0; i < 3; ++i)
+      platform::injectFileFault(platform::FileStep::OpenForWriting, "/ro", 1, EACCES);
     TlsFile totals;
     ScriptedSink sink(false);
     CollectOutcome outcome = collectAuditFiles(totals, package, paths, sink, threads);

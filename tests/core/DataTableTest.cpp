@@ -47,6 +47,91 @@ TEST(MultiTable, SwapRemoveAndRowText) {
   EXPECT_EQ(t.cell(0, "B"), "changed");
 }
 
+// Rows held compactly (never asked for by pointer) answer exactly as rows
+// held as cell lists: the same "-" cells, the same refusals and log lines,
+// the same cells after changes of every kind.
+TEST(MultiTable, CompactRowsFollowTheSameRules) {
+  struct Case {
+    const char* label;
+    const char* line;
+    int added;
+  };
+  const Case cases[] = {
+      {"plain", "a\tb\tc", 0},
+      {"empty middle piece", "a\t\tc", 0},
+      {"empty first piece", "\tb\tc", 0},
+      {"trailing tab dropped", "a\tb\tc\t", 0},
+      {"one cell short after the trailing tab", "a\tb\t", -1},
+      {"too many cells", "a\tb\tc\td", -1},
+      {"empty line", "", -1},
+      {"a CR inside a cell", "a\rx\tb\tc", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    MultiTable compact("#T", "A\tB\tC"), lists("#T", "A\tB\tC");
+    lists.addRow({"0", "0", "0"});
+    lists.row(0);  // from now on held as cell lists
+    compact.addRow({"0", "0", "0"});
+    LogCapture compactLog;
+    EXPECT_EQ(compact.addRowText(c.line, "\t") < 0 ? -1 : 0, c.added);
+    const std::vector<std::string> compactLines = compactLog.lines();
+    compactLog.clear();
+    lists.addRowText(c.line, "\t");
+    EXPECT_EQ(compactLines, compactLog.lines());
+    ASSERT_EQ(compact.rowCount(), lists.rowCount());
+    for (int r = 0; r < compact.rowCount(); ++r) {
+      EXPECT_EQ(compact.rowText(r), lists.rowText(r));
+      for (const char* column : {"A", "B", "C", "Z"})
+        EXPECT_EQ(compact.cell(r, column), lists.cell(r, column));
+    }
+  }
+
+  // Changes: a cell of the same length, a longer one, an empty one (which
+  // the file writers would never write) and rows exchanged and removed.
+  MultiTable t("#T", "A\tB\tC");
+  t.addRowText("a\t\tc", "\t");
+  t.addRowText("x\ty\tz", "\t");
+  EXPECT_EQ(t.cell(0, "B"), "-");
+  EXPECT_TRUE(t.setCell(0, "B", "b"));
+  EXPECT_TRUE(t.setCell(1, "C", "longer"));
+  EXPECT_FALSE(t.setCell(2, "C", "none"));
+  EXPECT_FALSE(t.setCell(0, "Z", "none"));
+  EXPECT_EQ(t.rowText(0), "a\tb\tc");
+  EXPECT_EQ(t.rowText(1), "x\ty\tlonger");
+  EXPECT_TRUE(t.swapRows(0, 1));
+  EXPECT_EQ(t.rowText(0), "x\ty\tlonger");
+  EXPECT_TRUE(t.setCell(0, "A", ""));
+  EXPECT_EQ(t.rowText(0), "\ty\tlonger");
+  EXPECT_TRUE(t.removeRow(0));
+  EXPECT_EQ(t.rowText(0), "a\tb\tc");
+  EXPECT_EQ(t.rowCount(), 1);
+}
+
+// A copy shares the rows' bytes: a change in one table leaves the other's
+// rows as they were, also a change of a cell of the same length, which is
+// otherwise made where the cell stands.
+TEST(MultiTable, CopiesAndSharedRowsKeepTheirCells) {
+  MultiTable t("#T", "N\tA\tB");
+  t.addRowText("7\tleft\tright", "\t");
+  MultiTable copy(t);
+  EXPECT_TRUE(t.setCell(0, "A", "LEFT"));
+  EXPECT_EQ(copy.rowText(0), "7\tleft\tright");
+  EXPECT_EQ(t.rowText(0), "7\tLEFT\tright");
+
+  MultiTable source("#S", "X\tY\tA\tB");
+  source.addRowText("1\t2\tleft\tright", "\t");
+  MultiTable shared("#R", "N\tA\tB\tD");
+  EXPECT_EQ(shared.addRowFrom(12, source, 0, 2, 'N'), 0);
+  EXPECT_EQ(shared.rowText(0), "12\tleft\tright\tN");
+  EXPECT_TRUE(source.setCell(0, "A", "LEFT"));
+  EXPECT_TRUE(shared.setCell(0, "D", "Y"));
+  EXPECT_TRUE(shared.setCell(0, "N", "013"));  // kept as the text it is
+  EXPECT_EQ(shared.rowText(0), "013\tleft\tright\tY");
+  EXPECT_EQ(source.rowText(0), "1\t2\tLEFT\tright");
+  EXPECT_EQ(shared.addRowFrom(1, source, 0, 1, 'N'), -1);  // one cell too many
+  EXPECT_EQ(shared.addRowFrom(1, source, 5, 2, 'N'), -1);  // no such row
+}
+
 TEST(SingleRowTable, FitsEveryRowToTheHeader) {
   SingleRowTable t("#H", "A\tB\tC");
   EXPECT_EQ(t.rowCount(), 0);
