@@ -2,6 +2,7 @@
 
 #include "core/AppUtil.h"
 #include "core/Logger.h"
+#include "core/SafeFile.h"
 #include "update/MasterUpdate.h"
 
 namespace Startup {
@@ -17,9 +18,16 @@ void openLogAndOutput(const ProgramContext& context) {
   AppUtil::instance().setAppFolder(context.folder);
   Logger::instance().open(context.folder);
   AppUtil::createFolder(context.checkOutFolder());
+  cleanUpAfterKilledRuns(context);
+}
+
+void cleanUpAfterKilledRuns(const ProgramContext& context) {
   // A list that a killed update left missing is put back before anything
   // loads it.
   repairMasterLists(context.folder, context.masterKey);
+  const std::string checkOut = context.checkOutFolder();
+  for (const std::string& folder : {context.folder, checkOut + "/IPT", checkOut + "/TLS", checkOut + "/RST"})
+    if (platform::isDirectory(folder)) SafeFile::removeStaleTemps(folder);
 }
 
 }  // namespace Startup

@@ -17,8 +17,14 @@ inline constexpr const char* kInstanceLockName = "ZelkQuorvanta5_Mutex";
 std::unique_ptr<platform::InstanceLock> takeInstanceLock();
 
 // Points AppUtil's program folder at the context's folder, opens the log
-// there, makes its "CheckOut" folder (failures are not fatal) and repairs
-// master lists that a killed update left missing (repairMasterLists).
+// there, makes its "CheckOut" folder (failures are not fatal) and cleans up
+// after killed runs (cleanUpAfterKilledRuns).
 void openLogAndOutput(const ProgramContext& context);
+
+// Puts back master lists that a killed update left missing
+// (repairMasterLists) and removes the stale temporary files of killed saves
+// in the program folder and in CheckOut/IPT, TLS and RST. Both front ends
+// call it at start-up, after the log is open.
+void cleanUpAfterKilledRuns(const ProgramContext& context);
 
 }  // namespace Startup

@@ -6,12 +6,12 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "app/Startup.h"
 #include "core/AppUtil.h"
 #include "core/Codepage.h"
 #include "core/DataInput.h"
 #include "core/Logger.h"
 #include "platform/Files.h"
-#include "update/MasterUpdate.h"
 
 namespace cli {
 
@@ -87,9 +87,9 @@ ProgramContext setUpHome(const Args& args) {
   ProgramContext context = ProgramContext::load(home);
   AppUtil::instance().setAppFolder(context.folder);
   Logger::instance().open(context.folder);
-  // As the desktop program's start-up does: a list that a killed update
-  // left missing is put back first.
-  repairMasterLists(context.folder, context.masterKey);
+  // As the desktop program's start-up does: what killed runs left is
+  // cleaned up first.
+  Startup::cleanUpAfterKilledRuns(context);
   return context;
 }
 

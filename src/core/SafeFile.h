@@ -14,8 +14,14 @@ class SafeFile {
   SafeFile(const SafeFile&) = delete;
   SafeFile& operator=(const SafeFile&) = delete;
 
-  // Starts writing a new version of `target` (native path). Returns 0 or an
-  // error number.
+  // A temporary file of the target that nobody has written for this long
+  // was left by a save that was killed; the next save of the target
+  // removes it.
+  static constexpr long long kStaleTempSeconds = 120;
+
+  // Starts writing a new version of `target` (native path), after removing
+  // the stale temporary files of earlier saves of it. Returns 0 or an error
+  // number.
   int open(const std::string& target);
   // Appends bytes; returns false after any write error.
   bool write(std::string_view data);
@@ -23,6 +29,12 @@ class SafeFile {
   // on failure the target is untouched and the temporary file removed.
   int commit();
   void abort();
+
+  // Removes, in `folder`, the stale temporary files of saves of the data,
+  // export and report files there (.ipt, .tls, .rst, .dat, .bak, .ini, .xls,
+  // .xlsx, .txt, .html) that were killed. Returns how many it removed. For
+  // start-up, when no later save may come to the same name.
+  static int removeStaleTemps(const std::string& folder);
 
   // The whole sequence for a text held in memory.
   static int writeAll(const std::string& target, std::string_view data);

@@ -38,6 +38,11 @@ int replaceFile(const std::string& from, const std::string& to);
 // The file gets the mode that `target` has (a new file's mode when none).
 std::FILE* createTempBeside(const std::string& target, std::string& tempPath, int& err);
 
+// Removes the temporary files that createTempBeside made for `target` and
+// that nobody has written for `idleSeconds` seconds or more: what a save
+// that was killed left behind. Returns how many it removed.
+int removeStaleTempsBeside(const std::string& target, long long idleSeconds);
+
 // Removes a file (not a folder); returns 0 or an error number.
 int removeFile(const std::string& path);
 

@@ -3,6 +3,7 @@
 // default totals file never replaces another.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 
 #include "TestSupport.h"
@@ -88,6 +89,27 @@ TEST_F(InputsCli, TwoCollectionsWithoutANameMakeTwoFiles) {
   int files = 0;
   for (auto& e : std::filesystem::directory_iterator(home.file("CheckOut/TLS"))) (void)e, ++files;
   EXPECT_EQ(files, 2);
+}
+
+// Killed saves leave temporary files; the next start of the program removes
+// those that nobody writes any more, even where no save of the same name
+// follows (a default totals name is new every time).
+TEST_F(InputsCli, StartUpRemovesWhatKilledSavesLeft) {
+  std::filesystem::create_directories(home.file("CheckOut/TLS"));
+  const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+  const std::vector<std::string> stale = {"CheckOut/TLS/.20261223_101500.tls.Xk3ZpQ", ".checklist.bak.a1b2c3"};
+  for (const std::string& name : stale) {
+    writeFile(home.file(name), std::string(4096, 'x'));
+    std::filesystem::last_write_time(home.file(name), old);
+  }
+  writeFile(home.file("CheckOut/TLS/.20261223_101501.tls.Live01"), "being written");
+  writeFile(home.file(".profile.old"), "not ours");
+  std::filesystem::last_write_time(home.file(".profile.old"), old);
+  RunResult r = run({"check", work.file("a.ipt")});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  for (const std::string& name : stale) EXPECT_FALSE(exists(home.file(name))) << name;
+  EXPECT_TRUE(exists(home.file("CheckOut/TLS/.20261223_101501.tls.Live01")));
+  EXPECT_TRUE(exists(home.file(".profile.old")));
 }
 
 }  // namespace

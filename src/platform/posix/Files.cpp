@@ -1,10 +1,12 @@
 #include "platform/Files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
 #include <climits>
 #include <cstring>
 #include <vector>
@@ -131,6 +133,25 @@ std::FILE* createTempBeside(const std::string& target, std::string& tempPath, in
   tempPath = buffer.data();
   err = 0;
   return f;
+}
+
+int removeStaleTempsBeside(const std::string& target, long long idleSeconds) {
+  const std::string folder = path::folderOf(target);
+  const std::string prefix = "." + path::fileNameOf(target) + ".";
+  DIR* dir = opendir(folder.c_str());
+  if (dir == nullptr) return 0;
+  const time_t now = time(nullptr);
+  int removed = 0;
+  while (struct dirent* e = readdir(dir)) {
+    const std::string name = e->d_name;
+    if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
+    const std::string path = path::join(folder, name);
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || now - st.st_mtime < idleSeconds) continue;
+    if (removeFile(path) == 0) ++removed;
+  }
+  closedir(dir);
+  return removed;
 }
 
 int removeFile(const std::string& path) {

@@ -178,6 +178,30 @@ std::FILE* createTempBeside(const std::string& target, std::string& tempPath, in
   return nullptr;
 }
 
+int removeStaleTempsBeside(const std::string& target, long long idleSeconds) {
+  const std::string folder = path::folderOf(target);
+  const std::string prefix = "." + path::fileNameOf(target) + ".";
+  WIN32_FIND_DATAW found;
+  HANDLE h = FindFirstFileW(win32::widePath(path::join(folder, prefix + "*")).c_str(), &found);
+  if (h == INVALID_HANDLE_VALUE) return 0;
+  FILETIME nowTime;
+  GetSystemTimeAsFileTime(&nowTime);
+  auto ticks = [](const FILETIME& t) {
+    return (static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
+  };
+  const unsigned long long now = ticks(nowTime);
+  int removed = 0;
+  do {
+    if ((found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) continue;
+    const unsigned long long written = ticks(found.ftLastWriteTime);
+    // FILETIME counts 100-nanosecond steps.
+    if (now < written || (now - written) / 10000000ull < static_cast<unsigned long long>(idleSeconds)) continue;
+    if (removeFile(path::join(folder, win32::narrow(found.cFileName))) == 0) ++removed;
+  } while (FindNextFileW(h, &found));
+  FindClose(h);
+  return removed;
+}
+
 int removeFile(const std::string& path) {
   int err = 0;
   if (detail::fileFaultFires(FileStep::Remove, path, err)) return err;
