@@ -10,6 +10,7 @@
 
 #include "TestSupport.h"
 #include "platform/FileFinder.h"
+#include "platform/Files.h"
 #include "platform/RegisteredApps.h"
 #include "platform/SystemInfo.h"
 #include "platform/Drives.h"
@@ -169,6 +170,34 @@ TEST(FileFinder, UnreadableFolderCannotBeOpened) {
   while (finder->next())
     if (finder->name() == "locked") EXPECT_EQ(finder->openFolder(), nullptr);
   chmod(dir.file("locked").c_str(), 0700);
+}
+
+// The same through the file layer's fault seam, as root too: the folder
+// cannot be listed, and the listing says why.
+TEST(FileFinder, AFolderThatCannotBeListedSaysWhy) {
+  TempDir dir;
+  fs::create_directories(dir.file("locked"));
+  fs::create_directories(dir.file("open"));
+  platform::injectFileFault(platform::FileStep::Open, "locked", 1, EACCES);
+  auto finder = platform::localFileSystem().openFolder(dir.path());
+  ASSERT_NE(finder, nullptr);
+  int seen = 0;
+  while (finder->next()) {
+    if (finder->name() == "locked") {
+      ++seen;
+      EXPECT_EQ(finder->openFolder(), nullptr);
+      EXPECT_EQ(finder->openFolderError(), EACCES);
+    } else if (finder->name() == "open") {
+      ++seen;
+      EXPECT_NE(finder->openFolder(), nullptr);
+      EXPECT_EQ(finder->openFolderError(), 0);
+    }
+  }
+  platform::clearFileFaults();
+  EXPECT_EQ(seen, 2);
+  platform::injectFileFault(platform::FileStep::Open, dir.path(), 1, EACCES);
+  EXPECT_EQ(platform::localFileSystem().openFolder(dir.path()), nullptr);
+  platform::clearFileFaults();
 }
 
 #endif  // _WIN32

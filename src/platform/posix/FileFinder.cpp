@@ -10,6 +10,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/FileFaults.h"
+
 namespace platform {
 
 namespace {
@@ -103,7 +105,14 @@ class PosixFinder : public FileFinder {
       openError_ = ESTALE;  // the folder went away while a subfolder was walked
       return nullptr;
     }
-    const int fd = openat(fd_, name().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    // The file layer's fault seam sees the folder's name (the listing keeps
+    // no full path).
+    int faultErr = 0;
+    int fd = -1;
+    if (detail::fileFaultFires(FileStep::Open, name(), faultErr))
+      errno = faultErr;
+    else
+      fd = openat(fd_, name().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
       // A link (ELOOP) or no folder any more (ENOTDIR) is no folder to walk.
       openError_ = errno == ELOOP || errno == ENOTDIR ? 0 : errno;
@@ -215,6 +224,7 @@ class PosixFileSystem : public FileSystem {
  public:
   std::unique_ptr<FileFinder> openFolder(const std::string& folder) override {
     int err = 0;
+    if (detail::fileFaultFires(FileStep::Open, folder, err)) return nullptr;
     return finderFor(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC), nullptr, nullptr, err);
   }
 
