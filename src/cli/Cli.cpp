@@ -112,7 +112,7 @@ void out(const std::string& cp949Text) {
 }
 
 int usageError(const std::string& command, const std::string& reason, const std::string& text) {
-  std::fprintf(stderr, "quorvanta-cli %s: %s\n", command.c_str(), reason.c_str());
+  std::fprintf(stderr, "quorvanta-cli %s: %s\n", command.c_str(), codepage::controlsShown(reason).c_str());
   return usage(text, false);
 }
 

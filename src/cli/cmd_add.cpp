@@ -62,7 +62,7 @@ int runAdd(const std::vector<std::string>& argv) {
   for (size_t i = 1; i < args.positional().size(); ++i) {
     const std::string& file = args.positional()[i];
     if (!platform::pathExists(file) || platform::isDirectory(file)) {
-      std::fprintf(stderr, "quorvanta-cli add: %s: no such file\n", file.c_str());
+      std::fprintf(stderr, "quorvanta-cli add: %s: no such file\n", codepage::controlsShown(file).c_str());
       exitCode = kFailure;
       continue;
     }

@@ -41,7 +41,8 @@ int runExport(const std::vector<std::string>& argv) {
   }
   FileKind kind = kindOf(path);
   if (kind != FileKind::kIpt && kind != FileKind::kTls && kind != FileKind::kRst) {
-    std::fprintf(stderr, "quorvanta-cli export: %s: not an .ipt, .tls or .rst file\n", path.c_str());
+    std::fprintf(stderr, "quorvanta-cli export: %s: not an .ipt, .tls or .rst file\n",
+                 codepage::controlsShown(path).c_str());
     return kUsageError;
   }
   auto file = makeFile(kind);

@@ -74,7 +74,8 @@ int runList(const std::vector<std::string>& argv) {
   FileKind kind = kindOf(path);
   if (kind == FileKind::kUnknown) kind = kindOfContent(path, context.masterKey);
   if (kind != FileKind::kTls && kind != FileKind::kRst) {
-    std::fprintf(stderr, "quorvanta-cli list: %s: not a totals (.tls) or result (.rst) file\n", path.c_str());
+    std::fprintf(stderr, "quorvanta-cli list: %s: not a totals (.tls) or result (.rst) file\n",
+                 codepage::controlsShown(path).c_str());
     return kUsageError;
   }
 

@@ -49,7 +49,7 @@ int runReport(const std::vector<std::string>& argv) {
   if (page == "sw" || page == "all") pages.push_back(ReportPage::kSwUsage);
   if (page == "pc" || page == "all") pages.push_back(ReportPage::kPcUsage);
   if (pages.empty()) {
-    std::fprintf(stderr, "quorvanta-cli report: unknown page %s\n", page.c_str());
+    std::fprintf(stderr, "quorvanta-cli report: unknown page %s\n", codepage::controlsShown(page).c_str());
     return usage(kUsageText, false);
   }
   const ProgramContext context = setUpHome(args);

@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
     }
     return c.run(rest);
   }
-  std::fprintf(stderr, "quorvanta-cli: unknown command '%s'\n\n", name.c_str());
+  std::fprintf(stderr, "quorvanta-cli: unknown command '%s'\n\n", codepage::controlsShown(name).c_str());
   printOverview(stderr);
   return cli::kUsageError;
 }

@@ -159,6 +159,27 @@ std::string shownOnTerminal(std::string_view cp949) {
   return cp949ToTerminal(shown);
 }
 
+std::string controlsShown(std::string_view text) {
+  // Control bytes are never part of a multibyte character, in UTF-8 or in
+  // cp949 (whose trail bytes start at 0x41), so they are found byte by byte.
+  std::string shown;
+  shown.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    const bool harmless = (c >= 0x20 && c != 0x7F) || c == '\t' || c == '\n' ||
+                          (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n');
+    if (harmless) {
+      shown += text[i];
+    } else {
+      static const char kHex[] = "0123456789ABCDEF";
+      shown += "\\x";
+      shown += kHex[c >> 4];
+      shown += kHex[c & 0x0F];
+    }
+  }
+  return shown;
+}
+
 std::string terminalToCp949(std::string_view text) {
   if (isAscii(text)) return std::string(text);
   switch (platform::inputCharset()) {

@@ -54,6 +54,9 @@ std::string cp949ToTerminal(std::string_view cp949);
 // just before a line feed is shown as "\xNN", so an escape sequence in a
 // name is printed harmlessly instead of being obeyed by the terminal.
 std::string shownOnTerminal(std::string_view cp949);
+// The same escaping without a conversion, for text that is in the
+// terminal's encoding already (arguments, native paths).
+std::string controlsShown(std::string_view text);
 // Text typed on the terminal (argv, stdin) to cp949.
 std::string terminalToCp949(std::string_view text);
 

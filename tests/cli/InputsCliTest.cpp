@@ -112,4 +112,21 @@ TEST_F(InputsCli, StartUpRemovesWhatKilledSavesLeft) {
   EXPECT_TRUE(exists(home.file(".profile.old")));
 }
 
+TEST_F(InputsCli, NamesInMessagesShowTheirControlCharacters) {
+  const struct {
+    std::vector<std::string> args;
+    const char* shown;
+  } cases[] = {
+      {{"export", "/x/\x1b[2J.doc", "-o", "out.xls"}, "/x/\\x1B[2J.doc: not an .ipt, .tls or .rst file"},
+      {{"report", work.file("a.rst"), "--page", "\x1b]0;t\x07"}, "unknown page \\x1B]0;t\\x07"},
+      {{"no\x1b[31m"}, "unknown command 'no\\x1B[31m'"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shown);
+    RunResult r = runCli(c.args);
+    EXPECT_NE(r.err.find(c.shown), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << r.err;
+  }
+}
+
 }  // namespace

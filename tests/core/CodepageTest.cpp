@@ -140,4 +140,10 @@ TEST(Codepage, TextFromOutsideIsShownHarmlesslyOnTheTerminal) {
   EXPECT_EQ(codepage::shownOnTerminal("\xB0\xA1\x1b"), codepage::cp949ToTerminal("\xB0\xA1") + "\\x1B");
 }
 
+TEST(Codepage, ControlsOfTerminalTextAreShownWithoutAConversion) {
+  // UTF-8 from the arguments stays as it is; only the control bytes change.
+  EXPECT_EQ(codepage::controlsShown("\xEA\xB0\x80\x1b[2J\tok\r\n"), "\xEA\xB0\x80\\x1B[2J\tok\r\n");
+  EXPECT_EQ(codepage::controlsShown("a\rb"), "a\\x0Db");
+}
+
 }  // namespace
