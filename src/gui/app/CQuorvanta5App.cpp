@@ -9,6 +9,7 @@
 
 #include "app/CQuorvanta5Doc.h"
 #include "app/Startup.h"
+#include "core/Codepage.h"
 #include "core/Messages.h"
 #include "gui/app/CMainFrame.h"
 #include "gui/app/Prompter.h"
@@ -119,6 +120,12 @@ bool CQuorvanta5App::initInstance(const DesktopOptions& options) {
   lock_ = Startup::takeInstanceLock();
   if (!lock_) {
     context_.prompter->inform(nullptr, ui::u8(msg::kAlreadyRunning));
+    return false;
+  }
+  // Without the cp949 converter every Korean text of the data would become
+  // "?": nothing is done.
+  if (!codepage::available()) {
+    context_.prompter->inform(nullptr, ui::u8(msg::kNoCodec));
     return false;
   }
   std::string folder = ui::pathFromQ(options.home);
