@@ -9,6 +9,7 @@
 #include "cli/FileKinds.h"
 #include "core/AppUtil.h"
 #include "core/Codepage.h"
+#include "core/DataInput.h"
 #include "core/Logger.h"
 #include "core/Messages.h"
 #include "result/CompanyInfo.h"
@@ -121,6 +122,10 @@ int runResult(const std::vector<std::string>& argv) {
 
   CQuorvanta5Doc doc(context);
   const std::string& source = args.positional()[0];
+  if (datainput::replacesInput(args.value("-o"), {source})) {
+    message(msg::format(msg::kOutputIsInput, codepage::nativeToCp949(args.value("-o"))));
+    return kUsageError;
+  }
   TlsFile* tls = doc.tls();
   {
     LogCapture capture;

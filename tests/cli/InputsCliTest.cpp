@@ -70,6 +70,7 @@ TEST_F(InputsCli, AnOutputThatNamesTheInputIsRefused) {
       {"export over itself, spelt otherwise",
        {"export", work.file("a.ipt"), "-o", work.file("sub/../a.ipt")}},
       {"collect over an input", {"collect", work.file("a.ipt"), "-o", work.file("a.ipt")}},
+      {"result over its totals", {"result", work.file("a.ipt"), "-o", work.file("a.ipt")}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
