@@ -54,9 +54,6 @@ int usage(const std::string& text, bool requested);
 // the usage text; returns kUsageError.
 int usageError(const std::string& command, const std::string& reason, const std::string& text);
 
-// The plain cp949 text with CR LF line ends from a UTF-8 source of a master
-// list (LF or CR LF line ends).
-std::string plainFromUtf8Source(const std::string& utf8);
 
 // Reads a whole file (native path); false when it cannot be read (errno set).
 bool readWholeFile(const std::string& path, std::string& data);

@@ -154,24 +154,6 @@ bool keepReplacedList(const std::string& target, std::string& bak) {
   return true;
 }
 
-// The plain cp949 text with CR LF line ends from a UTF-8 source with LF (or
-// CR LF) line ends.
-std::string plainFromUtf8Source(const std::string& utf8) {
-  std::string text;
-  text.reserve(utf8.size() + utf8.size() / 16);
-  size_t start = 0;
-  while (start < utf8.size()) {
-    size_t lf = utf8.find('\n', start);
-    std::string line = utf8.substr(start, lf == std::string::npos ? std::string::npos : lf - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    text += codepage::utf8ToCp949(line);
-    text += "\r\n";
-    if (lf == std::string::npos) break;
-    start = lf + 1;
-  }
-  return text;
-}
-
 int runListsPublish(const Args& args, const ProgramContext& context);
 
 int runLists(const std::vector<std::string>& argv) {
