@@ -47,4 +47,27 @@ class InstanceLock {
   int error_ = 0;
 };
 
+// Holds an exclusive lock on the file at `path` (created when missing) for the
+// life of the object, for every user and process that asks for the same file
+// (POSIX: a flock on it; Windows: the file held open without sharing). The
+// system drops it when the process ends, however it ends.
+class FileLock {
+ public:
+  explicit FileLock(const std::string& path);
+  ~FileLock();
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+
+  // True when this object holds the lock; false when another holds it (then
+  // error() is 0) or the file cannot be made or opened (error() tells why).
+  bool acquired() const { return acquired_; }
+  int error() const { return error_; }
+
+ private:
+  struct Handle;
+  std::unique_ptr<Handle> handle_;
+  bool acquired_ = false;
+  int error_ = 0;
+};
+
 }  // namespace platform

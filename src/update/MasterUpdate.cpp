@@ -233,8 +233,8 @@ std::vector<std::string> leftDownloads(const std::string& folder, const std::str
   const std::string prefix = list + ".";
   while (finder->next()) {
     const std::string& name = finder->name();
-    if (!finder->isFile() || name.size() < prefix.size() + 3 ||
-        name.compare(0, prefix.size(), prefix) != 0 || name.compare(name.size() - 4, 4, ".tmp") != 0)
+    if (!finder->isFile() || name.size() < prefix.size() + 3 || name.compare(0, prefix.size(), prefix) != 0 ||
+        name.compare(name.size() - 4, 4, ".tmp") != 0)
       continue;
     names.push_back(name);
   }
@@ -286,18 +286,17 @@ int lastDbId(MasterList* list, const char* tableName) {
 
 }  // namespace
 
-std::string updateLockName(const std::string& folder) {
-  // FNV-1a of the folder: a lock name without separators, valid everywhere.
-  uint64_t hash = 14695981039346656037ull;
-  for (unsigned char c : folder) hash = (hash ^ c) * 1099511628211ull;
-  static const char kHex[] = "0123456789abcdef";
-  std::string name = "QuorvantaUpdate-";
-  for (int shift = 60; shift >= 0; shift -= 4) name += kHex[(hash >> shift) & 0xF];
-  return name;
-}
+std::string updateLockPath(const std::string& folder) { return folder + kUpdateLockFile; }
 
 int repairMasterLists(const std::string& folder, const std::string& masterKey) {
-  platform::InstanceLock lock(updateLockName(folder));
+  // Most start-ups find nothing to repair: they leave the folder as it is and
+  // take no lock.
+  bool needed = false;
+  for (const ListFile& list : kListFiles)
+    if (!platform::pathExists(folder + list.name + ".dat") || !leftDownloads(folder, list.name).empty())
+      needed = true;
+  if (!needed) return 0;
+  platform::FileLock lock(updateLockPath(folder));
   if (!lock.acquired()) return 0;
   return repairLocked(folder, masterKey);
 }
@@ -366,8 +365,8 @@ bool onUpdate(const ProgramContext& context, Downloader& downloader, UpdateUi& u
   }
 
   // One update of a folder at a time; its ver.dat is this run's own.
-  std::optional<platform::InstanceLock> lock;
-  lock.emplace(updateLockName(context.folder));
+  std::optional<platform::FileLock> lock;
+  lock.emplace(updateLockPath(context.folder));
   if (!lock->acquired()) {
     ui.waitCursor(false);
     log(lock->error() == 0 ? "UPDATE LOCKED" : "UPDATE LOCK FAIL : " + platform::errorText(lock->error()));
@@ -453,7 +452,7 @@ UpdateOutcome runUpdate(const UpdateJob& job, UpdateObserver& observer) {
   std::string report;
   bool ok = true;
   observer.step();
-  platform::InstanceLock lock(updateLockName(job.folder));
+  platform::FileLock lock(updateLockPath(job.folder));
   if (!lock.acquired()) {
     log(lock.error() == 0 ? "UPDATE LOCKED" : "UPDATE LOCK FAIL : " + platform::errorText(lock.error()));
     report = codepage::ko("========= 다른 업데이트가 진행 중입니다 =========\r\n");

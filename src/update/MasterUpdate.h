@@ -80,10 +80,12 @@ bool versionLineOf(std::string_view content, std::string& line);
 bool onUpdate(const ProgramContext& context, Downloader& downloader, UpdateUi& ui,
               const std::string& baseUrl = "");
 
-// The name of the lock that one update of the program folder `folder` holds
-// (platform::InstanceLock): the desktop program and the command line take
-// the same one, so two updates of one folder never run at once.
-std::string updateLockName(const std::string& folder);
+// The lock file that one update of the program folder `folder` holds
+// (platform::FileLock on folder + "update.lock"): the desktop program and the
+// command line of every user take the same one, so two updates of one folder
+// never run at once.
+inline constexpr const char* kUpdateLockFile = "update.lock";
+std::string updateLockPath(const std::string& folder);
 
 // Repairs the program folder `folder` after an update that was killed: each
 // list X whose X.dat is missing is put back from a temporary download of an

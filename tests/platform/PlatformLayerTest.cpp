@@ -314,4 +314,22 @@ TEST(InstanceLock, SecondHolderIsRefused) {
   }
 }
 
+// The update's lock: one file in the program folder, whoever asks for it.
+TEST(FileLock, OneHolderAtATimeAndAClearErrorWhereTheFileCannotBe) {
+  TempFolder dir;
+  const std::string path = dir.file("update.lock");
+  {
+    platform::FileLock first(path);
+    EXPECT_TRUE(first.acquired());
+    platform::FileLock second(path);
+    EXPECT_FALSE(second.acquired());
+    EXPECT_EQ(second.error(), 0);
+  }
+  platform::FileLock again(path);
+  EXPECT_TRUE(again.acquired());
+  platform::FileLock nowhere(dir.file("no-such-folder/update.lock"));
+  EXPECT_FALSE(nowhere.acquired());
+  EXPECT_EQ(nowhere.error(), ENOENT);
+}
+
 }  // namespace

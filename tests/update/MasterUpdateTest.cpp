@@ -383,8 +383,8 @@ std::vector<std::string> leftovers(const std::string& folder) {
   std::vector<std::string> names;
   for (auto& e : std::filesystem::directory_iterator(folder)) {
     const std::string name = e.path().filename().string();
-    if (name.size() > 4 && (name.compare(name.size() - 4, 4, ".tmp") == 0 || name.rfind("ver.", 0) == 0 ||
-                            name[0] == '.'))
+    if (name.size() > 4 &&
+        (name.compare(name.size() - 4, 4, ".tmp") == 0 || name.rfind("ver.", 0) == 0 || name[0] == '.'))
       names.push_back(name);
   }
   return names;
@@ -445,7 +445,9 @@ TEST_F(MasterUpdate, AListThatAKilledUpdateLeftMissingIsPutBack) {
        {{"checklist.bak", old}, {"checklist.78-1.tmp", good.substr(0, good.size() / 2)}},
        old,
        "checklist.dat REPAIRED FROM checklist.bak"},
-      {"the download of an earlier version", {{"checklist.tmp", good}}, good,
+      {"the download of an earlier version",
+       {{"checklist.tmp", good}},
+       good,
        "checklist.dat REPAIRED FROM checklist.tmp"},
   };
   for (const auto& c : cases) {
@@ -473,7 +475,7 @@ TEST_F(MasterUpdate, OneUpdateOfAFolderAtATime) {
   ui_.document = &doc_;
   {
     // Another update (a window or a command line) holds the folder.
-    platform::InstanceLock other(updateLockName(home_.context().folder));
+    platform::FileLock other(updateLockPath(home_.context().folder));
     ASSERT_TRUE(other.acquired());
     LogCapture log;
     EXPECT_FALSE(update());

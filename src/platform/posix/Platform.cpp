@@ -88,4 +88,28 @@ InstanceLock::InstanceLock(const std::string& name) {
 
 InstanceLock::~InstanceLock() = default;
 
+struct FileLock::Handle {
+  int fd = -1;
+  ~Handle() {
+    if (fd >= 0) close(fd);
+  }
+};
+
+FileLock::FileLock(const std::string& path) {
+  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    error_ = errno;
+    return;
+  }
+  handle_ = std::make_unique<Handle>();
+  handle_->fd = fd;
+  if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+    acquired_ = true;
+  } else {
+    error_ = errno == EWOULDBLOCK ? 0 : errno;
+  }
+}
+
+FileLock::~FileLock() = default;
+
 }  // namespace platform

@@ -75,4 +75,28 @@ InstanceLock::InstanceLock(const std::string& name) {
 
 InstanceLock::~InstanceLock() = default;
 
+// The file held open without sharing: a second open fails with a sharing
+// violation until the holder closes it or ends.
+struct FileLock::Handle {
+  HANDLE file = INVALID_HANDLE_VALUE;
+  ~Handle() {
+    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+  }
+};
+
+FileLock::FileLock(const std::string& path) {
+  HANDLE file = CreateFileW(win32::widen(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    const DWORD err = GetLastError();
+    if (err != ERROR_SHARING_VIOLATION && err != ERROR_LOCK_VIOLATION) error_ = win32::errnoFromWin32(err);
+    return;
+  }
+  handle_ = std::make_unique<Handle>();
+  handle_->file = file;
+  acquired_ = true;
+}
+
+FileLock::~FileLock() = default;
+
 }  // namespace platform
