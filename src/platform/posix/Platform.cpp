@@ -62,6 +62,19 @@ std::string runtimeFolder() {
   return base;
 }
 
+namespace {
+
+// An open file with an exclusive flock, or the error number that kept it
+// from being taken (0: another holds it). The kernel drops the lock when the
+// process ends, however it ends.
+int lockFile(const std::string& path, mode_t mode, int& fd) {
+  fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, mode);
+  if (fd < 0) return errno;
+  return flock(fd, LOCK_EX | LOCK_NB) == 0 ? -1 : (errno == EWOULDBLOCK ? 0 : errno);
+}
+
+}  // namespace
+
 struct InstanceLock::Handle {
   int fd = -1;
   ~Handle() {
@@ -70,20 +83,10 @@ struct InstanceLock::Handle {
 };
 
 InstanceLock::InstanceLock(const std::string& name) {
-  std::string path = runtimeFolder() + "/" + name + ".lock";
-  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) {
-    error_ = errno;
-    return;
-  }
   handle_ = std::make_unique<Handle>();
-  handle_->fd = fd;
-  // The kernel drops the lock when the process ends, however it ends.
-  if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
-    acquired_ = true;
-  } else {
-    error_ = errno == EWOULDBLOCK ? 0 : errno;
-  }
+  const int result = lockFile(runtimeFolder() + "/" + name + ".lock", 0600, handle_->fd);
+  acquired_ = result < 0;
+  error_ = acquired_ ? 0 : result;
 }
 
 InstanceLock::~InstanceLock() = default;
@@ -96,18 +99,10 @@ struct FileLock::Handle {
 };
 
 FileLock::FileLock(const std::string& path) {
-  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    error_ = errno;
-    return;
-  }
   handle_ = std::make_unique<Handle>();
-  handle_->fd = fd;
-  if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
-    acquired_ = true;
-  } else {
-    error_ = errno == EWOULDBLOCK ? 0 : errno;
-  }
+  const int result = lockFile(path, 0666, handle_->fd);
+  acquired_ = result < 0;
+  error_ = acquired_ ? 0 : result;
 }
 
 FileLock::~FileLock() = default;
