@@ -1,5 +1,10 @@
 #include "audit/CSearchThread.h"
 
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <set>
+
 #include "core/AppUtil.h"
 #include "core/Codepage.h"
 #include "core/Logger.h"
@@ -8,6 +13,7 @@
 #include "data/IdentityKey.h"
 #include "data/IptFile.h"
 #include "platform/FileFinder.h"
+#include "platform/Files.h"
 #include "platform/Path.h"
 #include "platform/Platform.h"
 #include "platform/RegisteredApps.h"
@@ -71,6 +77,15 @@ std::string folderOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
+void logUnlisted(const std::string& path, int error) {
+  Logger::instance().write("a folder could not be examined: " + codepage::nativeToCp949(path) + " (" +
+                           platform::errorText(error) + ")");
+}
+
+void logUnexamined(const std::string& path) {
+  Logger::instance().write("a file could not be examined: " + codepage::nativeToCp949(path));
+}
+
 }  // namespace
 
 ScanSources ScanSources::system() {
@@ -117,8 +132,8 @@ int expectedScanSteps(const ScanSources& sources) {
   return static_cast<int>(count % 65536);
 }
 
-CSearchThread::CSearchThread(IptFile& auditFile, const ChecklistFile& checklistFile, const FilterFile* filterFile,
-                             ScanSources sources)
+CSearchThread::CSearchThread(IptFile& auditFile, const ChecklistFile& checklistFile,
+                             const FilterFile* filterFile, ScanSources sources)
     : audit_(&auditFile), checklist_(&checklistFile), filter_(filterFile), sources_(std::move(sources)) {
   versionInfo_.setSource(sources_.versionBlocks);
 }
@@ -167,11 +182,18 @@ void CSearchThread::scanDrives() {
   for (int r = 0; r < swList.rowCount(); ++r) recordedIds_.insert(swList.cell(r, "DB_ID"));
 
   if (sources_.fileSystem == nullptr) return;
+  int threads = sources_.walkThreads;
+  if (threads <= 0)
+    threads = static_cast<int>(std::min(16u, std::max(1u, std::thread::hardware_concurrency())));
   for (const platform::Drive& d : sources_.drives) {
     if (!isRunning()) break;
     if (d.type != platform::DriveType::Fixed) continue;
     auto finder = sources_.fileSystem->openFolder(d.root);
-    if (finder) scanFolder(std::move(finder), stripTrailingSeparators(d.root));
+    if (!finder) continue;
+    if (threads > 1)
+      scanFolderInParallel(std::move(finder), stripTrailingSeparators(d.root), threads);
+    else
+      scanFolder(std::move(finder), stripTrailingSeparators(d.root));
   }
 }
 
@@ -220,36 +242,48 @@ void CSearchThread::scanFolder(std::unique_ptr<platform::FileFinder> root, const
       if (child) {
         levels.push_back({std::move(child), path.size()});
       } else if (finder.openFolderError() != 0) {
-        Logger::instance().write("a folder could not be examined: " + codepage::nativeToCp949(path) + " (" +
-                                 platform::errorText(finder.openFolderError()) + ")");
+        logUnlisted(path, finder.openFolderError());
       }
     } else {
-      checkProgramFile(name, path, finder.openablePath(path), path.substr(0, folderLength));
+      progressDialog_->fileText(codepage::nativeToCp949(name));
+      bool unexamined = false;
+      const std::string key = lookAtProgram(versionInfo_, finder, name, path, unexamined);
+      if (unexamined) logUnexamined(path);
+      if (!key.empty()) recordProgram(key, path.substr(0, folderLength));
     }
   }
 }
 
-void CSearchThread::checkProgramFile(const std::string& name, const std::string& path,
-                                     const std::string& openable, const std::string& folder) {
+std::string CSearchThread::lookAtProgram(FileVersionInfo& info, platform::FileFinder& finder,
+                                         const std::string& name, const std::string& path,
+                                         bool& unexamined) const {
+  unexamined = false;
   const std::string exeName = codepage::nativeToCp949(name);
-  progressDialog_->fileText(exeName);
+  const std::string openable = finder.openablePath(path);
+  // The file is opened once, through its folder's handle where the finder
+  // can; else by its path.
+  platform::RandomAccessFile file;
+  platform::RandomAccessFile* opened = nullptr;
   std::string key;
   bool read = false;
   if (detail_) {
     int missing = 0;
     read = true;
-    key = readIdentityKeyCounting(versionInfo_, openable, missing);
+    if (finder.opensFiles() && finder.openFile(file)) opened = &file;
+    key = readIdentityKeyCounting(info, openable, missing, opened);
     if (missing >= 3 && checklist_->findByExe(exeName) < 0) key.clear();
   } else if (checklist_->findByExe(exeName) >= 0) {
     read = true;
-    key = readIdentityKey(versionInfo_, openable);
+    if (finder.opensFiles() && finder.openFile(file)) opened = &file;
+    key = readIdentityKey(info, openable, opened);
   }
   // A file without version information leaves no trace; one that could not
   // be opened at all is logged.
-  if (read && key.empty() && !platform::isRegularFile(openable))
-    Logger::instance().write("a file could not be examined: " + codepage::nativeToCp949(path));
-  if (key.empty()) return;
+  if (read && key.empty() && opened == nullptr && !platform::isRegularFile(openable)) unexamined = true;
+  return key;
+}
 
+void CSearchThread::recordProgram(const std::string& key, const std::string& folder) {
   std::string rowText;
   const int row = checklist_->findByKey(key, rowText);
   if (row < 0) return;
@@ -308,7 +342,8 @@ void CSearchThread::auditAppPath(const std::string& name) {
   const size_t close = open == std::string::npos ? std::string::npos : path.find('%', open + 1);
   if (close != std::string::npos) {
     std::string value;
-    if (!platform::environmentVariable(codepage::cp949ToNative(path.substr(open + 1, close - open - 1)), value))
+    if (!platform::environmentVariable(codepage::cp949ToNative(path.substr(open + 1, close - open - 1)),
+                                       value))
       return;
     value = codepage::nativeToCp949(value);
     if (value.size() >= kPathBuffer) return;
@@ -334,7 +369,258 @@ void CSearchThread::auditAppPath(const std::string& name) {
   if (key.empty()) return;
   if (filter_ != nullptr && filter_->findByKey(key) >= 0) return;
   if (recordedIn(*audit_, "#SWLIST", key) || recordedIn(*audit_, "#KEYLIST", key)) return;
-  const int added =
-      audit_->keyList().addRowText(key + "\t" + nameCell(found.name) + "\t" + nameCell(folderOf(found.path)), "\t");
+  const int added = audit_->keyList().addRowText(
+      key + "\t" + nameCell(found.name) + "\t" + nameCell(folderOf(found.path)), "\t");
   if (added >= 0) reportRow(audit_->keyList(), added);
+}
+
+// The walk on several threads. Each folder down to kSplitDepth levels below
+// the drive root can become a task of its own: a walking thread lists it and
+// writes down, in the order of the one-thread walk, what that walk would do
+// there (a progress step, a folder entered or left, a folder that cannot be
+// listed, a program file with its identity key read, a subfolder that is a
+// task of its own). The scan's thread goes through these notes depth first,
+// waiting for each task in its turn, and does there what scanFolder() does:
+// the reports, the log lines and the rows come in the same order, the first
+// copy of a product in walk order is the one recorded. Free threads take the
+// pending task that comes first in walk order, so the tasks finish about in
+// the order they are needed; a subfolder is walked within its parent's task
+// when too many tasks are waiting (which bounds the memory and the open
+// handles) or when the listing cannot lend itself to another thread.
+class CSearchThread::ParallelWalk {
+ public:
+  ParallelWalk(CSearchThread& scan, int threads) : scan_(scan), threads_(threads) {}
+
+  void run(std::unique_ptr<platform::FileFinder> root, const std::string& rootPath) {
+    auto task = std::make_unique<Task>();
+    task->finder = std::move(root);
+    task->path = rootPath;
+    task->isRoot = true;
+    outstanding_ = 1;
+    pending_.insert(task.get());
+    std::vector<std::thread> workers;
+    for (int i = 0; i < threads_; ++i) workers.emplace_back([this] { work(); });
+    merge(std::move(task), rootPath);
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      quit_ = true;
+    }
+    workCv_.notify_all();
+    for (std::thread& t : workers) t.join();
+  }
+
+ private:
+  // Below this depth a folder is always walked within its parent's task.
+  static constexpr int kSplitDepth = 24;
+  // Tasks made and not yet gone through by the scan's thread; each waiting
+  // one holds its folder open.
+  static constexpr int kMaxOutstanding = 256;
+
+  struct Task;
+  struct Note {
+    enum class Kind : unsigned char { Step, Enter, Leave, Unlisted, Program, Child };
+    Kind kind;
+    bool unexamined = false;  // Program
+    int error = 0;            // Unlisted
+    std::string name;         // native; all but Step and Leave
+    std::string key;          // Program
+    std::unique_ptr<Task> child;
+  };
+  struct Task {
+    std::vector<uint32_t> order;  // place in walk order: the notes' indexes down from the root task
+    std::unique_ptr<platform::FileFinder> finder;
+    std::string path;
+    bool isRoot = false;
+    int depth = 0;  // levels below the drive root
+    std::vector<Note> notes;
+    bool done = false;
+  };
+  struct InWalkOrder {
+    bool operator()(const Task* a, const Task* b) const { return a->order < b->order; }
+  };
+
+  void work() {
+    FileVersionInfo info;
+    info.setSource(scan_.sources_.versionBlocks);
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      workCv_.wait(lock, [this] { return quit_ || !pending_.empty(); });
+      if (quit_) return;
+      Task* task = *pending_.begin();
+      pending_.erase(pending_.begin());
+      lock.unlock();
+      walk(*task, info);
+      lock.lock();
+      task->done = true;
+      doneCv_.notify_all();
+    }
+  }
+
+  void note(Task& task, Note::Kind kind, const std::string& name = std::string()) {
+    task.notes.push_back(Note{kind, false, 0, name, std::string(), nullptr});
+  }
+
+  // What scanFolder() does, for the folder of `task` and the subfolders it
+  // keeps, as notes.
+  void walk(Task& task, FileVersionInfo& info) {
+    struct Level {
+      std::unique_ptr<platform::FileFinder> finder;
+      size_t pathLength;
+    };
+    std::vector<Level> levels;
+    std::string path = task.path;
+    levels.push_back({std::move(task.finder), path.size()});
+    while (!levels.empty() && scan_.isRunning()) {
+      const size_t folderLength = levels.back().pathLength;
+      path.resize(folderLength);
+      platform::FileFinder& finder = *levels.back().finder;
+      if (!finder.next()) {
+        levels.pop_back();
+        if (!levels.empty()) note(task, Note::Kind::Leave);
+        continue;
+      }
+      if (finder.isDots()) continue;
+      const bool isRoot = task.isRoot && levels.size() == 1;
+      const std::string& name = finder.name();
+      const bool isFolder = finder.isFolder();
+      const bool isProgram = !isFolder && finder.isFile() && sameNoCase(AppUtil::fileExtension(name), ".exe");
+      if ((isRoot || isFolder || isProgram) && (finder.isCompressed() || finder.isTemporary())) continue;
+      if (isRoot) note(task, Note::Kind::Step);
+      if (!isFolder && !isProgram) continue;
+      if (path.empty() || !platform::path::isSeparator(path.back())) path += platform::path::separator();
+      path += name;
+      if (isFolder) {
+        if (scan_.isExcludedFolder(path)) continue;
+        std::unique_ptr<platform::FileFinder> child = finder.openFolder();
+        const int depth = task.depth + static_cast<int>(levels.size());
+        if (!child) {
+          if (finder.openFolderError() != 0) {
+            note(task, Note::Kind::Unlisted, name);
+            task.notes.back().error = finder.openFolderError();
+          } else {
+            note(task, Note::Kind::Enter, name);
+            note(task, Note::Kind::Leave);
+          }
+        } else if (finder.childrenAreIndependent() && depth <= kSplitDepth &&
+                   outstanding_.load() < kMaxOutstanding) {
+          auto sub = std::make_unique<Task>();
+          sub->order = task.order;
+          sub->order.push_back(static_cast<uint32_t>(task.notes.size()));
+          sub->finder = std::move(child);
+          sub->path = path;
+          sub->depth = depth;
+          Task* queued = sub.get();
+          note(task, Note::Kind::Child, name);
+          task.notes.back().child = std::move(sub);
+          outstanding_.fetch_add(1);
+          {
+            std::lock_guard<std::mutex> lock(mutex_);
+            pending_.insert(queued);
+          }
+          workCv_.notify_one();
+        } else {
+          note(task, Note::Kind::Enter, name);
+          levels.push_back({std::move(child), path.size()});
+        }
+      } else {
+        Note program{Note::Kind::Program, false, 0, name, std::string(), nullptr};
+        program.key = scan_.lookAtProgram(info, finder, name, path, program.unexamined);
+        task.notes.push_back(std::move(program));
+      }
+    }
+    // The folders of the task close here, not when the notes are gone through.
+  }
+
+  // Goes through the notes depth first on the scan's thread.
+  void merge(std::unique_ptr<Task> root, const std::string& rootPath) {
+    struct Frame {
+      std::unique_ptr<Task> task;
+      size_t at;
+      size_t pathLength;  // of the path before the task's folder was entered
+    };
+    std::vector<Frame> frames;
+    std::vector<size_t> entered;  // path lengths before each Enter
+    std::string path = rootPath;
+    if (!awaitDone(*root)) return;
+    frames.push_back({std::move(root), 0, path.size()});
+    ScanProgress& progress = *scan_.progressDialog_;
+    while (!frames.empty() && scan_.isRunning()) {
+      Frame& frame = frames.back();
+      if (frame.at == frame.task->notes.size()) {
+        path.resize(frame.pathLength);
+        frames.pop_back();
+        outstanding_.fetch_sub(1);
+        continue;
+      }
+      Note& n = frame.task->notes[frame.at++];
+      switch (n.kind) {
+        case Note::Kind::Step:
+          progress.step();
+          break;
+        case Note::Kind::Enter:
+          entered.push_back(path.size());
+          append(path, n.name);
+          progress.folderText(codepage::nativeToCp949(path));
+          break;
+        case Note::Kind::Leave:
+          path.resize(entered.back());
+          entered.pop_back();
+          break;
+        case Note::Kind::Unlisted: {
+          const size_t length = path.size();
+          append(path, n.name);
+          progress.folderText(codepage::nativeToCp949(path));
+          logUnlisted(path, n.error);
+          path.resize(length);
+          break;
+        }
+        case Note::Kind::Program: {
+          progress.fileText(codepage::nativeToCp949(n.name));
+          if (n.unexamined)
+            logUnexamined(path + (path.empty() || !platform::path::isSeparator(path.back())
+                                      ? platform::path::separator() + n.name
+                                      : n.name));
+          if (!n.key.empty()) scan_.recordProgram(n.key, path);
+          break;
+        }
+        case Note::Kind::Child: {
+          const size_t length = path.size();
+          append(path, n.name);
+          progress.folderText(codepage::nativeToCp949(path));
+          std::unique_ptr<Task> child = std::move(n.child);
+          if (!awaitDone(*child)) return;
+          frames.push_back({std::move(child), 0, length});
+          break;
+        }
+      }
+    }
+  }
+
+  static void append(std::string& path, const std::string& name) {
+    if (path.empty() || !platform::path::isSeparator(path.back())) path += platform::path::separator();
+    path += name;
+  }
+
+  // False when the scan was stopped first.
+  bool awaitDone(const Task& task) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (!task.done) {
+      if (!scan_.isRunning()) return false;
+      doneCv_.wait_for(lock, std::chrono::milliseconds(20));
+    }
+    return true;
+  }
+
+  CSearchThread& scan_;
+  const int threads_;
+  std::mutex mutex_;
+  std::condition_variable workCv_, doneCv_;
+  std::set<Task*, InWalkOrder> pending_;
+  std::atomic<int> outstanding_{0};
+  bool quit_ = false;
+};
+
+void CSearchThread::scanFolderInParallel(std::unique_ptr<platform::FileFinder> root,
+                                         const std::string& rootPath, int threads) {
+  ParallelWalk(*this, threads).run(std::move(root), rootPath);
 }

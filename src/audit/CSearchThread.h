@@ -46,6 +46,10 @@ struct ScanSources {
   // Where program files' version blocks are read from; nullptr: the
   // system's default (defaultVersionBlockSource()). Must outlive the scan.
   VersionBlockSource* versionBlocks = nullptr;
+  // How many threads walk the folders and read the program files: 1 walks
+  // on the scan's own thread; 0 (the default) one per processor core. Every
+  // count gives the same audit and the same reports in the same order.
+  int walkThreads = 0;
 
   // This computer's drives, Windows directory, file system and registered
   // applications (the last owned by the returned object's `ownedApps`).
@@ -71,7 +75,8 @@ class CSearchThread {
   // (may be nullptr: no registered application is passed over) serves the
   // registry search. The three must outlive the worker and nobody else may
   // touch `audit` until the end report; the lists are only read.
-  CSearchThread(IptFile& audit, const ChecklistFile& checklist, const FilterFile* filter, ScanSources sources);
+  CSearchThread(IptFile& audit, const ChecklistFile& checklist, const FilterFile* filter,
+                ScanSources sources);
   // Stops the scan and waits for the worker.
   ~CSearchThread();
   CSearchThread(const CSearchThread&) = delete;
@@ -95,9 +100,18 @@ class CSearchThread {
   void scanDrives();
   // Walks the drive root listed by `root` (its path `rootPath`).
   void scanFolder(std::unique_ptr<platform::FileFinder> root, const std::string& rootPath);
-  // `openable`: the path by which the file at `path` is read.
-  void checkProgramFile(const std::string& name, const std::string& path, const std::string& openable,
-                        const std::string& folder);
+  // The same on `threads` threads, merged in the order of scanFolder().
+  void scanFolderInParallel(std::unique_ptr<platform::FileFinder> root, const std::string& rootPath,
+                            int threads);
+  // The program file `name` (native) at `path`, the current entry of
+  // `finder`: its identity key ("" when it is not recorded) and whether it
+  // could not be examined at all. Reads only the lists; any thread may call
+  // it, each with its own `info`.
+  std::string lookAtProgram(FileVersionInfo& info, platform::FileFinder& finder, const std::string& name,
+                            const std::string& path, bool& unexamined) const;
+  // Records the product of `key` found in `folder` unless it is recorded.
+  void recordProgram(const std::string& key, const std::string& folder);
+  class ParallelWalk;
   void searchAppPaths();
   void auditAppPath(const std::string& name);
   bool isExcludedFolder(const std::string& path) const;

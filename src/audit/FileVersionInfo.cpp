@@ -19,9 +19,10 @@ std::u16string ascii16(std::string_view text) {
 
 // Reads the four identity fields and joins them; `dashes` receives how many
 // are "-". Empty when the file has no version information.
-std::string identityOf(FileVersionInfo& info, const std::string& path, int& dashes, bool& loaded) {
+std::string identityOf(FileVersionInfo& info, const std::string& path, platform::RandomAccessFile* opened,
+                       int& dashes, bool& loaded) {
   dashes = 0;
-  loaded = info.load(path);
+  loaded = info.load(path, opened);
   if (!loaded) {
     info.release();
     return "";
@@ -35,11 +36,13 @@ std::string identityOf(FileVersionInfo& info, const std::string& path, int& dash
 
 }  // namespace
 
-bool FileVersionInfo::load(const std::string& path) {
+bool FileVersionInfo::load(const std::string& path) { return load(path, nullptr); }
+
+bool FileVersionInfo::load(const std::string& path, platform::RandomAccessFile* opened) {
   release();
   std::string block;
   VersionBlockSource& source = source_ != nullptr ? *source_ : defaultVersionBlockSource();
-  if (!source.read(path, block)) return false;
+  if (!(opened != nullptr ? source.readOpen(*opened, path, block) : source.read(path, block))) return false;
   return loadBlock(block);
 }
 
@@ -72,17 +75,19 @@ std::string FileVersionInfo::queryString(std::string_view name) const {
   return AppUtil::flattenLineBreaks(text);
 }
 
-std::string readIdentityKey(FileVersionInfo& info, const std::string& path) {
+std::string readIdentityKey(FileVersionInfo& info, const std::string& path,
+                            platform::RandomAccessFile* opened) {
   int dashes = 0;
   bool loaded = false;
-  std::string key = identityOf(info, path, dashes, loaded);
+  std::string key = identityOf(info, path, opened, dashes, loaded);
   return dashes == 4 ? std::string() : key;
 }
 
-std::string readIdentityKeyCounting(FileVersionInfo& info, const std::string& path, int& missing) {
+std::string readIdentityKeyCounting(FileVersionInfo& info, const std::string& path, int& missing,
+                                    platform::RandomAccessFile* opened) {
   int dashes = 0;
   bool loaded = false;
-  std::string key = identityOf(info, path, dashes, loaded);
+  std::string key = identityOf(info, path, opened, dashes, loaded);
   if (!loaded) return "";
   if (dashes == 4) {
     missing = 4;

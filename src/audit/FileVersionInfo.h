@@ -9,6 +9,10 @@
 
 class VersionBlockSource;
 
+namespace platform {
+class RandomAccessFile;
+}
+
 class FileVersionInfo {
  public:
   FileVersionInfo() = default;
@@ -20,6 +24,9 @@ class FileVersionInfo {
   // Reads the version block of the file at the native `path`. True when the
   // block has a translation table; on false nothing is held.
   bool load(const std::string& path);
+  // The same from `opened`, the file at `path` already open (taken over);
+  // nullptr: `path` is opened.
+  bool load(const std::string& path, platform::RandomAccessFile* opened);
   // The same from a block already in memory (the bytes are copied).
   bool loadBlock(std::string_view block);
   void release();
@@ -49,9 +56,12 @@ class FileVersionInfo {
 // version and original file name joined by tabs, "-" for each missing field;
 // "" when the file has no version information or all four are missing.
 // `info` is loaded with the file and released again before returning.
-std::string readIdentityKey(FileVersionInfo& info, const std::string& path);
+// `opened`: the file at `path` already open (taken over), or nullptr.
+std::string readIdentityKey(FileVersionInfo& info, const std::string& path,
+                            platform::RandomAccessFile* opened = nullptr);
 
 // The same key; adds to `missing` one for each field that is "-". When all
 // four are missing it returns "" and sets `missing` to 4; when the file has no
 // version information it returns "" and leaves `missing` unchanged.
-std::string readIdentityKeyCounting(FileVersionInfo& info, const std::string& path, int& missing);
+std::string readIdentityKeyCounting(FileVersionInfo& info, const std::string& path, int& missing,
+                                    platform::RandomAccessFile* opened = nullptr);

@@ -169,6 +169,10 @@ FileSource::FileSource(const std::string& path) {
   if (file_.open(path)) size_ = file_.size();
 }
 
+FileSource::FileSource(platform::RandomAccessFile&& file) : file_(std::move(file)) {
+  if (file_.isOpen()) size_ = file_.size();
+}
+
 FileSource::~FileSource() = default;
 
 bool FileSource::readAt(uint64_t offset, void* out, size_t n) const {

@@ -1,7 +1,14 @@
 #include "audit/VersionBlockSource.h"
 
 #include "audit/PeVersionReader.h"
+#include "platform/Files.h"
 #include "platform/VersionResource.h"
+
+bool VersionBlockSource::readOpen(platform::RandomAccessFile& file, const std::string& path,
+                                  std::string& block) {
+  file.close();
+  return read(path, block);
+}
 
 namespace {
 
@@ -10,6 +17,12 @@ class PeSource : public VersionBlockSource {
   bool read(const std::string& path, std::string& block) override {
     block.clear();
     pe::FileSource source(path);
+    if (!source.isOpen()) return false;
+    return pe::readVersionBlock(source, block);
+  }
+  bool readOpen(platform::RandomAccessFile& file, const std::string&, std::string& block) override {
+    block.clear();
+    pe::FileSource source(std::move(file));
     if (!source.isOpen()) return false;
     return pe::readVersionBlock(source, block);
   }

@@ -6,6 +6,10 @@
 
 #include <string>
 
+namespace platform {
+class RandomAccessFile;
+}
+
 class VersionBlockSource {
  public:
   virtual ~VersionBlockSource() = default;
@@ -15,6 +19,9 @@ class VersionBlockSource {
   // any structure on the way is malformed. May be called from several
   // threads at once.
   virtual bool read(const std::string& path, std::string& block) = 0;
+  // The same from `file`, the program file at `path` already open for
+  // reading (taken over and closed). The default closes it and reads `path`.
+  virtual bool readOpen(platform::RandomAccessFile& file, const std::string& path, std::string& block);
 };
 
 // The PE reader over the platform's positioned file reads (PeVersionReader).

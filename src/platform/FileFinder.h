@@ -9,7 +9,10 @@
 
 namespace platform {
 
-// The entries of one folder, one at a time. Used by one thread.
+class RandomAccessFile;
+
+// The entries of one folder, one at a time. A listing is used by one thread
+// at a time; different listings may be used on different threads at once.
 class FileFinder {
  public:
   virtual ~FileFinder() = default;
@@ -34,6 +37,10 @@ class FileFinder {
   // the returned listing is open, this one is used no further (a walk goes
   // depth first); it may lend its handle to the child meanwhile.
   virtual std::unique_ptr<FileFinder> openFolder() = 0;
+  // True when a listing that openFolder() returns borrows nothing of this
+  // one: both may be used at once (on two threads), and either may close
+  // first. False (the default): the depth-first rule above holds.
+  virtual bool childrenAreIndependent() const { return false; }
   // Why the last openFolder() gave nullptr: an error number when the folder
   // could not be listed (no access, too many open files, ...); 0 when it is
   // not walked on purpose (no folder, a link, another file system).
@@ -43,6 +50,15 @@ class FileFinder {
   // one through the folder's open handle where the full path is too long
   // for the system to open.
   virtual std::string openablePath(const std::string& fullPath) const { return fullPath; }
+  // True when openFile() opens entries itself (through the folder's handle,
+  // with no second look-up of the path); false: open openablePath().
+  virtual bool opensFiles() const { return false; }
+  // Opens the current entry, a regular file, for positioned reads; false
+  // when it cannot be opened or is no regular file (any more).
+  virtual bool openFile(RandomAccessFile& file) {
+    (void)file;
+    return false;
+  }
 };
 
 // One file found by its path.

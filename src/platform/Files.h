@@ -74,6 +74,8 @@ class RandomAccessFile {
   ~RandomAccessFile();
   RandomAccessFile(const RandomAccessFile&) = delete;
   RandomAccessFile& operator=(const RandomAccessFile&) = delete;
+  RandomAccessFile(RandomAccessFile&&) noexcept;
+  RandomAccessFile& operator=(RandomAccessFile&&) noexcept;
 
   // Opens the file at `path` for reading (closing any open one); false when
   // it cannot be opened or is not a regular file.
@@ -84,6 +86,11 @@ class RandomAccessFile {
   uint64_t size() const;
   // Reads exactly `n` bytes at `offset`; false when they are not all there.
   bool readAt(uint64_t offset, void* out, size_t n) const;
+#ifndef _WIN32
+  // Takes over `fd`, a descriptor open for reading on a regular file of
+  // `size` bytes (closing any open file); it is closed with this object.
+  void adoptDescriptor(int fd, uint64_t size);
+#endif
 
  private:
   struct Handle;

@@ -3,14 +3,17 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
 #include "platform/FileFaults.h"
+#include "platform/Files.h"
 
 namespace platform {
 
@@ -19,21 +22,45 @@ namespace {
 // Listings deeper than this below the folder a walk started in give their
 // parent's handle back while they are open (and take it again through ".."
 // when they close), so that a walk of any depth holds a few handles only
-// and never runs into the limit of open files.
+// and never runs into the limit of open files. Listings up to this depth
+// borrow nothing of their parent: a walk on several threads opens them.
 constexpr int kDepthKeepingHandles = 32;
 
-class PosixFinder;
+// What one look at an open handle tells (one statx on the handle).
+struct HandleFacts {
+  dev_t device = 0;
+  ino_t inode = 0;
+  unsigned mode = 0;
+  uint64_t size = 0;
+  bool compressed = false;
+};
 
-// The finder over an open folder `fd` (taken over; closed on failure), or
-// nullptr when it does not open or, with `device`, lies on another device;
-// `err` tells why (0: another device, which is not walked on purpose).
-std::unique_ptr<PosixFinder> finderFor(int fd, const dev_t* device, PosixFinder* parent, int& err);
+bool compressedIn(const struct statx& sx) {
+  return (sx.stx_attributes_mask & STATX_ATTR_COMPRESSED) != 0 &&
+         (sx.stx_attributes & STATX_ATTR_COMPRESSED) != 0;
+}
+
+// False with errno set when the handle cannot be examined.
+bool factsOf(int fd, HandleFacts& facts) {
+  struct statx sx;
+  if (statx(fd, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC | AT_NO_AUTOMOUNT, STATX_TYPE | STATX_INO | STATX_SIZE,
+            &sx) != 0)
+    return false;
+  facts.device = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+  facts.inode = sx.stx_ino;
+  facts.mode = sx.stx_mode;
+  facts.size = sx.stx_size;
+  facts.compressed = compressedIn(sx);
+  return true;
+}
 
 // A listing of one folder through its descriptor, so that a folder renamed
 // or replaced by a link meanwhile cannot lead the walk elsewhere. The names
-// and types are read at once and the directory stream is closed again: a
-// stream holds a buffer of tens of kilobytes, and a deep walk holds one
-// listing per level.
+// and types are read with the first next(), straight from the descriptor
+// (no directory stream, which would hold a second descriptor and a buffer of
+// tens of kilobytes per level of a deep walk). Per folder the walk makes five
+// system calls: open, one look at the handle, two reads of the entries (the
+// second finds the end) and the close.
 class PosixFinder : public FileFinder {
  public:
   struct Entry {
@@ -41,17 +68,14 @@ class PosixFinder : public FileFinder {
     unsigned char type;
   };
 
-  PosixFinder(int fd, const struct stat& st, std::vector<Entry> entries, PosixFinder* parent)
-      : fd_(fd),
-        device_(st.st_dev),
-        inode_(st.st_ino),
-        entries_(std::move(entries)),
-        parent_(parent),
-        depth_(parent == nullptr ? 0 : parent->depth_ + 1) {
+  // `parent`: the listing whose handle this one may borrow, if any.
+  PosixFinder(int fd, const HandleFacts& facts, PosixFinder* parent, int depth)
+      : fd_(fd), device_(facts.device), inode_(facts.inode), parent_(parent), depth_(depth) {
     if (parent_ != nullptr) parent_->child_ = this;
   }
 
   ~PosixFinder() override {
+    dropPrepared();
     if (child_ != nullptr) child_->parent_ = nullptr;
     if (parent_ != nullptr) {
       parent_->child_ = nullptr;
@@ -66,12 +90,13 @@ class PosixFinder : public FileFinder {
   }
 
   bool next() override {
+    if (!listed_) list();
+    dropPrepared();
     if (++at_ >= entries_.size()) {
       at_ = entries_.size();
       return false;
     }
     const Entry& e = entries_[at_];
-    statDone_ = false;
     type_ = e.type;
     if (type_ == DT_UNKNOWN && fd_ >= 0) {
       struct stat st;
@@ -92,19 +117,87 @@ class PosixFinder : public FileFinder {
   bool isFolder() const override { return type_ == DT_DIR; }
   bool isFile() const override { return type_ == DT_REG; }
   bool isCompressed() const override {
-    fetchAttributes();
+    prepare();
     return compressed_;
   }
   bool isTemporary() const override { return false; }
   bool isSystem() const override { return false; }
 
   std::unique_ptr<FileFinder> openFolder() override {
-    openError_ = 0;
-    if (type_ != DT_DIR || isDots()) return nullptr;
-    if (fd_ < 0) {
-      openError_ = ESTALE;  // the folder went away while a subfolder was walked
+    if (type_ != DT_DIR || isDots()) {
+      openError_ = 0;
       return nullptr;
     }
+    prepare();
+    if (!preparedFolder_) return nullptr;
+    if (preparedFolder_->depth_ > kDepthKeepingHandles) {
+      close(fd_);
+      fd_ = -1;
+    }
+    return std::move(preparedFolder_);
+  }
+
+  int openFolderError() const override { return openError_; }
+
+  bool childrenAreIndependent() const override { return depth_ + 1 <= kDepthKeepingHandles; }
+
+  std::string openablePath(const std::string& fullPath) const override {
+    // A path of PATH_MAX bytes or more opens through the folder's handle.
+    if (fullPath.size() < PATH_MAX || fd_ < 0) return fullPath;
+    return "/proc/self/fd/" + std::to_string(fd_) + "/" + name();
+  }
+
+  bool opensFiles() const override { return true; }
+
+  bool openFile(RandomAccessFile& file) override {
+    if (type_ != DT_REG) return false;
+    prepare();
+    if (preparedFile_ < 0) return false;
+    file.adoptDescriptor(preparedFile_, preparedSize_);
+    preparedFile_ = -1;
+    return true;
+  }
+
+ private:
+  void list() {
+    listed_ = true;
+    if (fd_ < 0) return;
+    // The end, or a failure part way: the rest is skipped.
+    thread_local std::vector<char> buffer(32 * 1024);
+    for (;;) {
+      const ssize_t got = getdents64(fd_, buffer.data(), buffer.size());
+      if (got <= 0) break;
+      for (ssize_t at = 0; at < got;) {
+        const auto* e = reinterpret_cast<const struct dirent64*>(buffer.data() + at);
+        entries_.push_back({e->d_name, e->d_type});
+        at += e->d_reclen;
+      }
+    }
+  }
+
+  // The current entry opened once for all that is asked of it: a folder as
+  // the listing that openFolder() hands out, a regular file as the handle
+  // that openFile() hands out; the compressed attribute comes with the look
+  // at the open handle. Anything else is looked at by name.
+  void prepare() const {
+    if (prepared_) return;
+    prepared_ = true;
+    compressed_ = false;
+    openError_ = 0;
+    if (fd_ < 0) {
+      if (type_ == DT_DIR) openError_ = ESTALE;  // the folder went away while a subfolder was walked
+      return;
+    }
+    if (type_ == DT_DIR && !isDots()) {
+      prepareFolder();
+    } else if (type_ == DT_REG) {
+      prepareFile();
+    } else {
+      lookByName();
+    }
+  }
+
+  void prepareFolder() const {
     // The file layer's fault seam sees the folder's name (the listing keeps
     // no full path).
     int faultErr = 0;
@@ -116,31 +209,56 @@ class PosixFinder : public FileFinder {
     if (fd < 0) {
       // A link (ELOOP) or no folder any more (ENOTDIR) is no folder to walk.
       openError_ = errno == ELOOP || errno == ENOTDIR ? 0 : errno;
-      return nullptr;
+      return;
     }
+    HandleFacts facts;
+    if (!factsOf(fd, facts)) {
+      openError_ = errno;
+      close(fd);
+      return;
+    }
+    compressed_ = facts.compressed;
     // A folder on another device is another mounted file system: not walked.
-    int err = 0;
-    auto child = finderFor(fd, &device_, this, err);
-    if (!child) {
-      openError_ = err;
-      return nullptr;
+    if (facts.device != device_) {
+      close(fd);
+      return;
     }
-    if (child->depth_ > kDepthKeepingHandles) {
-      close(fd_);
-      fd_ = -1;
-    }
-    return child;
+    const int depth = depth_ + 1;
+    auto* self = const_cast<PosixFinder*>(this);
+    preparedFolder_ =
+        std::make_unique<PosixFinder>(fd, facts, depth > kDepthKeepingHandles ? self : nullptr, depth);
   }
 
-  int openFolderError() const override { return openError_; }
-
-  std::string openablePath(const std::string& fullPath) const override {
-    // A path of PATH_MAX bytes or more opens through the folder's handle.
-    if (fullPath.size() < PATH_MAX || fd_ < 0) return fullPath;
-    return "/proc/self/fd/" + std::to_string(fd_) + "/" + name();
+  void prepareFile() const {
+    int faultErr = 0;
+    int fd = -1;
+    if (!detail::fileFaultFires(FileStep::Open, name(), faultErr))
+      fd = openat(fd_, name().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    HandleFacts facts;
+    if (fd >= 0 && factsOf(fd, facts) && S_ISREG(facts.mode)) {
+      compressed_ = facts.compressed;
+      preparedFile_ = fd;
+      preparedSize_ = facts.size;
+      return;
+    }
+    if (fd >= 0) close(fd);
+    lookByName();
   }
 
- private:
+  void lookByName() const {
+    struct statx sx;
+    if (statx(fd_, name().c_str(), AT_SYMLINK_NOFOLLOW | AT_STATX_DONT_SYNC | AT_NO_AUTOMOUNT, STATX_TYPE,
+              &sx) == 0)
+      compressed_ = compressedIn(sx);
+  }
+
+  void dropPrepared() {
+    prepared_ = false;
+    preparedFolder_.reset();
+    if (preparedFile_ >= 0) close(preparedFile_);
+    preparedFile_ = -1;
+  }
+
   // The child listing over `childFd` closes: this listing's handle is opened
   // again as the child's "..", if that is still this folder.
   void takeHandleBackFrom(int childFd) {
@@ -154,78 +272,38 @@ class PosixFinder : public FileFinder {
     lost_ = true;
   }
 
-  // The compressed attribute is asked for only when a caller wants it: most
-  // entries of a walk never need more than their name and type.
-  void fetchAttributes() const {
-    if (statDone_) return;
-    statDone_ = true;
-    compressed_ = false;
-    if (fd_ < 0) return;
-    struct statx sx;
-    if (statx(fd_, name().c_str(), AT_SYMLINK_NOFOLLOW | AT_STATX_DONT_SYNC | AT_NO_AUTOMOUNT, STATX_TYPE,
-              &sx) == 0)
-      compressed_ = (sx.stx_attributes_mask & STATX_ATTR_COMPRESSED) != 0 &&
-                    (sx.stx_attributes & STATX_ATTR_COMPRESSED) != 0;
-  }
-
   int fd_;
   dev_t device_;
   ino_t inode_;
   std::vector<Entry> entries_;
+  bool listed_ = false;
   size_t at_ = static_cast<size_t>(-1);
   PosixFinder* parent_;
   PosixFinder* child_ = nullptr;
   int depth_;
   bool lost_ = false;
-  int openError_ = 0;
   unsigned char type_ = DT_UNKNOWN;
-  mutable bool statDone_ = false;
+  mutable int openError_ = 0;
+  mutable bool prepared_ = false;
   mutable bool compressed_ = false;
+  mutable std::unique_ptr<PosixFinder> preparedFolder_;
+  mutable int preparedFile_ = -1;
+  mutable uint64_t preparedSize_ = 0;
 };
-
-std::unique_ptr<PosixFinder> finderFor(int fd, const dev_t* device, PosixFinder* parent, int& err) {
-  err = 0;
-  if (fd < 0) {
-    err = errno;
-    return nullptr;
-  }
-  struct stat st;
-  if (fstat(fd, &st) != 0) {
-    err = errno;
-    close(fd);
-    return nullptr;
-  }
-  if (device != nullptr && st.st_dev != *device) {
-    close(fd);
-    return nullptr;
-  }
-  // The stream reads through a second handle and takes it along when it
-  // closes; `fd` stays for opening the entries.
-  const int listing = fcntl(fd, F_DUPFD_CLOEXEC, 0);
-  DIR* dir = listing < 0 ? nullptr : fdopendir(listing);
-  if (dir == nullptr) {
-    err = errno;
-    if (listing >= 0) close(listing);
-    close(fd);
-    return nullptr;
-  }
-  std::vector<PosixFinder::Entry> entries;
-  for (;;) {
-    errno = 0;
-    struct dirent* e = readdir(dir);
-    if (e == nullptr) break;  // the end, or a failure part way: the rest is skipped
-    entries.push_back({e->d_name, e->d_type});
-  }
-  closedir(dir);
-  return std::make_unique<PosixFinder>(fd, st, std::move(entries), parent);
-}
 
 class PosixFileSystem : public FileSystem {
  public:
   std::unique_ptr<FileFinder> openFolder(const std::string& folder) override {
     int err = 0;
     if (detail::fileFaultFires(FileStep::Open, folder, err)) return nullptr;
-    return finderFor(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC), nullptr, nullptr, err);
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    HandleFacts facts;
+    if (!factsOf(fd, facts)) {
+      close(fd);
+      return nullptr;
+    }
+    return std::make_unique<PosixFinder>(fd, facts, nullptr, 0);
   }
 
   bool findFile(const std::string& path, FoundFile& found) override {

@@ -207,6 +207,21 @@ struct RandomAccessFile::Handle {
 
 RandomAccessFile::RandomAccessFile() = default;
 RandomAccessFile::~RandomAccessFile() { close(); }
+RandomAccessFile::RandomAccessFile(RandomAccessFile&&) noexcept = default;
+RandomAccessFile& RandomAccessFile::operator=(RandomAccessFile&& other) noexcept {
+  if (this != &other) {
+    close();
+    handle_ = std::move(other.handle_);
+  }
+  return *this;
+}
+
+void RandomAccessFile::adoptDescriptor(int fd, uint64_t size) {
+  close();
+  handle_ = std::make_unique<Handle>();
+  handle_->fd = fd;
+  handle_->size = size;
+}
 
 bool RandomAccessFile::open(const std::string& path) {
   close();

@@ -53,6 +53,8 @@ class Win32Finder : public FileFinder {
   bool isSystem() const override { return (data_.dwFileAttributes & FILE_ATTRIBUTE_SYSTEM) != 0; }
 
   std::unique_ptr<FileFinder> openFolder() override;
+  // Each listing has a search handle of its own.
+  bool childrenAreIndependent() const override { return true; }
 
  private:
   std::wstring folder_;

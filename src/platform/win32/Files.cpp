@@ -286,6 +286,14 @@ struct RandomAccessFile::Handle {
 
 RandomAccessFile::RandomAccessFile() = default;
 RandomAccessFile::~RandomAccessFile() { close(); }
+RandomAccessFile::RandomAccessFile(RandomAccessFile&&) noexcept = default;
+RandomAccessFile& RandomAccessFile::operator=(RandomAccessFile&& other) noexcept {
+  if (this != &other) {
+    close();
+    handle_ = std::move(other.handle_);
+  }
+  return *this;
+}
 
 bool RandomAccessFile::open(const std::string& path) {
   close();
