@@ -68,14 +68,18 @@ int runCheck(const std::vector<std::string>& argv) {
     return kUsageError;
   }
   LogCapture capture;
-  bool loaded = file->load(path);
+  // Large kinds are counted in one pass without keeping their rows.
+  std::vector<int> counts;
+  bool loaded = file->countRows(path, counts);
   if (!loaded) {
     showLoadFailure(capture.lines(), kind, path, context.masterKey);
     message(msg::text(msg::kDamagedFile));
     return kFailure;
   }
   std::string text;
-  for (DataTable* t : file->sections()) text += t->name() + "\t" + std::to_string(t->rowCount()) + "\n";
+  const std::vector<DataTable*> tables = file->sections();
+  for (size_t i = 0; i < tables.size() && i < counts.size(); ++i)
+    text += tables[i]->name() + "\t" + std::to_string(counts[i]) + "\n";
   out(text);
   // Refused rows do not stop a load, but the maintainer wants to see them.
   for (const auto& l : capture.lines()) message(l);

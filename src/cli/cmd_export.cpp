@@ -3,11 +3,13 @@
 
 #include "cli/Cli.h"
 #include "cli/FileKinds.h"
+#include "collect/TlsFile.h"
 #include "core/AppUtil.h"
 #include "core/Codepage.h"
 #include "core/DataInput.h"
 #include "core/Logger.h"
 #include "core/Messages.h"
+#include "result/RstFile.h"
 
 namespace cli {
 
@@ -19,7 +21,16 @@ const char* const kUsageText =
     "totals (.tls) or result (.rst) file, chosen by the file's extension.\n"
     "With --xlsx, or when OUT ends in .xlsx, an .xlsx workbook of the same rows\n"
     "instead (Korean text as text, counts as numbers).\n";
+
+// Loads what the export prints: the lists of a totals or result file without
+// its PCs and history.
+bool loadForExport(DataFile& file, FileKind kind, const std::string& path) {
+  if (kind == FileKind::kTls) return static_cast<TlsFile&>(file).loadLists(path);
+  if (kind == FileKind::kRst) return static_cast<RstFile&>(file).loadPrograms(path);
+  return file.load(path);
 }
+
+}  // namespace
 
 int runExport(const std::vector<std::string>& argv) {
   Args args;
@@ -47,7 +58,7 @@ int runExport(const std::vector<std::string>& argv) {
   }
   auto file = makeFile(kind);
   LogCapture capture;
-  if (file == nullptr || !file->load(path)) {
+  if (file == nullptr || !loadForExport(*file, kind, path)) {
     showLoadFailure(capture.lines(), kind, path, context.masterKey);
     message(msg::text(msg::kDamagedFile));
     return kFailure;

@@ -259,6 +259,14 @@ DataTable* TlsFile::table(std::string_view name) {
 
 bool TlsFile::load(const std::string& path) { return readStream(path, "TLS", false); }
 
+bool TlsFile::loadLists(const std::string& path) {
+  return readSections(path, "TLS", {true, true, true, true, true, false, false});
+}
+
+bool TlsFile::countRows(const std::string& path, std::vector<int>& counts) {
+  return countStream(path, counts);
+}
+
 bool TlsFile::save(const std::string& path) { return writeStream(path, "TLS"); }
 
 void TlsFile::dropIndexes() { indexes_ = std::make_unique<Indexes>(); }

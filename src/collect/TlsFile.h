@@ -38,6 +38,11 @@ class TlsFile : public DataFile {
   // "TLS <SECTION> INSERT FALE : " + line (a refused row is skipped). False
   // when the file cannot be read or is damaged (tables untouched).
   bool load(const std::string& path) override;
+  // Reads only what the exports print: "#HEADER" and the four lists, as
+  // load() reads them; "#USERINFO" and "#PCHISTORY" stay empty and their
+  // bytes are only looked through for markers. Logged and refused as load().
+  bool loadLists(const std::string& path);
+  bool countRows(const std::string& path, std::vector<int>& counts) override;
   // Writes the seven sections to the native path through a temporary file and
   // a rename. Logs "TLS CREATE FAIL : " on failure; the old file, if any, is
   // then untouched and the loaded flag stays cleared.

@@ -6,7 +6,6 @@
 #include <memory>
 
 #include "core/DataInput.h"
-#include "core/DataInput.h"
 #include "core/Logger.h"
 #include "core/SafeFile.h"
 #include "platform/Platform.h"

@@ -35,6 +35,13 @@ class DataFile {
   // The sections of this kind in their fixed order.
   virtual std::vector<DataTable*> sections() = 0;
 
+  // How many rows each of sections() holds once the file at `path` is loaded,
+  // in their order. Kinds with large sections count them in one pass without
+  // keeping a row, and load the file instead (logging what load() logs) when
+  // it would log anything or is damaged; then the tables hold its rows. False
+  // when the file does not load.
+  virtual bool countRows(const std::string& path, std::vector<int>& counts);
+
  protected:
   void setPath(std::string path) { path_ = std::move(path); }
 
@@ -60,6 +67,17 @@ class DataFile {
   // the bytes instead of copying them.
   bool readBuffer(const std::shared_ptr<std::string>& data, const std::string& path, const std::string& word,
                   const std::vector<std::string>* rowSuffix = nullptr);
+
+  // countRows() for a kind whose load() reads with readStream(path, word,
+  // false, rowSuffix).
+  bool countStream(const std::string& path, std::vector<int>& counts,
+                   const std::vector<std::string>* rowSuffix = nullptr);
+  // Reads only the sections with `wanted[i]` set, as readStream(path, word,
+  // false, rowSuffix) reads them: the other tables stay empty and their bytes
+  // are not cut into lines (nor their refused rows logged). A file that is
+  // damaged or cannot be read is handed to readStream, which logs why.
+  bool readSections(const std::string& path, const std::string& word, const std::vector<bool>& wanted,
+                    const std::vector<std::string>* rowSuffix = nullptr);
 
   // Writes `sections()` to `path` through a temporary file and a rename,
   // recording each table's byte places. Logs word + " CREATE FAIL : " on

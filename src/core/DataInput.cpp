@@ -44,6 +44,42 @@ bool readWhole(const std::string& path, std::string& data, int& err) {
   return true;
 }
 
+bool readPieces(const std::string& path, size_t chunkBytes, const std::function<void(std::string_view)>& piece,
+                int& err) {
+  err = 0;
+  if (platform::pathExists(path) && !platform::isRegularFile(path)) {
+    err = kNotRegularFile;
+    return false;
+  }
+  uint64_t size = 0;
+  if (platform::fileSize(path, size) && size > kMaxDataFileBytes) {
+    err = kTooLarge;
+    return false;
+  }
+  std::FILE* f = platform::openFile(path, "rb", err);
+  if (f == nullptr) return false;
+  std::string buffer(chunkBytes, '\0');
+  uint64_t total = 0;
+  size_t n;
+  bool tooLarge = false;
+  while ((n = std::fread(buffer.data(), 1, buffer.size(), f)) > 0) {
+    total += n;
+    if (total > kMaxDataFileBytes) {
+      tooLarge = true;
+      break;
+    }
+    piece(std::string_view(buffer.data(), n));
+  }
+  const bool failed = std::ferror(f) != 0;
+  const int readErr = errno != 0 ? errno : EIO;
+  std::fclose(f);
+  if (tooLarge || failed) {
+    err = tooLarge ? kTooLarge : readErr;
+    return false;
+  }
+  return true;
+}
+
 std::string failureText(int err) {
   switch (err) {
     case kNotRegularFile:

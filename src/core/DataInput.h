@@ -7,7 +7,9 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace datainput {
@@ -25,6 +27,12 @@ inline constexpr int kTooLarge = EFBIG;
 // kTooLarge), when it is not a regular file, is larger than the limit or
 // cannot be read. Thread-safe.
 bool readWhole(const std::string& path, std::string& data, int& err);
+
+// Reads the same file under the same rules through one buffer of `chunkBytes`,
+// handing each piece read to `piece` in order. False with `err` set as
+// readWhole sets it (pieces may have been handed over before a read fails).
+bool readPieces(const std::string& path, size_t chunkBytes, const std::function<void(std::string_view)>& piece,
+                int& err);
 
 // The reason for a failure of readWhole: the system's text for its errors,
 // this system's own for a file that is no regular file or too large.

@@ -72,11 +72,28 @@ bool RstFile::update() {
   return true;
 }
 
+namespace {
+// Stored program and history rows gain their in-memory cells (MAX_CNT,
+// DELETE) before they are cut.
+const std::vector<std::string> kStoredSuffixes = {"", "", "\t0\tN", "", "\tN"};
+}  // namespace
+
+bool RstFile::countRows(const std::string& path, std::vector<int>& counts) {
+  return countStream(path, counts, &kStoredSuffixes);
+}
+
+bool RstFile::loadPrograms(const std::string& path) {
+  if (!readSections(path, "RST", {true, true, true, false, false}, &kStoredSuffixes)) return false;
+  for (int r = 0; r < swList_.rowCount(); ++r)
+    swList_.setCell(r, static_cast<int>(swcol::kMax), std::string(cellAt(swList_, r, swcol::kInstall)));
+  setLoaded(true);
+  setChanged(true);
+  setPath(path);
+  return true;
+}
+
 bool RstFile::load(const std::string& path) {
-  // Stored program and history rows gain their in-memory cells (MAX_CNT,
-  // DELETE) before they are cut.
-  static const std::vector<std::string> suffixes = {"", "", "\t0\tN", "", "\tN"};
-  if (!readStream(path, "RST", false, &suffixes)) return false;
+  if (!readStream(path, "RST", false, &kStoredSuffixes)) return false;
   for (int r = 0; r < swList_.rowCount(); ++r)
     swList_.setCell(r, static_cast<int>(swcol::kMax), std::string(cellAt(swList_, r, swcol::kInstall)));
   setLoaded(true);

@@ -38,6 +38,11 @@ class RstFile : public DataFile {
   // refused row is skipped). False when the file cannot be read or is damaged
   // (tables untouched). On success sets the loaded and changed flags.
   bool load(const std::string& path) override;
+  // Reads only what the exports print: "#HEADER", "#BASEINFO" and "#SWLIST",
+  // as load() reads them; "#USERINFO" and "#PCHISTORY" stay empty and their
+  // bytes are only looked through for markers. Logged and refused as load().
+  bool loadPrograms(const std::string& path);
+  bool countRows(const std::string& path, std::vector<int>& counts) override;
   // Writes the result to the native path through a temporary file and a
   // rename: rows marked deleted are left out, with the history rows of a
   // left-out program, and the history's SW_IDs follow the kept rows. The tables
