@@ -24,12 +24,12 @@ IllegalCopyChart::IllegalCopyChart(QWidget* parent) : QChartView(parent) {
   title.setBold(true);
   chart->setTitleFont(title);
   setChart(chart);
-  setMinimumWidth(240);
+  setMinimumWidth(300);
 }
 
 void IllegalCopyChart::showCounts(const ResultGrid& grid) {
   struct Program {
-    QString name;
+    QString number, name;
     long long installed, licensed;
   };
   std::vector<Program> shown;
@@ -37,7 +37,8 @@ void IllegalCopyChart::showCounts(const ResultGrid& grid) {
     const long long installed = AppUtil::toInt(grid.text(r, ResultGrid::kInstall));
     const long long licensed = AppUtil::toInt(grid.text(r, ResultGrid::kLicensed));
     if (installed < 1 || licensed < 0 || installed <= licensed) continue;
-    shown.push_back({ui::toQ(grid.text(r, ResultGrid::kProduct)), installed, licensed});
+    shown.push_back({ui::toQ(grid.text(r, ResultGrid::kNumber)), ui::toQ(grid.text(r, ResultGrid::kProduct)),
+                     installed, licensed});
   }
   std::stable_sort(shown.begin(), shown.end(), [](const Program& a, const Program& b) {
     return a.installed - a.licensed > b.installed - b.licensed;
@@ -50,6 +51,8 @@ void IllegalCopyChart::showCounts(const ResultGrid& grid) {
     c->removeAxis(axis);
     delete axis;
   }
+  // Each pair of bars is labelled with the program's number in the grid
+  // ("순번"), which always fits under it; the names are in the tool tip.
   series_ = new QBarSeries;
   auto* installed = new QBarSet(QStringLiteral("설치수량"));
   auto* licensed = new QBarSet(QStringLiteral("정품수량"));
@@ -57,8 +60,12 @@ void IllegalCopyChart::showCounts(const ResultGrid& grid) {
   licensed->setColor(QColor(0x2e, 0x86, 0xc1));
   programs_.clear();
   long long top = 1;
+  QStringList labels;
+  QStringList tips;
   for (const Program& p : shown) {
     programs_ << p.name;
+    labels << p.number;
+    tips << QStringLiteral("%1 %2: %3 / %4").arg(p.number, p.name).arg(p.installed).arg(p.licensed);
     *installed << static_cast<qreal>(p.installed);
     *licensed << static_cast<qreal>(p.licensed);
     top = std::max(top, p.installed);
@@ -66,18 +73,17 @@ void IllegalCopyChart::showCounts(const ResultGrid& grid) {
   series_->append(installed);
   series_->append(licensed);
   c->addSeries(series_);
+  setToolTip(tips.join(QLatin1Char('\n')));
   auto* names = new QBarCategoryAxis;
-  QStringList labels;
-  for (const QString& name : programs_)
-    labels << (name.size() > 10 ? name.left(9) + QStringLiteral("…") : name);
   names->append(labels);
+  names->setTruncateLabels(false);
   auto* counts = new QValueAxis;
   counts->setRange(0, static_cast<qreal>(top));
   counts->setLabelFormat(QStringLiteral("%d"));
-  counts->setTickCount(std::min<long long>(top, 4) + 1);
+  counts->setTickCount(static_cast<int>(std::min<long long>(top, 4)) + 1);
   c->addAxis(names, Qt::AlignBottom);
   c->addAxis(counts, Qt::AlignLeft);
   series_->attachAxis(names);
   series_->attachAxis(counts);
-  setAccessibleDescription(programs_.join(QStringLiteral(", ")));
+  setAccessibleDescription(tips.join(QStringLiteral("; ")));
 }

@@ -6,7 +6,7 @@
 #include <QChartView>
 
 class ResultGrid;
-class QBarSeries;
+class QAbstractBarSeries;
 
 class IllegalCopyChart : public QChartView {
   Q_OBJECT
@@ -20,9 +20,9 @@ class IllegalCopyChart : public QChartView {
   void showCounts(const ResultGrid& grid);
   // The programs shown, in order (tests and the accessible description).
   const QStringList& programs() const { return programs_; }
-  QBarSeries* series() const { return series_; }
+  QAbstractBarSeries* series() const { return series_; }
 
  private:
-  QBarSeries* series_ = nullptr;
+  QAbstractBarSeries* series_ = nullptr;
   QStringList programs_;
 };

@@ -89,6 +89,8 @@ CUpdateDialog::CUpdateDialog(ui::WindowContext& context, CQuorvanta5Doc& documen
   report_->setObjectName(QStringLiteral("1017"));
   report_->setAccessibleName(QStringLiteral("업데이트 내용"));
   report_->setReadOnly(true);
+  // The report's ruled lines stay whole; a long line scrolls.
+  report_->setLineWrapMode(QPlainTextEdit::NoWrap);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
   buttons->addWidget(start_);
@@ -98,7 +100,7 @@ CUpdateDialog::CUpdateDialog(ui::WindowContext& context, CQuorvanta5Doc& documen
   layout->addWidget(box);
   layout->addLayout(buttons);
   layout->addWidget(report_, 1);
-  resize(290, 340);
+  resize(340, 360);
   connect(start_, &QPushButton::clicked, this, &CUpdateDialog::onStart);
   connect(close_, &QPushButton::clicked, this, &CUpdateDialog::reject);
 }

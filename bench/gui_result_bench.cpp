@@ -1,0 +1,265 @@
+// The result view and the print dialog with a big result (bench/
+// gui_result_bench.sh makes one of 10,000 PCs): the program list filled and
+// sorted by header clicks, the installation list of the most installed
+// program filled and scrolled, an install count and a licensed count edited
+// through the grid's editor (stored, the lists and the chart refreshed), and
+// the print dialog's first page shown in the web view. Each step is painted
+// before the clock stops; the best of RUNS counts, against its goal.
+//   QT_QPA_PLATFORM=offscreen gui_result_bench RESULT.rst [HOME] [RUNS]
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QPrinter>
+#include <QScrollBar>
+#include <QTableView>
+#include <QTimer>
+#include <QWebEngineView>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "app/CQuorvanta5Doc.h"
+#include "core/AppUtil.h"
+#include "core/ProgramContext.h"
+#include "gui/app/FileChooser.h"
+#include "gui/app/Prompter.h"
+#include "gui/report/CReportPrintDlg.h"
+#include "gui/result/CEditListCtrl.h"
+#include "gui/result/CResultView.h"
+#include "gui/result/InstallListModel.h"
+#include "gui/result/ResultGridModel.h"
+#include "result/RstFile.h"
+
+namespace {
+
+// A refusal would spoil a figure: it is counted and said at the end.
+class CountingPrompter : public ui::Prompter {
+ public:
+  void inform(QWidget*, const QString& text) override {
+    ++messages;
+    last = text;
+  }
+  bool ask(QWidget*, const QString&) override { return false; }
+  int messages = 0;
+  QString last;
+};
+
+class NoFiles : public ui::FileChooser {
+ public:
+  QString openFile(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+  QString saveFile(QWidget*, const QString&, const QString&, const QString&, const QString&,
+                   const QString&) override {
+    return {};
+  }
+};
+
+double ms(const QElapsedTimer& t) { return static_cast<double>(t.nsecsElapsed()) / 1e6; }
+
+int runs = 5;
+
+// The best of `runs` runs of `step` (each after `before`, untimed).
+double best(const std::function<void()>& step, const std::function<void()>& before = {}) {
+  double fastest = 1e300;
+  for (int i = 0; i < runs; ++i) {
+    if (before) before();
+    QElapsedTimer t;
+    t.start();
+    step();
+    fastest = std::min(fastest, ms(t));
+  }
+  return fastest;
+}
+
+void line(const char* what, double took, double goal) {
+  std::printf("%-46s %10.1f %8.0f %7.2f\n", what, took, goal, took / goal);
+}
+
+void pressKey(QWidget* widget, int key) {
+  QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+  QApplication::sendEvent(widget, &press);
+  QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+  QApplication::sendEvent(widget, &release);
+}
+
+// Paints the whole window now (a step ends when the user sees it).
+void paint(QWidget& window) {
+  QApplication::processEvents();
+  window.repaint();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: gui_result_bench RESULT.rst [HOME] [RUNS]\n");
+    return 2;
+  }
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  ui::prepareWebEngine();
+  QApplication app(argc, argv);
+  const std::string rstPath = argv[1];
+  std::string home = argc > 2 ? argv[2] : std::filesystem::path(rstPath).parent_path().string();
+  if (argc > 3) runs = std::max(1, std::atoi(argv[3]));
+  if (home.empty()) home = ".";
+  if (home.back() != '/') home += '/';
+
+  ProgramContext context = ProgramContext::load(home);
+  AppUtil::instance().setAppFolder(context.folder);
+  CQuorvanta5Doc document(context);
+  CountingPrompter prompter;
+  NoFiles files;
+  ui::WindowContext windows;
+  windows.program = &context;
+  windows.prompter = &prompter;
+  windows.files = &files;
+
+  QElapsedTimer clock;
+  clock.start();
+  if (!document.rst()->load(rstPath)) {
+    std::fprintf(stderr, "gui_result_bench: %s does not load as a result\n", rstPath.c_str());
+    return 1;
+  }
+  const double loadMs = ms(clock);
+  RstFile& rst = *document.rst();
+  const int programs = rst.table("#SWLIST")->rowCount();
+  const int pcs = rst.table("#USERINFO")->rowCount();
+  const int history = rst.table("#PCHISTORY")->rowCount();
+
+  CResultView view(windows, document);
+  view.resize(1200, 800);
+  view.show();
+  view.fillBaseInfo();
+  paint(view);
+
+  std::printf("result: %d programs, %d PCs, %d history rows; loaded in %.0f ms; best of %d runs\n", programs,
+              pcs, history, loadMs, runs);
+  std::printf("%-46s %10s %8s %7s\n", "step", "ms", "goal ms", "ratio");
+
+  line("program list filled", best([&] {
+         view.fillProgramList();
+         paint(view);
+       }),
+       200);
+  QHeaderView* header = view.programList()->horizontalHeader();
+  const struct {
+    int column;
+    const char* label;
+  } sorts[] = {{2, "program list sorted by 프로그램명 (text)"},
+               {5, "program list sorted by 설치수량 (count)"},
+               {8, "program list sorted by 불법복제율(%)"},
+               {0, "program list sorted by 순번"}};
+  for (const auto& sort : sorts) {
+    line(sort.label, best([&] {
+           emit header->sectionClicked(sort.column);
+           paint(view);
+         }),
+         200);
+  }
+
+  // The most installed program: its row in the list, its install count.
+  ResultGridModel& model = *view.model();
+  int row = 0;
+  for (int r = 1; r < model.rowCount(); ++r)
+    if (AppUtil::toInt(model.grid().text(r, 5)) > AppUtil::toInt(model.grid().text(row, 5))) row = r;
+  const int program = AppUtil::toInt(model.grid().text(row, 0)) - 1;
+  const int installs = AppUtil::toInt(model.grid().text(row, 5));
+  view.onInstallInfo();  // the installation list shown
+  paint(view);
+  line("installation list filled (most installed)", best([&] {
+         view.forgetShownProgram();
+         view.showInstallations(program);
+         paint(view);
+       }),
+       200);
+  std::printf("  (%d installations of \"#SWLIST\" row %d)\n", view.installModel()->rowCount(), program);
+  QScrollBar* bar = view.installList()->verticalScrollBar();
+  line("installation list scrolled top to bottom",
+       best(
+           [&] {
+             bar->setValue(bar->maximum());
+             paint(view);
+           },
+           [&] {
+             bar->setValue(0);
+             paint(view);
+           }),
+       200);
+
+  // Edits through the editor: open it on the cell, type, Enter. The install
+  // count goes down by one and back (each store re-marks the history).
+  CEditListCtrl& grid = *view.programList();
+  int turn = 0;
+  const int messagesBefore = prompter.messages;
+  line("install count stored, lists and chart refreshed", best([&] {
+         const int value = (turn++ % 2 == 0) ? installs - 1 : installs;
+         grid.editCell(row, 5);
+         grid.editor()->setText(QString::number(value));
+         pressKey(grid.editor(), Qt::Key_Return);
+         paint(view);
+       }),
+       50);
+  line("licensed count stored, lists and chart refreshed", best([&] {
+         const int value = turn++ % 2;
+         grid.editCell(row, 6);
+         grid.editor()->setText(QString::number(value));
+         pressKey(grid.editor(), Qt::Key_Return);
+         paint(view);
+       }),
+       50);
+  if (prompter.messages != messagesBefore)
+    std::printf("  warning: %d edits refused (%s)\n", prompter.messages - messagesBefore,
+                prompter.last.toUtf8().constData());
+
+  // The print dialog: from opening to its first page loaded and painted.
+  // The first opening starts the web engine.
+  QPrinter printer;
+  auto waitLoaded = [](CReportPrintDlg& dialog, int page) {
+    QElapsedTimer wait;
+    wait.start();
+    while (!dialog.pageLoaded() && wait.elapsed() < 120000) {
+      QEventLoop loop;
+      QTimer::singleShot(20, &loop, &QEventLoop::quit);
+      QObject::connect(dialog.view(), &QWebEngineView::loadFinished, &loop, &QEventLoop::quit);
+      loop.exec();
+    }
+    if (!dialog.pageLoaded())
+      std::printf("  warning: page %d not loaded after %lld ms\n", page, wait.elapsed());
+    paint(dialog);
+  };
+  auto openDialog = [&] {
+    CReportPrintDlg dialog(windows, document, printer);
+    if (qEnvironmentVariableIsSet("BENCH_DEBUG")) {
+      QObject::connect(dialog.view(), &QWebEngineView::loadProgress, [](int p) { std::printf("  progress %d\n", p); });
+      QObject::connect(dialog.view(), &QWebEngineView::loadFinished, [](bool ok) { std::printf("  finished %d\n", ok); });
+      QObject::connect(dialog.view(), &QWebEngineView::loadStarted, [] { std::printf("  started\n"); });
+    }
+    dialog.show();
+    waitLoaded(dialog, 0);
+  };
+  clock.restart();
+  openDialog();
+  line("print dialog, first page shown (engine start)", ms(clock), 3000);
+  line("print dialog, first page shown", best(openDialog), 3000);
+  // The other pages, chosen in the open dialog: written and shown.
+  CReportPrintDlg dialog(windows, document, printer);
+  dialog.show();
+  waitLoaded(dialog, 0);
+  const struct {
+    int page;
+    const char* label;
+  } pages[] = {{1, "print page 확인표(소비자가포함) chosen, shown"},
+               {2, "print page SW별 사용현황 chosen, shown"},
+               {3, "print page PC별 사용현황 chosen, shown"}};
+  for (const auto& page : pages) {
+    clock.restart();
+    dialog.showPage(page.page);
+    waitLoaded(dialog, page.page);
+    line(page.label, ms(clock), 3000);
+  }
+  return 0;
+}
