@@ -234,8 +234,10 @@ int main(int argc, char** argv) {
   auto openDialog = [&] {
     CReportPrintDlg dialog(windows, document, printer);
     if (qEnvironmentVariableIsSet("BENCH_DEBUG")) {
-      QObject::connect(dialog.view(), &QWebEngineView::loadProgress, [](int p) { std::printf("  progress %d\n", p); });
-      QObject::connect(dialog.view(), &QWebEngineView::loadFinished, [](bool ok) { std::printf("  finished %d\n", ok); });
+      QObject::connect(dialog.view(), &QWebEngineView::loadProgress,
+                       [](int p) { std::printf("  progress %d\n", p); });
+      QObject::connect(dialog.view(), &QWebEngineView::loadFinished,
+                       [](bool ok) { std::printf("  finished %d\n", ok); });
       QObject::connect(dialog.view(), &QWebEngineView::loadStarted, [] { std::printf("  started\n"); });
     }
     dialog.show();

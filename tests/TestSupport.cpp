@@ -94,14 +94,6 @@ void unsetEnv(const std::string& name) {
 #endif
 }
 
-bool runningAsRoot() {
-#ifdef _WIN32
-  return false;
-#else
-  return geteuid() == 0;
-#endif
-}
-
 TempHome::TempHome() : previous_(AppUtil::instance().appFolder()) {
   AppUtil::instance().setAppFolder(dir_.path() + "/");
 }

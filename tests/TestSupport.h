@@ -51,9 +51,6 @@ class TempHome {
 void setEnv(const std::string& name, const std::string& value);
 void unsetEnv(const std::string& name);
 
-// True when the tests run as the super-user (POSIX); false on Windows.
-bool runningAsRoot();
-
 // Skips a case whose subject exists only on POSIX systems (file modes, FIFOs,
 // the mount table, tabs in file names), saying why.
 #ifdef _WIN32

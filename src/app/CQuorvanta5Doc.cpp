@@ -1,6 +1,5 @@
 #include "app/CQuorvanta5Doc.h"
 
-
 namespace {
 
 template <typename List>

@@ -20,14 +20,14 @@ enum class Field { kNone, kGroupName, kPcKind, kResultName };
 
 // What the user-information dialog shows and collects.
 struct UserInfo {
-  std::string osText;        // osName()
-  std::string pcModel;       // cpuName()
-  std::string computerName;  // the system's computer name
-  std::string userName;      // the logged-on user
-  std::string groupName;     // typed, at most kMaxGroupNameBytes
-  int pcKind = -1;           // -1 none chosen, 0 brand PC, 1 assembled PC
-  std::string resultName;    // typed; starts as computerName + "_" + today
-  std::string today;         // "%Y%m%d" when the dialog was made
+  std::string osText;          // osName()
+  std::string pcModel;         // cpuName()
+  std::string computerName;    // the system's computer name
+  std::string userName;        // the logged-on user
+  std::string groupName;       // typed, at most kMaxGroupNameBytes
+  int pcKind = -1;             // -1 none chosen, 0 brand PC, 1 assembled PC
+  std::string resultName;      // typed; starts as computerName + "_" + today
+  std::string today;           // "%Y%m%d" when the dialog was made
   std::string manageNo = "-";  // MANAGE_NO of the user row
 };
 

@@ -54,7 +54,6 @@ int usage(const std::string& text, bool requested);
 // the usage text; returns kUsageError.
 int usageError(const std::string& command, const std::string& reason, const std::string& text);
 
-
 // Reads a whole file (native path); false when it cannot be read (errno set).
 bool readWholeFile(const std::string& path, std::string& data);
 

@@ -42,7 +42,8 @@ int runIdentify(const std::vector<std::string>& argv) {
   for (const std::string& path : args.positional()) {
     const std::string name = codepage::nativeToCp949(baseName(path));
     if (!platform::pathExists(path) || platform::isDirectory(path)) {
-      std::fprintf(stderr, "quorvanta-cli identify: %s: no such file\n", codepage::controlsShown(path).c_str());
+      std::fprintf(stderr, "quorvanta-cli identify: %s: no such file\n",
+                   codepage::controlsShown(path).c_str());
       exitCode = kFailure;
       continue;
     }

@@ -44,8 +44,8 @@ bool readWhole(const std::string& path, std::string& data, int& err) {
   return true;
 }
 
-bool readPieces(const std::string& path, size_t chunkBytes, const std::function<void(std::string_view)>& piece,
-                int& err) {
+bool readPieces(const std::string& path, size_t chunkBytes,
+                const std::function<void(std::string_view)>& piece, int& err) {
   err = 0;
   if (platform::pathExists(path) && !platform::isRegularFile(path)) {
     err = kNotRegularFile;

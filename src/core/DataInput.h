@@ -31,8 +31,8 @@ bool readWhole(const std::string& path, std::string& data, int& err);
 // Reads the same file under the same rules through one buffer of `chunkBytes`,
 // handing each piece read to `piece` in order. False with `err` set as
 // readWhole sets it (pieces may have been handed over before a read fails).
-bool readPieces(const std::string& path, size_t chunkBytes, const std::function<void(std::string_view)>& piece,
-                int& err);
+bool readPieces(const std::string& path, size_t chunkBytes,
+                const std::function<void(std::string_view)>& piece, int& err);
 
 // The reason for a failure of readWhole: the system's text for its errors,
 // this system's own for a file that is no regular file or too large.

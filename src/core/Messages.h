@@ -58,7 +58,8 @@ inline constexpr const char* kUnknownFormat = "알수없는 포맷입니다.";
 inline constexpr const char* kNotReady = "준비 중입니다.";
 
 // An output path that names one of the command's input files.
-inline constexpr const char* kOutputIsInput = "%s: the output would replace an input file; choose another name";
+inline constexpr const char* kOutputIsInput =
+    "%s: the output would replace an input file; choose another name";
 
 // Without the system's cp949 converter no text of the data can be shown or
 // written correctly: nothing is done. ASCII, since nothing else can be shown.

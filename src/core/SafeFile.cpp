@@ -50,8 +50,8 @@ void SafeFile::abort() {
 }
 
 int SafeFile::removeStaleTemps(const std::string& folder) {
-  static const char* const kKinds[] = {".ipt", ".tls", ".rst", ".dat", ".bak", ".ini",
-                                       ".xls", ".xlsx", ".txt", ".html"};
+  static const char* const kKinds[] = {".ipt", ".tls", ".rst",  ".dat", ".bak",
+                                       ".ini", ".xls", ".xlsx", ".txt", ".html"};
   // Temporary files are named "." + the target's name + "." + a suffix.
   std::set<std::string> targets;
   if (auto finder = platform::localFileSystem().openFolder(folder)) {

@@ -7,8 +7,8 @@
 #include "gui/app/DesktopLinks.h"
 #include "gui/app/FileChooser.h"
 #include "gui/app/Pictures.h"
-#include "gui/report/CReportPrintDlg.h"
 #include "gui/app/Prompter.h"
+#include "gui/report/CReportPrintDlg.h"
 
 int main(int argc, char** argv) {
   ui::prepareWebEngine();

@@ -101,16 +101,16 @@ class RandomAccessFile {
 // had refused them, so tests can fail exact steps whatever the permissions
 // (the tests run as root too).
 enum class FileStep {
-  Open,           // openFile, readFile, RandomAccessFile::open: the open fails
-  Create,         // createTempBeside fails
-  Write,          // a stream from openFile (a writing mode) or createTempBeside
-                  // refuses every write: fwrite fails and syncFile fails
-  Sync,           // syncFile fails
-  Rename,         // renameFile and replaceFile fail
-  Remove,         // removeFile fails
-  MakeDirectory,  // makeDirectory fails
-  OpenForWriting, // openFile in a mode that writes ("wb", "ab", "rb+") fails,
-                  // as for a file that the user may only read
+  Open,            // openFile, readFile, RandomAccessFile::open: the open fails
+  Create,          // createTempBeside fails
+  Write,           // a stream from openFile (a writing mode) or createTempBeside
+                   // refuses every write: fwrite fails and syncFile fails
+  Sync,            // syncFile fails
+  Rename,          // renameFile and replaceFile fail
+  Remove,          // removeFile fails
+  MakeDirectory,   // makeDirectory fails
+  OpenForWriting,  // openFile in a mode that writes ("wb", "ab", "rb+") fails,
+                   // as for a file that the user may only read
 };
 
 // From now on, the `nth` (1 = the next) step of kind `step` whose path

@@ -21,9 +21,10 @@ TEST(Document, MasterListsLoadOnFirstUseAndRetryAfterAFailure) {
     EXPECT_EQ(log.lines().size(), 4u);  // each failed attempt logs again
     EXPECT_FALSE(doc.holdsChecklist());
   }
-  writeFile(home.file("checklist.dat"),
-            MasterFile::scramble("#HEADER_START\r\n1\r\n#HEADER_END\r\n#CHECKLIST_START\r\n#CHECKLIST_END\r\n",
-                                 std::string(MasterFile::kDefaultKey)));
+  writeFile(
+      home.file("checklist.dat"),
+      MasterFile::scramble("#HEADER_START\r\n1\r\n#HEADER_END\r\n#CHECKLIST_START\r\n#CHECKLIST_END\r\n",
+                           std::string(MasterFile::kDefaultKey)));
   ChecklistFile* list = doc.checklist();
   ASSERT_NE(list, nullptr);
   EXPECT_EQ(doc.checklist(), list);  // cached

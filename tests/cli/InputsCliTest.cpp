@@ -98,7 +98,8 @@ TEST_F(InputsCli, TwoCollectionsWithoutANameMakeTwoFiles) {
 TEST_F(InputsCli, StartUpRemovesWhatKilledSavesLeft) {
   std::filesystem::create_directories(home.file("CheckOut/TLS"));
   const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
-  const std::vector<std::string> stale = {"CheckOut/TLS/.20261223_101500.tls.Xk3ZpQ", ".checklist.bak.a1b2c3"};
+  const std::vector<std::string> stale = {"CheckOut/TLS/.20261223_101500.tls.Xk3ZpQ",
+                                          ".checklist.bak.a1b2c3"};
   for (const std::string& name : stale) {
     writeFile(home.file(name), std::string(4096, 'x'));
     std::filesystem::last_write_time(home.file(name), old);

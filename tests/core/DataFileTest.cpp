@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -152,7 +151,8 @@ TEST(SectionedFile, ARowOfTheWrongWidthIsSkippedWithTwoLogLines) {
   EXPECT_EQ(f.list.rowCount(), 1);
   EXPECT_EQ(f.keys.rowCount(), 1);
   EXPECT_EQ(f.header.cell(0, "Time"), "-");
-  EXPECT_EQ(log.lines(), (std::vector<std::string>{"MULTI TABLE ADD FALSE : a\tb", "IPT SWLIST INSERT FALE : a\tb"}));
+  EXPECT_EQ(log.lines(),
+            (std::vector<std::string>{"MULTI TABLE ADD FALSE : a\tb", "IPT SWLIST INSERT FALE : a\tb"}));
 }
 
 TEST(SectionedFile, OpenAndCreateFailuresAreLogged) {
@@ -168,21 +168,8 @@ TEST(SectionedFile, OpenAndCreateFailuresAreLogged) {
   EXPECT_EQ(log.lines()[0].rfind("IPT CREATE FAIL : ", 0), 0u);
 }
 
-TEST(SectionedFile, AFailedSaveLeavesTheOldFileWhole) {
-  QUORVANTA_POSIX_ONLY("folder permissions");
-  if (testing_support::runningAsRoot()) GTEST_SKIP() << "running as root: folder permissions do not stop root";
-  TempDir dir;
-  writeFile(dir.file("x.ipt"), kGood);
-  chmod(dir.path().c_str(), 0500);
-  SampleFile f;
-  f.list.addRow({"new", "new", "new"});
-  EXPECT_FALSE(f.save(dir.file("x.ipt")));
-  chmod(dir.path().c_str(), 0700);
-  EXPECT_EQ(readFile(dir.file("x.ipt")), kGood);
-}
-
-// The same through the file layer's fault seam, at every step of the save
-// (and as root too).
+// A save that fails at any of its steps (through the file layer's fault
+// seam) leaves the old file whole.
 TEST(SectionedFile, AFailedSaveStepLeavesTheOldFileWhole) {
   const struct {
     const char* label;

@@ -1,13 +1,11 @@
 #include <gtest/gtest.h>
-
-#include <cstdio>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
+
 #include "TestSupport.h"
 #include "core/Logger.h"
-#include "platform/Platform.h"
 #include "data/IptFile.h"
 #include "platform/Platform.h"
 
@@ -22,8 +20,10 @@ void fill(IptFile& ipt) {
   ipt.headerTable().addRowText("1\t20261223_101500\t-", "\t");
   ipt.userInfo().addRowText(ko("감사팀\tPC01\tkim\tIntel Core i7\tWindows 10 Professional\t1\t-"), "\t");
   ipt.swList().addRowText("0\t-\t-\t-\t-\t-\tMicrosoft\tWindows 10 Professional\t0\tC:\\WINDOWS", "\t");
-  ipt.swList().addRowText("1001\tMicrosoft Corporation\tOffice\t14\tWinWord.exe\tWINWORD.EXE\tMicrosoft\tWord 2010\t200000\tC:\\Office",
-                          "\t");
+  ipt.swList().addRowText(
+      "1001\tMicrosoft Corporation\tOffice\t14\tWinWord.exe\tWINWORD.EXE\tMicrosoft\tWord "
+      "2010\t200000\tC:\\Office",
+      "\t");
   ipt.keyList().addRowText("ACME\tTool\t2\ttool.exe\ttool.exe\tC:\\Tools", "\t");
 }
 
@@ -36,7 +36,8 @@ TEST(IptFile, SaveUpdateLoad) {
   EXPECT_EQ(ipt.path(), path);
   std::string before = readFile(path);
   EXPECT_NE(before.find("#ADDLIST_START\r\n#ADDLIST_END\r\n"), std::string::npos);
-  EXPECT_EQ(before.rfind("#HEADER_START\r\n1\t20261223_101500\t-\r\n#HEADER_END\r\n#USERINFO_START\r\n", 0), 0u);
+  EXPECT_EQ(before.rfind("#HEADER_START\r\n1\t20261223_101500\t-\r\n#HEADER_END\r\n#USERINFO_START\r\n", 0),
+            0u);
 
   ipt.addList().addRowText("X\tY\t1\tx.exe\tx.exe\tC:\\X", "\t");
   ASSERT_TRUE(ipt.update());
@@ -157,21 +158,6 @@ TEST(IptFile, FolderThatCannotBeMade) {
   IptFile ipt;
   EXPECT_FALSE(ipt.save("x.ipt"));
   EXPECT_EQ(log.lines(), std::vector<std::string>{"DIRECTORY CREATE FAIL : x.ipt"});
-}
-
-TEST(IptFile, ReadOnlyFileLoads) {
-  QUORVANTA_POSIX_ONLY("file modes");
-  if (testing_support::runningAsRoot()) GTEST_SKIP() << "running as root: a read-only file still opens for writing";
-  TempHome home;
-  IptFile ipt;
-  fill(ipt);
-  ASSERT_TRUE(ipt.save("ro.ipt"));
-  chmod(home.file("CheckOut/IPT/ro.ipt").c_str(), 0444);
-  LogCapture log;
-  IptFile again;
-  EXPECT_TRUE(again.load(home.file("CheckOut/IPT/ro.ipt")));
-  EXPECT_TRUE(log.lines().empty()) << log.lines().front();
-  EXPECT_EQ(again.swList().rowCount(), ipt.swList().rowCount());
 }
 
 // An audit file on a read-only share, a CD or of another user: it cannot be

@@ -9,11 +9,11 @@
 #include <map>
 
 #include "TestSupport.h"
+#include "platform/Drives.h"
 #include "platform/FileFinder.h"
 #include "platform/Files.h"
 #include "platform/RegisteredApps.h"
 #include "platform/SystemInfo.h"
-#include "platform/Drives.h"
 #ifndef _WIN32
 #include "platform/posix/MountTable.h"
 #endif
@@ -159,21 +159,8 @@ TEST(FileFinder, NeverEntersAnotherFileSystem) {
   EXPECT_TRUE(sawProc);
 }
 
-TEST(FileFinder, UnreadableFolderCannotBeOpened) {
-  QUORVANTA_POSIX_ONLY("file modes");
-  if (testing_support::runningAsRoot()) GTEST_SKIP() << "running as root: permissions do not keep root out";
-  TempDir dir;
-  fs::create_directories(dir.file("locked"));
-  chmod(dir.file("locked").c_str(), 0);
-  auto finder = platform::localFileSystem().openFolder(dir.path());
-  ASSERT_NE(finder, nullptr);
-  while (finder->next())
-    if (finder->name() == "locked") EXPECT_EQ(finder->openFolder(), nullptr);
-  chmod(dir.file("locked").c_str(), 0700);
-}
-
-// The same through the file layer's fault seam, as root too: the folder
-// cannot be listed, and the listing says why.
+// A folder that cannot be listed (through the file layer's fault seam): the
+// listing says why.
 TEST(FileFinder, AFolderThatCannotBeListedSaysWhy) {
   TempDir dir;
   fs::create_directories(dir.file("locked"));

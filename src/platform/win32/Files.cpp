@@ -195,7 +195,8 @@ int removeStaleTempsBeside(const std::string& target, long long idleSeconds) {
     if ((found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) continue;
     const unsigned long long written = ticks(found.ftLastWriteTime);
     // FILETIME counts 100-nanosecond steps.
-    if (now < written || (now - written) / 10000000ull < static_cast<unsigned long long>(idleSeconds)) continue;
+    if (now < written || (now - written) / 10000000ull < static_cast<unsigned long long>(idleSeconds))
+      continue;
     if (removeFile(path::join(folder, win32::narrow(found.cFileName))) == 0) ++removed;
   } while (FindNextFileW(h, &found));
   FindClose(h);
