@@ -34,6 +34,9 @@ class SystemSource : public VersionBlockSource {
     block.clear();
     if (!platform::readVersionBlockBySystem(path, block)) {
       block.clear();
+      // The system's reader may not take the extended-length form by which
+      // a walk reaches files behind very long paths; the own reader does.
+      if (path.rfind("\\\\?\\", 0) == 0) return peVersionBlockSource().read(path, block);
       return false;
     }
     if (block.size() > pe::kMaxVersionBlock) block.resize(pe::kMaxVersionBlock);

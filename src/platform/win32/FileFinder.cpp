@@ -1,5 +1,6 @@
 #include "platform/FileFinder.h"
 
+#include "platform/FileFaults.h"
 #include "platform/win32/Win32Text.h"
 
 namespace platform {
@@ -20,6 +21,28 @@ std::wstring withoutTrailingSeparators(std::wstring folder) {
 std::wstring joined(const std::wstring& folder, const std::wstring& name) {
   if (!folder.empty() && (folder.back() == L'\\' || folder.back() == L'/')) return folder + name;
   return folder + L'\\' + name;
+}
+
+// The extended-length form ("\\?\C:\...", "\\?\UNC\server\...") of a path, for
+// the paths of MAX_PATH characters or more that the plain form cannot reach:
+// otherwise a program file could be hidden from an audit by nesting it deep.
+std::wstring extendedLength(const std::wstring& path) {
+  if (path.rfind(L"\\\\?\\", 0) == 0) return path;
+  std::wstring full = path;
+  const DWORD needed = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (needed > 0) {
+    std::wstring buffer(needed, L'\0');
+    const DWORD n = GetFullPathNameW(path.c_str(), needed, buffer.data(), nullptr);
+    if (n > 0 && n < needed) full.assign(buffer.data(), n);
+  }
+  if (full.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + full.substr(2);
+  return L"\\\\?\\" + full;
+}
+
+// `path` as the wide calls can open it: the extended-length form from
+// MAX_PATH characters on.
+std::wstring reachable(const std::wstring& path) {
+  return path.size() + 2 >= MAX_PATH ? extendedLength(path) : path;
 }
 
 class Win32Finder : public FileFinder {
@@ -53,8 +76,14 @@ class Win32Finder : public FileFinder {
   bool isSystem() const override { return (data_.dwFileAttributes & FILE_ATTRIBUTE_SYSTEM) != 0; }
 
   std::unique_ptr<FileFinder> openFolder() override;
+  int openFolderError() const override { return openError_; }
   // Each listing has a search handle of its own.
   bool childrenAreIndependent() const override { return true; }
+
+  std::string openablePath(const std::string& fullPath) const override {
+    const std::wstring wide = win32::widePath(fullPath);
+    return wide.size() + 2 >= MAX_PATH ? win32::narrow(extendedLength(wide)) : fullPath;
+  }
 
  private:
   std::wstring folder_;
@@ -62,27 +91,42 @@ class Win32Finder : public FileFinder {
   WIN32_FIND_DATAW data_;
   bool pending_ = true;  // the first entry came with FindFirstFileExW
   std::string name_;
+  int openError_ = 0;
 };
 
-std::unique_ptr<FileFinder> openWide(const std::wstring& folder) {
+// The listing of `folder`, or nullptr with `err` set: an error number when
+// the folder cannot be listed, 0 when there is nothing to list (no such
+// folder any more, or a drive root without entries).
+std::unique_ptr<FileFinder> openWide(const std::wstring& folder, int& err) {
+  err = 0;
   WIN32_FIND_DATAW data;
-  const std::wstring pattern = joined(folder, L"*");
+  const std::wstring pattern = reachable(joined(folder, L"*"));
   HANDLE find = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr,
                                  FIND_FIRST_EX_LARGE_FETCH);
-  if (find == INVALID_HANDLE_VALUE) return nullptr;
+  if (find == INVALID_HANDLE_VALUE) {
+    const DWORD code = GetLastError();
+    if (code != ERROR_FILE_NOT_FOUND && code != ERROR_PATH_NOT_FOUND && code != ERROR_DIRECTORY)
+      err = win32::errnoFromWin32(code);
+    return nullptr;
+  }
   return std::make_unique<Win32Finder>(folder, find, data);
 }
 
 std::unique_ptr<FileFinder> Win32Finder::openFolder() {
+  openError_ = 0;
   if (!isFolder() || isDots()) return nullptr;
-  return openWide(joined(folder_, data_.cFileName));
+  // The file layer's fault seam sees the folder's name, as on POSIX.
+  if (detail::fileFaultFires(FileStep::Open, name_, openError_)) return nullptr;
+  return openWide(joined(folder_, data_.cFileName), openError_);
 }
 
 class Win32FileSystem : public FileSystem {
  public:
   std::unique_ptr<FileFinder> openFolder(const std::string& folder) override {
     if (folder.empty()) return nullptr;
-    return openWide(withoutTrailingSeparators(win32::widePath(folder)));
+    int err = 0;
+    if (detail::fileFaultFires(FileStep::Open, folder, err)) return nullptr;
+    return openWide(withoutTrailingSeparators(win32::widePath(folder)), err);
   }
 
   bool findFile(const std::string& path, FoundFile& found) override {
