@@ -59,7 +59,6 @@ std::vector<std::string> filesOf(const std::string& folder) {
   return out;
 }
 
-
 // The readings of one group of files.
 struct Comparison {
   int files = 0, both = 0, neither = 0;
@@ -86,9 +85,10 @@ struct Comparison {
     }
   }
   void print(const char* group) const {
-    std::printf("%s: %d files, %d read by both, %d by neither (no version information), %zu by the system only, "
-                "%zu by the PE reader only, %zu read differently\n",
-                group, files, both, neither, onlySystem.size(), onlyOwn.size(), differ.size());
+    std::printf(
+        "%s: %d files, %d read by both, %d by neither (no version information), %zu by the system only, "
+        "%zu by the PE reader only, %zu read differently\n",
+        group, files, both, neither, onlySystem.size(), onlyOwn.size(), differ.size());
     for (const std::string& f : onlySystem) std::printf("  system only: %s\n", f.c_str());
     for (const std::string& f : onlyOwn) std::printf("  PE reader only: %s\n", f.c_str());
     for (const std::string& f : differ) std::printf("  differ: %s\n", f.c_str());
@@ -122,6 +122,7 @@ TEST(SystemVersionReader, AgreesWithThePeReaderOnTheSystemsProgramFiles) {
     c.print(g.name);
     EXPECT_GT(c.both, 0);
     EXPECT_TRUE(c.differ.empty()) << c.differ.size() << " files read differently (listed above)";
-    EXPECT_TRUE(c.onlySystem.empty() && c.onlyOwn.empty()) << "files that only one reader reads (listed above)";
+    EXPECT_TRUE(c.onlySystem.empty() && c.onlyOwn.empty())
+        << "files that only one reader reads (listed above)";
   }
 }
