@@ -10,6 +10,7 @@
 #include "core/AppUtil.h"
 #include "core/Codepage.h"
 #include "platform/Files.h"
+#include "platform/Path.h"
 #include "platform/Process.h"
 
 #ifndef _WIN32
@@ -42,8 +43,8 @@ TempDir::TempDir() {
   const auto seed =
       static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
   for (int attempt = 0; attempt < 1000; ++attempt) {
-    const std::string candidate =
-        base + "/quorvanta-test-" + std::to_string(seed % 1000000007ULL) + "-" + std::to_string(counter++);
+    const std::string candidate = nativePath(base) + platform::path::separator() + "quorvanta-test-" +
+                                  std::to_string(seed % 1000000007ULL) + "-" + std::to_string(counter++);
     const int err = platform::makeDirectory(candidate);
     if (err == 0) {
       path_ = candidate;
@@ -52,6 +53,18 @@ TempDir::TempDir() {
     if (err != EEXIST) break;
   }
   throw std::runtime_error("cannot make a temporary folder");
+}
+
+std::string TempDir::file(const std::string& name) const {
+  return path_ + platform::path::separator() + nativePath(name);
+}
+
+std::string nativePath(std::string path) {
+  const char separator = platform::path::separator();
+  if (separator != '/')
+    for (char& c : path)
+      if (c == '/') c = separator;
+  return path;
 }
 
 TempDir::~TempDir() {

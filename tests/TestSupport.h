@@ -17,13 +17,20 @@ class TempDir {
   ~TempDir();
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
+  // In the system's own form: with the native separator throughout.
   const std::string& path() const { return path_; }
-  // path() + "/" + name
-  std::string file(const std::string& name) const { return path_ + "/" + name; }
+  // path() + the native separator + `name`, whose "/" become native
+  // separators too, as the system writes the paths it gives back.
+  std::string file(const std::string& name) const;
 
  private:
   std::string path_;
 };
+
+// `path` with every "/" turned into the native separator: the form in which
+// the system gives back a path that a test wrote with "/" (unchanged on
+// POSIX).
+std::string nativePath(std::string path);
 
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& data);

@@ -11,6 +11,7 @@
 #include "data/IptFile.h"
 #include "data/ListSource.h"
 #include "data/PackageFile.h"
+#include "platform/Path.h"
 #include "result/RstFile.h"
 
 namespace cli {
@@ -22,8 +23,7 @@ FileKind kindOf(const std::string& path) {
   if (ext == ".tls") return FileKind::kTls;
   if (ext == ".rst") return FileKind::kRst;
   if (ext == ".dat" || ext == ".bak" || ext == ".tmp") {
-    size_t slash = lower.find_last_of('/');
-    std::string base = lower.substr(slash == std::string::npos ? 0 : slash + 1);
+    std::string base = platform::path::fileNameOf(lower);
     base.resize(base.size() - ext.size());
     if (base == "checklist") return FileKind::kChecklist;
     if (base == "filter") return FileKind::kFilter;

@@ -13,6 +13,7 @@
 #include "core/Logger.h"
 #include "core/Messages.h"
 #include "platform/Files.h"
+#include "platform/Path.h"
 
 namespace cli {
 
@@ -130,9 +131,7 @@ int runCollect(const std::vector<std::string>& argv) {
     message(msg::text(msg::kSaveFailed));
     return kFailure;
   }
-  const size_t slash = target.find_last_of('/');
-  message(msg::format(msg::kCreated, codepage::nativeToCp949(
-                                         slash == std::string::npos ? target : target.substr(slash + 1))));
+  message(msg::format(msg::kCreated, codepage::nativeToCp949(platform::path::fileNameOf(target))));
   out(codepage::nativeToCp949(target) + "\n");
   return outcome.failed > 0 ? kFailure : kOk;
 }

@@ -7,6 +7,7 @@
 #include "cli/Cli.h"
 #include "core/AppUtil.h"
 #include "core/Codepage.h"
+#include "platform/Path.h"
 #include "platform/Platform.h"
 
 namespace cli {
@@ -21,10 +22,6 @@ const char* const kUsageText =
     "information gets the line \"FILE<tab>no version information\". Exits 1 when a\n"
     "file cannot be read.\n";
 
-std::string baseName(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 }  // namespace
 
 int runIdentify(const std::vector<std::string>& argv) {
@@ -40,7 +37,7 @@ int runIdentify(const std::vector<std::string>& argv) {
   int exitCode = kOk;
   FileVersionInfo info;
   for (const std::string& path : args.positional()) {
-    const std::string name = codepage::nativeToCp949(baseName(path));
+    const std::string name = codepage::nativeToCp949(platform::path::fileNameOf(path));
     if (!platform::pathExists(path) || platform::isDirectory(path)) {
       std::fprintf(stderr, "quorvanta-cli identify: %s: no such file\n",
                    codepage::controlsShown(path).c_str());

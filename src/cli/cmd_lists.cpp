@@ -11,6 +11,7 @@
 #include "core/MasterFile.h"
 #include "core/SafeFile.h"
 #include "data/ListSource.h"
+#include "platform/Path.h"
 #include "platform/Platform.h"
 
 namespace cli {
@@ -131,8 +132,7 @@ void printFindings(const std::string& source, const listsource::PreparedList& li
 
 bool keepReplacedList(const std::string& target, std::string& bak) {
   bak.clear();
-  const size_t slash = target.find_last_of('/');
-  const std::string name = target.substr(slash == std::string::npos ? 0 : slash + 1);
+  const std::string name = platform::path::fileNameOf(target);
   if (listsource::kindFromName(name) == listsource::ListKind::kUnknown ||
       codepage::toLower(AppUtil::fileExtension(name)) != ".dat" || !platform::pathExists(target))
     return true;

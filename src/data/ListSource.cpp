@@ -11,6 +11,7 @@
 #include "data/FilterFile.h"
 #include "data/IdentityKey.h"
 #include "data/PackageFile.h"
+#include "platform/Path.h"
 
 namespace listsource {
 
@@ -192,8 +193,7 @@ void findShadowed(ChecklistFile& checklist, const std::vector<int>& rowLines,
 
 ListKind kindFromName(std::string_view path) {
   std::string lower = codepage::toLower(path);
-  size_t slash = lower.find_last_of('/');
-  std::string base = lower.substr(slash == std::string::npos ? 0 : slash + 1);
+  std::string base = platform::path::fileNameOf(lower);
   for (const char* ext : {".dat", ".bak", ".tmp", ".txt"}) {
     const std::string e = ext;
     if (base.size() > e.size() && base.compare(base.size() - e.size(), e.size(), e) == 0) {

@@ -4,6 +4,7 @@
 #include "core/Codepage.h"
 #include "core/DataTable.h"
 #include "data/Columns.h"
+#include "platform/Path.h"
 #include "result/RstFile.h"
 
 namespace {
@@ -129,10 +130,8 @@ bool saveResultFile(RstFile& rst, const CompanyInfo& info, const std::string& pa
     message = codepage::ko("결과저장에 실패하였습니다.");
     return false;
   }
-  const size_t slash = path.find_last_of('/');
   std::string created = codepage::ko("%s가 생성되었습니다.");
-  created.replace(created.find("%s"), 2,
-                  codepage::nativeToCp949(slash == std::string::npos ? path : path.substr(slash + 1)));
+  created.replace(created.find("%s"), 2, codepage::nativeToCp949(platform::path::fileNameOf(path)));
   message = created;
   return true;
 }

@@ -12,9 +12,11 @@
 #include "core/Codepage.h"
 #include "core/MasterFile.h"
 #include "data/IptFile.h"
+#include "platform/Drives.h"
 #include "platform/Platform.h"
 
 using testing_support::ko;
+using testing_support::nativePath;
 using testing_support::runCli;
 using testing_support::TempHome;
 using testing_support::writeFile;
@@ -58,10 +60,14 @@ class AuditCli : public ::testing::Test {
     fs::copy_file(npm_fixtures::file(package, from), target, fs::copy_options::overwrite_existing);
   }
 
+  // The path of `relative` (written with "/") in the tree, in the system's
+  // own form.
+  std::string in(const std::string& relative) const { return nativePath(tree_ + "/" + relative); }
+
   testing_support::RunResult audit(std::vector<std::string> extra) {
-    std::vector<std::string> args = {"audit",     "--home",        home_.path(),      "--group", "HQ",
-                                     "--pc-kind", "brand",         "--name",          "PC01",    "--root",
-                                     tree_,       "--windows-dir", tree_ + "/windows"};
+    std::vector<std::string> args = {"audit",     "--home",        home_.path(), "--group", "HQ",
+                                     "--pc-kind", "brand",         "--name",     "PC01",    "--root",
+                                     tree_,       "--windows-dir", in("windows")};
     args.insert(args.end(), extra.begin(), extra.end());
     return runCli(args);
   }
@@ -82,7 +88,7 @@ TEST_F(AuditCli, OrdinaryAudit) {
   auto r = audit({});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   const std::string saved = home_.file("CheckOut/IPT/HQ_PC01.ipt");
-  EXPECT_EQ(r.out.substr(0, r.out.find('\n')), saved);
+  EXPECT_EQ(nativePath(r.out.substr(0, r.out.find('\n'))), saved);
   EXPECT_NE(r.err.find("점검을 완료했습니다."), std::string::npos);
 
   IptFile ipt;
@@ -103,19 +109,26 @@ TEST_F(AuditCli, OrdinaryAudit) {
   MultiTable& sw = ipt.swList();
   ASSERT_EQ(sw.rowCount(), 4);
   EXPECT_EQ(sw.cell(0, "DB_ID"), "0");
-  EXPECT_EQ(sw.cell(0, "PATH"), tree_ + "/windows");
+  EXPECT_EQ(sw.cell(0, "PATH"), in("windows"));
   EXPECT_EQ(sw.rowText(1),
             ko("2004\tMicrosoft Corporation\tMicrosoft® Windows® Operating System\t6\tSIGNTOOL.EXE\t"
                "signtool.exe\tMicrosoft\tSignTool\t0\t") +
-                tree_ + "/Sdk");
+                in("Sdk"));
   // One row for the two copies of 7-Zip, whichever the walk met first; the
   // renamed notifier is not considered by an ordinary audit.
   auto rest = rowsAfterTheFirstTwo(sw);
-  EXPECT_EQ(rest.count("2003 " + tree_ + "/Tools"), 1u);
-  EXPECT_TRUE(rest.count("2001 " + tree_ + "/Program Files/7-Zip") +
-                  rest.count("2001 " + tree_ + "/Program Files/7-Zip-old") ==
+  EXPECT_EQ(rest.count("2003 " + in("Tools")), 1u);
+  EXPECT_TRUE(rest.count("2001 " + in("Program Files/7-Zip")) +
+                  rest.count("2001 " + in("Program Files/7-Zip-old")) ==
               1);
-  EXPECT_EQ(ipt.keyList().rowCount(), 0);
+  // Nothing in the tree is registered. POSIX has no registered applications;
+  // on Windows those of the system's own registry lie outside the tree.
+  const MultiTable& keys = ipt.keyList();
+#ifndef _WIN32
+  EXPECT_EQ(keys.rowCount(), 0);
+#endif
+  for (int row = 0; row < keys.rowCount(); ++row)
+    EXPECT_NE(keys.cell(row, "PATH").rfind(codepage::nativeToCp949(tree_), 0), 0u) << keys.rowText(row);
 }
 
 TEST_F(AuditCli, DetailedAuditFindsTheRenamedFile) {
@@ -124,8 +137,8 @@ TEST_F(AuditCli, DetailedAuditFindsTheRenamedFile) {
   IptFile ipt;
   ASSERT_TRUE(ipt.load(home_.file("CheckOut/IPT/HQ_PC01.ipt")));
   auto rest = rowsAfterTheFirstTwo(ipt.swList());
-  EXPECT_EQ(rest.count("2002 " + tree_ + "/Notify"), 1u);
-  EXPECT_EQ(rest.count("2003 " + tree_ + "/Tools"), 1u);
+  EXPECT_EQ(rest.count("2002 " + in("Notify")), 1u);
+  EXPECT_EQ(rest.count("2003 " + in("Tools")), 1u);
   EXPECT_EQ(ipt.swList().rowCount(), 5);
   // Nothing from the Windows directory or the profiles folder.
   for (int row = 0; row < ipt.swList().rowCount(); ++row) EXPECT_NE(ipt.swList().cell(row, "DB_ID"), "2005");
@@ -137,11 +150,17 @@ TEST_F(AuditCli, WithoutWindowsDirectoryEverythingIsWalked) {
   ASSERT_EQ(r.exitCode, 0) << r.err;
   const std::string saved = r.out.substr(0, r.out.find('\n'));
   // The default result name: computer name, "_", today's date.
-  EXPECT_TRUE(std::regex_search(saved, std::regex("/HQ_.*_[0-9]{8}\\.ipt$"))) << saved;
+  EXPECT_TRUE(std::regex_search(saved, std::regex("[/\\\\]HQ_.*_[0-9]{8}\\.ipt$"))) << saved;
   IptFile ipt;
   ASSERT_TRUE(ipt.load(saved));
   EXPECT_EQ(ipt.userInfo().cell(0, "PC_KINDS"), "1");
+  // POSIX has no Windows directory of its own; Windows' own one lies
+  // outside the tree.
+#ifdef _WIN32
+  EXPECT_EQ(ipt.swList().cell(0, "PATH"), codepage::nativeToCp949(platform::windowsDirectory()));
+#else
   EXPECT_EQ(ipt.swList().cell(0, "PATH"), "-");
+#endif
   bool squirrel = false;
   for (int row = 0; row < ipt.swList().rowCount(); ++row)
     squirrel |= ipt.swList().cell(row, "DB_ID") == "2005";
@@ -151,6 +170,7 @@ TEST_F(AuditCli, WithoutWindowsDirectoryEverythingIsWalked) {
 TEST_F(AuditCli, FolderNamesWithTabsAndLineBreaksKeepTheRowWhole) {
   // Linux file names may hold tabs and line breaks; in a cell they become
   // spaces, so the product is still recorded.
+  QUORVANTA_POSIX_ONLY("tabs and line breaks in file names");
   fs::remove_all(tree_);
   copy("7zip-bin", "win/x64/7za.exe", "odd\tname/line\nbreak/7za.exe");
   auto r = audit({});
@@ -159,7 +179,7 @@ TEST_F(AuditCli, FolderNamesWithTabsAndLineBreaksKeepTheRowWhole) {
   ASSERT_TRUE(ipt.load(home_.file("CheckOut/IPT/HQ_PC01.ipt")));
   ASSERT_EQ(ipt.swList().rowCount(), 2);
   EXPECT_EQ(ipt.swList().cell(1, "DB_ID"), "2001");
-  EXPECT_EQ(ipt.swList().cell(1, "PATH"), tree_ + "/odd name/line break");
+  EXPECT_EQ(ipt.swList().cell(1, "PATH"), in("odd name/line break"));
 }
 
 TEST_F(AuditCli, UsageAndFailures) {

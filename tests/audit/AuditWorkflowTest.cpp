@@ -114,7 +114,7 @@ TEST(AuditRun, FinishAddsTheUserRowOrdersAndSaves) {
   std::string message;
   ASSERT_TRUE(AuditRun::finish(audit, info, message));
   EXPECT_EQ(message, ko("점검을 완료했습니다."));
-  EXPECT_EQ(audit.path(), home.file("CheckOut/IPT/HQ_PC01_20261223.ipt"));
+  EXPECT_EQ(testing_support::nativePath(audit.path()), home.file("CheckOut/IPT/HQ_PC01_20261223.ipt"));
   IptFile again;
   ASSERT_TRUE(again.load(audit.path()));
   EXPECT_EQ(again.userInfo().cell(0, "GROUP_NAME"), "HQ");

@@ -138,14 +138,37 @@ Image peImageLanguages(const std::vector<std::pair<uint16_t, std::string>>& bloc
   put16(s, coff, pe32plus ? 0x8664 : 0x14C);
   put16(s, coff + 2, sections);
   put16(s, coff + 16, optionalSize);
-  put16(s, coff + 18, 0x0102);
+  // An executable image; a PE32 one for a 32-bit machine, a PE32+ one that
+  // takes addresses above 2 GiB.
+  put16(s, coff + 18, pe32plus ? 0x0022 : 0x0102);
   const uint32_t opt = coff + 20;
   image.optionalHeaderOffset = opt;
+  // The optional header as the system's loader wants it before it maps the
+  // image: the usual base, alignments, system version 6.0, the size of the
+  // whole mapped image and a subsystem (the Windows GUI).
   put16(s, opt, pe32plus ? 0x20B : 0x10B);
-  put32(s, opt + 32, 0x1000);  // section alignment
-  put32(s, opt + 36, 0x200);   // file alignment
-  put32(s, opt + 56, rsrcRva + 0x1000);
+  put32(s, opt + 4, padRaw);                          // size of code
+  put32(s, opt + 8, rsrcRaw);                         // size of initialised data
+  put32(s, opt + 20, hasPadding ? padRva : rsrcRva);  // base of code
+  if (pe32plus) {
+    put32(s, opt + 24, 0x40000000);  // image base 0x140000000, in two halves
+    put32(s, opt + 28, 0x1);
+  } else {
+    put32(s, opt + 24, rsrcRva);     // base of data
+    put32(s, opt + 28, 0x00400000);  // image base
+  }
+  put32(s, opt + 32, 0x1000);                                                     // section alignment
+  put32(s, opt + 36, 0x200);                                                      // file alignment
+  put16(s, opt + 40, 6);                                                          // operating system version
+  put16(s, opt + 48, 6);                                                          // subsystem version
+  put32(s, opt + 56, alignUp(rsrcRva + (rsrcSize == 0 ? 1 : rsrcSize), 0x1000));  // size of image
   put32(s, opt + 60, kHeaders);
+  put16(s, opt + 68, 2);  // subsystem: Windows GUI
+  // Stack and heap, reserved and committed.
+  const uint32_t sizes = 72;
+  const uint32_t width = pe32plus ? 8 : 4;
+  const uint32_t reserveCommit[] = {0x100000, 0x1000, 0x100000, 0x1000};
+  for (uint32_t i = 0; i < 4; ++i) put32(s, opt + sizes + i * width, reserveCommit[i]);
   const uint32_t countField = pe32plus ? 108 : 92;
   const uint32_t dirs = pe32plus ? 112 : 96;
   put32(s, opt + countField, 16);
@@ -154,16 +177,22 @@ Image peImageLanguages(const std::vector<std::pair<uint16_t, std::string>>& bloc
     put32(s, opt + dirs + 20, rsrcSize);
   }
   uint32_t table = opt + optionalSize;
-  auto section = [&](const char* name, uint32_t vsize, uint32_t rva, uint32_t raw, uint32_t ptr) {
+  auto section = [&](const char* name, uint32_t vsize, uint32_t rva, uint32_t raw, uint32_t ptr,
+                     uint32_t characteristics) {
     std::memcpy(&s[table], name, std::strlen(name));
     put32(s, table + 8, vsize);
     put32(s, table + 12, rva);
     put32(s, table + 16, raw);
     put32(s, table + 20, ptr);
+    put32(s, table + 36, characteristics);
     table += 40;
   };
-  if (hasPadding) section(".text", padding, padRva, padRaw, kHeaders);
-  section(".rsrc", rsrcSize, rsrcRva, rsrcRaw, rsrcOffset);
+  // The system maps each section with the access its flags grant: without
+  // "readable" the resources could not be read from the mapped image.
+  constexpr uint32_t kCodeSection = 0x60000020;      // code, executable, readable
+  constexpr uint32_t kResourceSection = 0x40000040;  // initialised data, readable
+  if (hasPadding) section(".text", padding, padRva, padRaw, kHeaders, kCodeSection);
+  section(".rsrc", rsrcSize, rsrcRva, rsrcRaw, rsrcOffset, kResourceSection);
   image.resourceOffset = rsrcOffset;
   image.resourceRva = rsrcRva;
   if (blocks.empty()) return image;

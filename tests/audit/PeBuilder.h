@@ -1,6 +1,8 @@
 // Small PE images with a version resource, made in memory for the tests,
 // the fuzz corpus and the benchmark tree. The layout is fixed so that a test
-// can damage one field at a known place.
+// can damage one field at a known place. The headers are those of a valid
+// image, so that the system's loader (GetFileVersionInfoW on Windows) reads
+// them as it reads a real program file.
 #pragma once
 
 #include <cstdint>

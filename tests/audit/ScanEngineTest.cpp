@@ -27,9 +27,11 @@
 #include "core/MasterFile.h"
 #include "data/IptFile.h"
 #include "platform/FileFinder.h"
+#include "platform/Path.h"
 #include "platform/RegisteredApps.h"
 
 using testing_support::ko;
+using testing_support::nativePath;
 using testing_support::TempHome;
 using testing_support::writeFile;
 
@@ -72,7 +74,7 @@ class OrderedFinder : public platform::FileFinder {
   }
 
  private:
-  std::string path() const { return folder_ + "/" + name(); }
+  std::string path() const { return platform::path::join(folder_, name()); }
   OrderedFileSystem& fs_;
   std::string folder_;
   std::vector<Entry> entries_;
@@ -170,6 +172,10 @@ class ScanTest : public ::testing::Test {
     fs::create_directories(root_);
   }
 
+  // The path of `relative` (written with "/") under the drive root, in the
+  // system's own form.
+  std::string at(const std::string& relative) const { return nativePath(root_ + "/" + relative); }
+
   void program(const std::string& relative, const std::string& company, const std::string& product,
                const std::string& version, const std::string& original) {
     const std::string path = root_ + "/" + relative;
@@ -262,15 +268,15 @@ TEST_F(ScanTest, OrdinaryAndDetailedAudit) {
   program("Unknown/unknown.exe", "Nobody", "Nothing", "9", "unknown.exe");  // not in the checklist
   plainFile("Broken/ROCKET.EXE");                                           // listed name, no resource
   ASSERT_EQ(scan(false), ScanResult::Ok);
-  EXPECT_EQ(found(), (std::vector<std::string>{"1001 " + root_ + "/Apps", "1003 " + root_ + "/Setup"}));
+  EXPECT_EQ(found(), (std::vector<std::string>{"1001 " + at("Apps"), "1003 " + at("Setup")}));
   // The matched row carries the checklist's cells, not the file's strings.
   MultiTable& t = document_.ipt()->swList();
-  EXPECT_EQ(t.rowText(1), std::string(kChecklistRows[0]) + "\t" + root_ + "/Apps");
+  EXPECT_EQ(t.rowText(1), std::string(kChecklistRows[0]) + "\t" + at("Apps"));
 
   progress_ = RecordingProgress();
   ASSERT_EQ(scan(true), ScanResult::Ok);
-  EXPECT_EQ(found(), (std::vector<std::string>{"1001 " + root_ + "/Apps", "1002 " + root_ + "/Docs",
-                                               "1003 " + root_ + "/Setup"}));
+  EXPECT_EQ(found(),
+            (std::vector<std::string>{"1001 " + at("Apps"), "1002 " + at("Docs"), "1003 " + at("Setup")}));
 }
 
 TEST_F(ScanTest, ProgramFileNames) {
@@ -278,7 +284,7 @@ TEST_F(ScanTest, ProgramFileNames) {
   program("b/.exe", "ACME Corp", "Rocket", "5", "rocket.exe");
   program("c/rocket.exe.bak", "ACME Corp", "Rocket", "5", "rocket.exe");
   ASSERT_EQ(scan(true), ScanResult::Ok);
-  EXPECT_EQ(found(), (std::vector<std::string>{"1003 " + root_ + "/a"}));
+  EXPECT_EQ(found(), (std::vector<std::string>{"1003 " + at("a")}));
   EXPECT_EQ(progress_.files, (std::vector<std::string>{"SETUP.EXE"}));
 }
 
@@ -287,7 +293,7 @@ TEST_F(ScanTest, TwoCopiesGiveOneRowWithTheFirstFolder) {
   program("A/deep/er/rocket.exe", "acme corp", "ROCKET", "5.9", "Rocket.EXE");  // other case, same key
   program("rocket.exe", "ACME Corp", "Rocket", "5", "rocket.exe");              // in the root, walked last
   ASSERT_EQ(scan(false), ScanResult::Ok);
-  EXPECT_EQ(found(), (std::vector<std::string>{"1001 " + root_ + "/A/deep/er"}));
+  EXPECT_EQ(found(), (std::vector<std::string>{"1001 " + at("A/deep/er")}));
 }
 
 TEST_F(ScanTest, FileInTheRootFolderHasTheRootAsPath) {
@@ -300,22 +306,53 @@ TEST_F(ScanTest, WindowsAndProfilesFoldersAreLeftOut) {
   program("WINDOWS/zeta.exe", "Zeta", "Zeta", "3", "zeta.exe");
   program("Documents and Settings/kim/zeta.exe", "Zeta", "Zeta", "3", "zeta.exe");
   program("Other/WINDOWS/zeta.exe", "Zeta", "Zeta", "3", "zeta.exe");  // same name deeper: walked
-  windowsDir_ = root_ + "/windows";                                    // the case differs
+  windowsDir_ = at("windows");                                         // the case differs
   ASSERT_EQ(scan(false), ScanResult::Ok);
-  EXPECT_EQ(found(), (std::vector<std::string>{"1006 " + root_ + "/Other/WINDOWS"}));
-  EXPECT_EQ(document_.ipt()->swList().cell(0, "PATH"), root_ + "/windows");
+  EXPECT_EQ(found(), (std::vector<std::string>{"1006 " + at("Other/WINDOWS")}));
+  EXPECT_EQ(document_.ipt()->swList().cell(0, "PATH"), at("windows"));
   for (const std::string& f : progress_.folders)
     EXPECT_EQ(f.find("Documents and Settings"), std::string::npos);
 }
 
 TEST_F(ScanTest, ProfilesFolderIsInTheRootThatHoldsTheWindowsDirectory) {
-  EXPECT_EQ(profilesFolderFor("/mnt/c/WINDOWS",
-                              {{"/mnt/c", platform::DriveType::Fixed}, {"/", platform::DriveType::Fixed}}),
-            "/mnt/c/Documents and Settings");
-  EXPECT_EQ(profilesFolderFor("/mnt/c/WINDOWS", {{"/mnt/cd", platform::DriveType::Fixed}}),
-            "/Documents and Settings");
-  EXPECT_EQ(profilesFolderFor("C:\\WINDOWS", {}), "Documents and Settings");
-  EXPECT_EQ(profilesFolderFor("", {{"/", platform::DriveType::Fixed}}), "");
+  const auto fixed = platform::DriveType::Fixed;
+  struct Case {
+    const char* label;
+    std::string windowsDir;
+    std::vector<platform::Drive> drives;
+    std::string profiles;
+  };
+  // Paths in the system's own form: the folder is joined with the native
+  // separator, and without a drive that holds the Windows directory the
+  // profiles folder lies in the root of the Windows directory's path.
+#ifdef _WIN32
+  const Case cases[] = {
+      {"the drive that holds it",
+       "D:\\WINDOWS",
+       {{"C:\\", fixed}, {"D:\\", fixed}},
+       "D:\\Documents and Settings"},
+      {"a deeper root wins",
+       "C:\\mnt\\WINNT",
+       {{"C:\\", fixed}, {"C:\\mnt", fixed}},
+       "C:\\mnt\\Documents and Settings"},
+      {"no drive holds it", "E:\\WINDOWS", {{"C:\\", fixed}}, "E:\\Documents and Settings"},
+      {"no Windows directory", "", {{"C:\\", fixed}}, ""},
+  };
+#else
+  const Case cases[] = {
+      {"the drive that holds it",
+       "/mnt/c/WINDOWS",
+       {{"/mnt/c", fixed}, {"/", fixed}},
+       "/mnt/c/Documents and Settings"},
+      {"a name that only starts alike", "/mnt/c/WINDOWS", {{"/mnt/cd", fixed}}, "/Documents and Settings"},
+      {"no separator of this system", "C:\\WINDOWS", {}, "Documents and Settings"},
+      {"no Windows directory", "", {{"/", fixed}}, ""},
+  };
+#endif
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(profilesFolderFor(c.windowsDir, c.drives), c.profiles);
+  }
 }
 
 TEST_F(ScanTest, CompressedAndTemporaryEntriesAreNeitherWalkedNorCounted) {
@@ -325,17 +362,17 @@ TEST_F(ScanTest, CompressedAndTemporaryEntriesAreNeitherWalkedNorCounted) {
   program("Open/zeta.exe", "Zeta", "Zeta", "3", "zeta.exe");
   program("Open/rocket.exe", "ACME Corp", "Rocket", "5", "rocket.exe");
   plainFile("loose.txt");
-  fs_.compressed.insert(root_ + "/Packed");
-  fs_.temporary.insert(root_ + "/Temp");
-  fs_.system.insert(root_ + "/Sys");
-  fs_.compressed.insert(root_ + "/Open/rocket.exe");
+  fs_.compressed.insert(at("Packed"));
+  fs_.temporary.insert(at("Temp"));
+  fs_.system.insert(at("Sys"));
+  fs_.compressed.insert(at("Open/rocket.exe"));
   // Root entries: Open, Packed, Sys, Temp, loose.txt. The scan steps for all
   // but the compressed and temporary ones; the expected count leaves out the
   // system folder as well.
   EXPECT_EQ(expectedScanSteps(sources(false)), 2);
   ASSERT_EQ(scan(false), ScanResult::Ok);
   EXPECT_EQ(progress_.steps, 3);
-  EXPECT_EQ(found(), (std::vector<std::string>{"1006 " + root_ + "/Open", "1003 " + root_ + "/Sys"}));
+  EXPECT_EQ(found(), (std::vector<std::string>{"1006 " + at("Open"), "1003 " + at("Sys")}));
 }
 
 TEST_F(ScanTest, StopEndsAfterTheCurrentEntryAndSkipsTheRegistry) {
@@ -351,7 +388,7 @@ TEST_F(ScanTest, StopEndsAfterTheCurrentEntryAndSkipsTheRegistry) {
   EXPECT_EQ(progress_.result, ScanResult::Cancel);
   // The file in progress is finished; nothing after it is looked at.
   EXPECT_EQ(progress_.files, (std::vector<std::string>{"rocket.exe"}));
-  EXPECT_EQ(found(), (std::vector<std::string>{"1001 " + root_ + "/a"}));
+  EXPECT_EQ(found(), (std::vector<std::string>{"1001 " + at("a")}));
   EXPECT_EQ(apps_.opened, 0);
 }
 
@@ -383,7 +420,7 @@ TEST_F(ScanTest, RegisteredApplications) {
           "edit.exe");  // in the checklist, not recorded by the walk
   program("WINDOWS/win.exe", "Win Co", "Win", "1", "win.exe");
   program("windows/lowwin.exe", "LowWin Co", "LowWin", "1", "lowwin.exe");
-  windowsDir_ = root_ + "/WINDOWS";
+  windowsDir_ = at("WINDOWS");
   filterRows({"Filtered Co\tFiltered\t4\tfiltered.exe"});
   testing_support::setEnv("QV_SCAN_TEST_ROOT", root_.c_str());
   testing_support::unsetEnv("QV_SCAN_TEST_UNSET");
@@ -392,45 +429,52 @@ TEST_F(ScanTest, RegisteredApplications) {
   program("Reg/longenv.exe", "Long Co", "Long", "1", "longenv.exe");
   std::string longValue = root_;
   while (longValue.size() < 270) longValue += "/.";
-  longValue += "/Reg/longenv.exe";
+  longValue = nativePath(longValue + "/Reg/longenv.exe");
   testing_support::setEnv("QV_SCAN_TEST_LONG", longValue.c_str());
   ASSERT_TRUE(fs::exists(longValue));
   const std::string r = root_;
   apps_.entries = {
-      {"tool.exe", r + "/Reg/tool.exe"},
-      {"copy.exe", r + "/Reg/tool-copy.exe"},
-      {"again.exe", r + "/Reg/tool.exe"},
-      {"lower.exe", r + "/Reg/lower.exe"},
-      {"quoted.exe", "\"" + r + "/Reg/quoted.exe\""},
-      {"env.exe", "%QV_SCAN_TEST_ROOT%/Reg/env.exe"},
-      {"prefix.exe", "x%QV_SCAN_TEST_ROOT%/Reg/prefix.exe"},
-      {"unset.exe", "%QV_SCAN_TEST_UNSET%" + r + "/Reg/quoted.exe"},
-      {"args.exe", r + "/Reg/tool.exe /quiet"},
-      {"filtered.exe", r + "/Reg/filtered.exe"},
-      {"noinfo.exe", r + "/Reg/noinfo.exe"},
-      {"missing.exe", r + "/Reg/missing.exe"},
-      {"folder.exe", r + "/Reg"},
-      {"unreadable.exe", r + "/Reg/tool.exe", false},
-      {"long.exe", r + "/" + std::string(300, 'x') + ".exe"},
-      {"win.exe", r + "/WINDOWS/win.exe"},
-      {"lowwin.exe", r + "/windows/lowwin.exe"},
-      {"ed.exe", r + "/Reg/ed.exe"},
+      {"tool.exe", at("Reg/tool.exe")},
+      {"copy.exe", at("Reg/tool-copy.exe")},
+      {"again.exe", at("Reg/tool.exe")},
+      {"lower.exe", at("Reg/lower.exe")},
+      {"quoted.exe", "\"" + at("Reg/quoted.exe") + "\""},
+      {"env.exe", nativePath("%QV_SCAN_TEST_ROOT%/Reg/env.exe")},
+      {"prefix.exe", nativePath("x%QV_SCAN_TEST_ROOT%/Reg/prefix.exe")},
+      {"unset.exe", "%QV_SCAN_TEST_UNSET%" + at("Reg/quoted.exe")},
+      {"args.exe", at("Reg/tool.exe") + " /quiet"},
+      {"filtered.exe", at("Reg/filtered.exe")},
+      {"noinfo.exe", at("Reg/noinfo.exe")},
+      {"missing.exe", at("Reg/missing.exe")},
+      {"folder.exe", at("Reg")},
+      {"unreadable.exe", at("Reg/tool.exe"), false},
+      {"long.exe", at(std::string(300, 'x') + ".exe")},
+      {"win.exe", at("WINDOWS/win.exe")},
+      {"lowwin.exe", at("windows/lowwin.exe")},
+      {"ed.exe", at("Reg/ed.exe")},
       {"longenv.exe", "%QV_SCAN_TEST_LONG%"},
   };
   ASSERT_EQ(scan(false), ScanResult::Ok);
   EXPECT_EQ(keyRows(), (std::vector<std::string>{
-                           "Tool Co\tTool\t7\ttool.exe\ttool.exe\t" + r + "/Reg",
-                           "Quote Co\tQuoted\t1\tquoted.exe\tquoted.exe\t" + r + "/Reg",
-                           "Env Co\tEnv\t2\tenv.exe\tenv.exe\t" + r + "/Reg",
-                           "Prefix Co\tPrefix\t3\tprefix.exe\tprefix.exe\t" + r + "/Reg",
-                           "LowWin Co\tLowWin\t1\tlowwin.exe\tlowwin.exe\t" + r + "/windows",
-                           "Beta Soft\tEditor\t2\tedit.exe\ted.exe\t" + r + "/Reg",
+                           "Tool Co\tTool\t7\ttool.exe\ttool.exe\t" + at("Reg"),
+                           "Quote Co\tQuoted\t1\tquoted.exe\tquoted.exe\t" + at("Reg"),
+                           "Env Co\tEnv\t2\tenv.exe\tenv.exe\t" + at("Reg"),
+                           "Prefix Co\tPrefix\t3\tprefix.exe\tprefix.exe\t" + at("Reg"),
+                           "LowWin Co\tLowWin\t1\tlowwin.exe\tlowwin.exe\t" + at("windows"),
+                           "Beta Soft\tEditor\t2\tedit.exe\ted.exe\t" + at("Reg"),
                        }));
   EXPECT_EQ(apps_.opened, 1);
   EXPECT_EQ(apps_.closed, 1);
   EXPECT_EQ(progress_.folders.back(), ko("레지스트리를 검색합니다..."));
   // Each root folder (Apps, Reg, WINDOWS, windows) and each registry entry.
-  EXPECT_EQ(progress_.steps, 4 + static_cast<int>(apps_.entries.size()));
+  // Windows' file names ignore letter case: WINDOWS and windows are one
+  // folder there.
+#ifdef _WIN32
+  const int rootFolders = 3;
+#else
+  const int rootFolders = 4;
+#endif
+  EXPECT_EQ(progress_.steps, rootFolders + static_cast<int>(apps_.entries.size()));
   testing_support::unsetEnv("QV_SCAN_TEST_ROOT");
   testing_support::unsetEnv("QV_SCAN_TEST_LONG");
 }
@@ -440,7 +484,7 @@ TEST_F(ScanTest, EachRecordedRowIsReportedAsACopyOfItsCells) {
   program("Apps/zeta.exe", "Zeta", "Zeta", "3", "zeta.exe");
   program("Apps/again.exe", "ACME Corp", "Rocket", "5", "rocket.exe");  // recorded already: no report
   program("Reg/tool.exe", "Tool Co", "Tool", "7", "tool.exe");
-  apps_.entries = {{"tool.exe", root_ + "/Reg/tool.exe"}, {"rocket.exe", root_ + "/Apps/rocket.exe"}};
+  apps_.entries = {{"tool.exe", at("Reg/tool.exe")}, {"rocket.exe", at("Apps/rocket.exe")}};
   ASSERT_EQ(scan(false), ScanResult::Ok);
   // Every row of the two tables, in the order the scan recorded them: the
   // operating-system row, the walk's products, then the registered ones.
@@ -463,7 +507,7 @@ TEST_F(ScanTest, RegistryThatCannotBeOpenedIsLogged) {
 TEST_F(ScanTest, StopDuringTheRegistrySearch) {
   program("Reg/tool.exe", "Tool Co", "Tool", "7", "tool.exe");
   program("Reg/other.exe", "Other Co", "Other", "1", "other.exe");
-  apps_.entries = {{"ToolApp", root_ + "/Reg/tool.exe"}, {"OtherApp", root_ + "/Reg/other.exe"}};
+  apps_.entries = {{"ToolApp", at("Reg/tool.exe")}, {"OtherApp", at("Reg/other.exe")}};
   auto made = worker(sources(false));
   ASSERT_NE(made, nullptr);
   CSearchThread& worker = *made;
@@ -608,8 +652,8 @@ TEST_F(ScanTest, WhatCannotBeExaminedIsLogged) {
   LogCapture log;
   EXPECT_EQ(made->run(), ScanResult::Ok);
   EXPECT_EQ(log.lines(), (std::vector<std::string>{
-                             "a folder could not be examined: " + root_ + "/locked (Permission denied)",
-                             "a file could not be examined: " + root_ + "/rocket.exe",
+                             "a folder could not be examined: " + at("locked") + " (Permission denied)",
+                             "a file could not be examined: " + at("rocket.exe"),
                          }));
 }
 

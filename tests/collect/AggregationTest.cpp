@@ -666,7 +666,7 @@ TEST(DefaultTotalsPath, InTheTotalsFolderOrElseTheProgramFolder) {
   testing_support::TempHome home;
   const std::string path = defaultTotalsPath();
   const std::string folder = home.file("CheckOut/TLS/");
-  ASSERT_EQ(path.rfind(folder, 0), 0u) << path;
+  ASSERT_EQ(testing_support::nativePath(path).rfind(folder, 0), 0u) << path;
   const std::string name = path.substr(folder.size());
   EXPECT_EQ(name.size(), std::string("20261223_101500.tls").size()) << name;
   EXPECT_EQ(name.substr(name.size() - 4), ".tls");

@@ -140,7 +140,7 @@ TEST_F(CollectCliTest, DefaultNameInTheTotalsFolderAndAListFile) {
     made.push_back(e.path().filename().string());
   ASSERT_EQ(made.size(), 1u);
   EXPECT_TRUE(std::regex_match(made[0], std::regex("[0-9]{8}_[0-9]{6}\\.tls"))) << made[0];
-  EXPECT_EQ(r.out, home.file("CheckOut/TLS/" + made[0]) + "\n");
+  EXPECT_EQ(testing_support::nativePath(r.out), home.file("CheckOut/TLS/" + made[0]) + "\n");
   EXPECT_NE(readFile(home.file("CheckOut/TLS/" + made[0])).find("#USERINFO_START\r\n" + ko("감사팀\tPC01")),
             std::string::npos);
 }

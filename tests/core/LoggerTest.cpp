@@ -5,7 +5,9 @@
 
 #include "TestSupport.h"
 #include "core/Logger.h"
+#include "platform/Path.h"
 
+using testing_support::nativePath;
 using testing_support::readFile;
 using testing_support::TempHome;
 
@@ -15,7 +17,7 @@ TEST(Logger, MakesItsFoldersAndAppendsLines) {
   TempHome home;
   Logger log;
   ASSERT_TRUE(log.open(home.path() + "/"));
-  EXPECT_EQ(log.path().rfind(home.path() + "/CheckOut/LOGS/", 0), 0u);
+  EXPECT_EQ(nativePath(platform::path::folderOf(log.path())), home.file("CheckOut/LOGS"));
   log.write("IPT DAMAGED");
   log.write("100% done %s %d");  // the message is never a format
   log.write("closing rule\r\n");

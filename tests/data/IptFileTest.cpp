@@ -33,7 +33,7 @@ TEST(IptFile, SaveUpdateLoad) {
   fill(ipt);
   ASSERT_TRUE(ipt.save("group_pc.ipt"));
   const std::string path = home.file("CheckOut/IPT/group_pc.ipt");
-  EXPECT_EQ(ipt.path(), path);
+  EXPECT_EQ(testing_support::nativePath(ipt.path()), path);
   std::string before = readFile(path);
   EXPECT_NE(before.find("#ADDLIST_START\r\n#ADDLIST_END\r\n"), std::string::npos);
   EXPECT_EQ(before.rfind("#HEADER_START\r\n1\t20261223_101500\t-\r\n#HEADER_END\r\n#USERINFO_START\r\n", 0),

@@ -17,7 +17,8 @@ class DesktopLinks {
   virtual bool openFolder(const QString& folder) = 0;
 };
 
-// QDesktopServices: the desktop's own browser and file browser, never a
+// The desktop's own browser and file browser (QDesktopServices; for folders
+// on Windows the shell's "explore", platform/FileBrowser.h), never a
 // command line.
 class SystemDesktopLinks : public DesktopLinks {
  public:
