@@ -407,6 +407,10 @@ class CSearchThread::ParallelWalk {
     }
     workCv_.notify_all();
     for (std::thread& t : workers) t.join();
+    // A stopped merge leaves tasks that a walker may have been on; they go
+    // only now that no walker is left.
+    frames_.clear();
+    awaited_.reset();
   }
 
  private:
@@ -437,6 +441,12 @@ class CSearchThread::ParallelWalk {
   };
   struct InWalkOrder {
     bool operator()(const Task* a, const Task* b) const { return a->order < b->order; }
+  };
+  // A task the merge is going through.
+  struct Frame {
+    std::unique_ptr<Task> task;
+    size_t at;
+    size_t pathLength;  // of the path before the task's folder was entered
   };
 
   void work() {
@@ -531,28 +541,33 @@ class CSearchThread::ParallelWalk {
     // The folders of the task close here, not when the notes are gone through.
   }
 
-  // Goes through the notes depth first on the scan's thread.
+  // Goes through the notes depth first on the scan's thread. The tasks
+  // gone through are freed on the way; those still held when the scan is
+  // stopped stay in frames_ and awaited_ until the walkers are joined.
   void merge(std::unique_ptr<Task> root, const std::string& rootPath) {
-    struct Frame {
-      std::unique_ptr<Task> task;
-      size_t at;
-      size_t pathLength;  // of the path before the task's folder was entered
-    };
-    std::vector<Frame> frames;
+    std::vector<Frame>& frames = frames_;
     std::vector<size_t> entered;  // path lengths before each Enter
     std::string path = rootPath;
-    if (!awaitDone(*root)) return;
-    frames.push_back({std::move(root), 0, path.size()});
+    awaited_ = std::move(root);
+    if (!awaitDone(*awaited_)) return;
+    frames.push_back({std::move(awaited_), 0, path.size()});
     ScanProgress& progress = *scan_.progressDialog_;
-    while (!frames.empty() && scan_.isRunning()) {
+    // A stop is heeded between entries, as scanFolder() heeds it: a root
+    // entry's step and the note of its folder or file are one entry.
+    bool entryGoesOn = false;
+    while (!frames.empty() && (entryGoesOn || scan_.isRunning())) {
       Frame& frame = frames.back();
       if (frame.at == frame.task->notes.size()) {
+        entryGoesOn = false;
         path.resize(frame.pathLength);
         frames.pop_back();
         outstanding_.fetch_sub(1);
         continue;
       }
-      Note& n = frame.task->notes[frame.at++];
+      Note& n = frame.task->notes[frame.at];
+      if (entryGoesOn && n.kind == Note::Kind::Step && !scan_.isRunning()) break;
+      ++frame.at;
+      entryGoesOn = n.kind == Note::Kind::Step;
       switch (n.kind) {
         case Note::Kind::Step:
           progress.step();
@@ -587,9 +602,9 @@ class CSearchThread::ParallelWalk {
           const size_t length = path.size();
           append(path, n.name);
           progress.folderText(codepage::nativeToCp949(path));
-          std::unique_ptr<Task> child = std::move(n.child);
-          if (!awaitDone(*child)) return;
-          frames.push_back({std::move(child), 0, length});
+          awaited_ = std::move(n.child);
+          if (!awaitDone(*awaited_)) return;
+          frames.push_back({std::move(awaited_), 0, length});
           break;
         }
       }
@@ -618,6 +633,8 @@ class CSearchThread::ParallelWalk {
   std::set<Task*, InWalkOrder> pending_;
   std::atomic<int> outstanding_{0};
   bool quit_ = false;
+  std::vector<Frame> frames_;      // the merge's
+  std::unique_ptr<Task> awaited_;  // the task the merge waits for
 };
 
 void CSearchThread::scanFolderInParallel(std::unique_ptr<platform::FileFinder> root,

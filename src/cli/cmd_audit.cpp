@@ -31,7 +31,7 @@ const char* const kUsageText =
     "usage: quorvanta-cli audit --group NAME --pc-kind brand|assembled [--name RESULTNAME]\n"
     "                           [--detail] [--root DIR]... [--windows-dir DIR]\n"
     "                           [--pc-name T] [--user-name T] [--cpu-name T] [--os-name T]\n"
-    "                           [--manage-no T] [--home DIR]\n"
+    "                           [--manage-no T] [--threads N] [--home DIR]\n"
     "\n"
     "Audits this PC: walks the fixed drives (or each --root DIR as a drive root),\n"
     "records the checklist's products and the registered applications, and saves\n"
@@ -52,6 +52,9 @@ const char* const kUsageText =
     "                      row, and --os-name into the operating-system row too.\n"
     "                      Without them this machine's values stay (MANAGE_NO \"-\");\n"
     "                      the output says which were used.\n"
+    "  --threads N         walk the folders and read the program files on N threads\n"
+    "                      (at most 64; default 0: one per core, at most 16); the\n"
+    "                      audit and its progress are the same whatever N\n"
     "\n"
     "Ctrl+C stops the scan; the audit is then not saved (exit 1).\n";
 
@@ -143,7 +146,7 @@ int runAudit(const std::vector<std::string>& argv) {
   std::string error;
   if (!args.parse(argv,
                   {"--group", "--pc-kind", "--name", "--root", "--windows-dir", "--pc-name", "--user-name",
-                   "--cpu-name", "--os-name", "--manage-no"},
+                   "--cpu-name", "--os-name", "--manage-no", "--threads"},
                   {"--detail"}, error)) {
     std::fprintf(stderr, "quorvanta-cli audit: %s\n", error.c_str());
     return usage(kUsageText, false);
@@ -152,6 +155,15 @@ int runAudit(const std::vector<std::string>& argv) {
   if (!args.positional().empty())
     return usageError("audit", args.positional()[0] + ": unexpected argument (audit takes only options)",
                       kUsageText);
+
+  int walkThreads = 0;
+  if (args.has("--threads")) {
+    const std::string& n = args.value("--threads");
+    const bool digits = !n.empty() && n.size() <= 2 && n.find_first_not_of("0123456789") == std::string::npos;
+    walkThreads = digits ? std::stoi(n) : -1;
+    if (walkThreads < 0 || walkThreads > 64)
+      return usageError("audit", "--threads takes a number from 0 to 64", kUsageText);
+  }
 
   // The user-information dialog's checks, in its order.
   AuditRun::UserInfo info = AuditRun::initialUserInfo();
@@ -192,6 +204,7 @@ int runAudit(const std::vector<std::string>& argv) {
   }
   if (args.has("--detail")) sources.detailSearch = true;
   if (!machine.osName.empty()) sources.osName = info.osText;
+  sources.walkThreads = walkThreads;
 
   const ProgramContext context = setUpHome(args);
   if (!args.has("--detail")) sources.detailSearch = context.detailSearch;

@@ -144,6 +144,21 @@ TEST_F(AuditCli, DetailedAuditFindsTheRenamedFile) {
   for (int row = 0; row < ipt.swList().rowCount(); ++row) EXPECT_NE(ipt.swList().cell(row, "DB_ID"), "2005");
 }
 
+TEST_F(AuditCli, TheNumberOfWalkingThreadsChangesNothingInTheAudit) {
+  std::vector<std::string> rows[2];
+  const char* const threads[] = {"1", "3"};
+  for (int i = 0; i < 2; ++i) {
+    auto r = audit({"--detail", "--threads", threads[i]});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    IptFile ipt;
+    ASSERT_TRUE(ipt.load(home_.file("CheckOut/IPT/HQ_PC01.ipt")));
+    for (MultiTable* t : {&ipt.swList(), &ipt.keyList()})
+      for (int row = 0; row < t->rowCount(); ++row) rows[i].push_back(t->rowText(row));
+  }
+  EXPECT_EQ(rows[1], rows[0]);
+  EXPECT_EQ(rows[0].size(), 5u);
+}
+
 TEST_F(AuditCli, WithoutWindowsDirectoryEverythingIsWalked) {
   auto r =
       runCli({"audit", "--home", home_.path(), "--group", "HQ", "--pc-kind", "assembled", "--root", tree_});
@@ -208,6 +223,9 @@ TEST_F(AuditCli, UsageAndFailures) {
        "/no/\\x1B[2J: not a folder"},
       {{"audit", "--group", "HQ", "--pc-kind", "brand", "--root", "/no/such/folder"}, 2, "not a folder"},
       {{"audit", "--bogus"}, 2, "unknown option"},
+      {{"audit", "--group", "HQ", "--pc-kind", "brand", "--threads", "65"}, 2, "from 0 to 64"},
+      {{"audit", "--group", "HQ", "--pc-kind", "brand", "--threads", "-1"}, 2, "from 0 to 64"},
+      {{"audit", "--group", "HQ", "--pc-kind", "brand", "--threads", "two"}, 2, "from 0 to 64"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);

@@ -4,8 +4,14 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifndef _WIN32
+#include <fcntl.h>
+#endif
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
+#include <future>
 #include <map>
 
 #include "TestSupport.h"
@@ -185,6 +191,61 @@ TEST(FileFinder, AFolderThatCannotBeListedSaysWhy) {
   platform::injectFileFault(platform::FileStep::Open, dir.path(), 1, EACCES);
   EXPECT_EQ(platform::localFileSystem().openFolder(dir.path()), nullptr);
   platform::clearFileFaults();
+}
+
+// A program file that is something else by the time it is opened (the
+// listing said "regular file"): the finder refuses it at once instead of
+// waiting on a FIFO for a writer that never comes.
+TEST(FileFinder, AFileReplacedAfterTheListingIsNotOpenedOrWaitedOn) {
+  struct Case {
+    const char* label;
+    std::function<void(const std::string&)> replace;
+    bool opens;
+  } cases[] = {
+      {"a FIFO", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); }, false},
+      {"a folder", [](const std::string& p) { fs::create_directory(p); }, false},
+      {"a link to a FIFO",
+       [](const std::string& p) {
+         ASSERT_EQ(mkfifo((p + ".fifo").c_str(), 0644), 0);
+         fs::create_symlink(p + ".fifo", p);
+       },
+       false},
+      {"another regular file", [](const std::string& p) { writeFile(p, "new bytes"); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TempDir dir;
+    const std::string program = dir.file("prog.exe");
+    writeFile(program, "MZ old");
+    auto finder = platform::localFileSystem().openFolder(dir.path());
+    ASSERT_NE(finder, nullptr);
+    ASSERT_TRUE(finder->opensFiles());
+    bool seen = false;
+    while (finder->next()) {
+      if (finder->name() != "prog.exe") continue;
+      seen = true;
+      ASSERT_TRUE(finder->isFile());
+      fs::remove(program);
+      c.replace(program);
+      // What the scan asks of a program file, on a thread of its own so that
+      // a wait for a writer fails the case instead of hanging it.
+      auto opened = std::async(std::launch::async, [&] {
+        (void)finder->isCompressed();
+        platform::RandomAccessFile file;
+        const bool ok = finder->openFile(file);
+        return ok && file.isOpen() && file.size() == 9;
+      });
+      if (opened.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        // A writer lets the blocked open go on.
+        const int writer = open(program.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        opened.wait();
+        if (writer >= 0) close(writer);
+        FAIL() << "the finder waited on the replaced file";
+      }
+      EXPECT_EQ(opened.get(), c.opens);
+    }
+    EXPECT_TRUE(seen);
+  }
 }
 
 #endif  // _WIN32
