@@ -75,7 +75,9 @@ class DataFile {
   // Reads only the sections with `wanted[i]` set, as readStream(path, word,
   // false, rowSuffix) reads them: the other tables stay empty and their bytes
   // are not cut into lines (nor their refused rows logged). A file that is
-  // damaged or cannot be read is handed to readStream, which logs why.
+  // damaged or cannot be read is handed to readStream, which logs why; so is
+  // one whose wanted bytes cannot be read again after the scan (then every
+  // table is read).
   bool readSections(const std::string& path, const std::string& word, const std::vector<bool>& wanted,
                     const std::vector<std::string>* rowSuffix = nullptr);
 

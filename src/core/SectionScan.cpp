@@ -361,10 +361,10 @@ bool DataFile::readSections(const std::string& path, const std::string& word, co
   if (lo >= 0) {
     platform::RandomAccessFile file;
     buffer->resize(static_cast<size_t>(hi - lo));
-    if (!file.open(path) || !file.readAt(static_cast<uint64_t>(lo), buffer->data(), buffer->size())) {
-      for (DataTable* t : tables) t->clear();
+    // Nothing is added yet: the whole file is read instead, and that read
+    // decides (clearing the tables here would drop their headers too).
+    if (!file.open(path) || !file.readAt(static_cast<uint64_t>(lo), buffer->data(), buffer->size()))
       return readStream(path, word, false, rowSuffix);
-    }
   }
   for (size_t t = 0; t < tables.size(); ++t) {
     if (t >= wanted.size() || !wanted[t]) {

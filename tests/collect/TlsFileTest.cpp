@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "AuditFiles.h"
+#include "SectionReaders.h"
 #include "TestSupport.h"
 #include "collect/TlsFile.h"
 #include "core/Logger.h"
@@ -199,3 +200,64 @@ TEST(TlsFile, HistoryOfOneEntryInHistoryOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string insertedBefore(std::string text, const std::string& before, const std::string& lines) {
+  text.insert(text.find(before), lines);
+  return text;
+}
+
+// History rows added before `marker` until it starts `offset` bytes into the
+// file.
+std::string historyPaddedTo(const std::string& text, const std::string& marker, size_t offset) {
+  const size_t at = text.find(marker);
+  const std::string row = "1\t1\t0\tAW.EXE\tC:\\Program Files\\Acme\\";
+  std::string rows;
+  while (at + rows.size() + 2 * (row.size() + 3) < offset) rows += row + "x\r\n";
+  rows += row + std::string(offset - at - rows.size() - row.size() - 2, 'y') + "\r\n";
+  return insertedBefore(text, marker, rows);
+}
+
+}  // namespace
+
+TEST(TlsFile, ListsAndCountsReadAsLoadReadsThem) {
+  const size_t piece = size_t{1} << 20;
+  const struct {
+    const char* label;
+    std::string text;
+  } cases[] = {
+      {"one PC", kOnePc},
+      {"refused rows in the lists and in the PCs and history",
+       insertedBefore(
+           insertedBefore(insertedBefore(kOnePc, "#SWLIST_END", "7\t1\tA\tB\t1\tb.exe\tA\tB\t5\r\n"),
+                          "#USERINFO_END", "too\tfew\r\n"),
+           "#PCHISTORY_END", "1\t1\r\n")},
+      {"LF line ends and a stray CR", insertedBefore(
+                                          [] {
+                                            std::string t = kOnePc;
+                                            for (size_t at; (at = t.find("\r\n")) != std::string::npos;)
+                                              t.erase(at, 1);
+                                            return t;
+                                          }(),
+                                          "#KEYLIST_END", "K\tP\r\r\t1\tk.exe\t1\n")},
+      {"empty totals", kEmpty},
+      {"history end marker damaged",
+       insertedBefore(kOnePc, "#PCHISTORY_END", "#PCHISTORY_START\r\n") + "#PCHISTORY_START\r\n"},
+      {"history end marker across the read buffer's edge",
+       historyPaddedTo(kOnePc, "#PCHISTORY_END", piece - 7)},
+      {"history start marker after the buffer's edge",
+       historyPaddedTo(insertedBefore(kOnePc, "#PCHISTORY_END", "#PCHISTORY_START\r\n"),
+                       "#PCHISTORY_START\r\n#", piece + 3)},
+  };
+  TempDir dir;
+  const std::string path = dir.file("t.tls");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    writeFile(path, c.text);
+    section_readers::expectReadersMatchLoad<TlsFile>(
+        path, "TLS", {true, true, true, true, true, false, false},
+        [&](TlsFile& f, std::vector<int>& counts) { return f.countRows(path, counts); },
+        [&](TlsFile& f) { return f.loadLists(path); });
+  }
+}

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ResultFiles.h"
+#include "SectionReaders.h"
 #include "TestSupport.h"
 #include "core/Logger.h"
 #include "result/RstFile.h"
@@ -228,3 +229,45 @@ TEST(RstFile, ExportQuotesCellsThatASpreadsheetWouldEvaluate) {
 }
 
 }  // namespace
+
+TEST(RstFile, ProgramsAndCountsReadAsLoadReadsThem) {
+  auto with = [](const std::function<void(StoredResult&)>& change) {
+    StoredResult r = threePrograms();
+    change(r);
+    return r.text();
+  };
+  const std::string good = threePrograms().text();
+  const struct {
+    const char* label;
+    std::string text;
+  } cases[] = {
+      {"three programs", good},
+      {"refused rows in every section", with([](StoredResult& r) {
+         r.sw.push_back("0\t1\t1\tM\tW\t-\t-\t1\t0\t0\tEXTRA");
+         r.sw.push_back("9\t1\t1\tM\tW\t-\t-\t1\t0");
+         r.users.push_back("too\tfew");
+         r.history.push_back("1\t0\tb.exe");
+         r.history.push_back("");
+       })},
+      {"empty cells and CR bytes", with([](StoredResult& r) {
+         r.sw.push_back("5\t1\t1\tM\t\tV\t-\t1\t0\t0\r");
+         r.history.push_back("\r1\t0\t\tC:\\B");
+       })},
+      {"no history end", good.substr(0, good.find("#PCHISTORY_END"))},
+      {"empty result", kEmpty},
+      {"many history rows", with([](StoredResult& r) {
+         for (int i = 0; i < 40000; ++i) r.history.push_back("1\t0\tAW.EXE\tC:\\Program Files\\Acme");
+         r.history.push_back("1\t0");
+       })},
+  };
+  TempDir dir;
+  const std::string path = dir.file("r.rst");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    writeFile(path, c.text);
+    section_readers::expectReadersMatchLoad<RstFile>(
+        path, "RST", {true, true, true, false, false},
+        [&](RstFile& f, std::vector<int>& counts) { return f.countRows(path, counts); },
+        [&](RstFile& f) { return f.loadPrograms(path); });
+  }
+}
