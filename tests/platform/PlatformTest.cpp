@@ -165,34 +165,6 @@ TEST(FileFinder, NeverEntersAnotherFileSystem) {
   EXPECT_TRUE(sawProc);
 }
 
-// A folder that cannot be listed (through the file layer's fault seam): the
-// listing says why.
-TEST(FileFinder, AFolderThatCannotBeListedSaysWhy) {
-  TempDir dir;
-  fs::create_directories(dir.file("locked"));
-  fs::create_directories(dir.file("open"));
-  platform::injectFileFault(platform::FileStep::Open, "locked", 1, EACCES);
-  auto finder = platform::localFileSystem().openFolder(dir.path());
-  ASSERT_NE(finder, nullptr);
-  int seen = 0;
-  while (finder->next()) {
-    if (finder->name() == "locked") {
-      ++seen;
-      EXPECT_EQ(finder->openFolder(), nullptr);
-      EXPECT_EQ(finder->openFolderError(), EACCES);
-    } else if (finder->name() == "open") {
-      ++seen;
-      EXPECT_NE(finder->openFolder(), nullptr);
-      EXPECT_EQ(finder->openFolderError(), 0);
-    }
-  }
-  platform::clearFileFaults();
-  EXPECT_EQ(seen, 2);
-  platform::injectFileFault(platform::FileStep::Open, dir.path(), 1, EACCES);
-  EXPECT_EQ(platform::localFileSystem().openFolder(dir.path()), nullptr);
-  platform::clearFileFaults();
-}
-
 // A program file that is something else by the time it is opened (the
 // listing said "regular file"): the finder refuses it at once instead of
 // waiting on a FIFO for a writer that never comes.
@@ -249,6 +221,34 @@ TEST(FileFinder, AFileReplacedAfterTheListingIsNotOpenedOrWaitedOn) {
 }
 
 #endif  // _WIN32
+
+// A folder that cannot be listed (through the file layer's fault seam): the
+// listing says why.
+TEST(FileFinder, AFolderThatCannotBeListedSaysWhy) {
+  TempDir dir;
+  fs::create_directories(dir.file("locked"));
+  fs::create_directories(dir.file("open"));
+  platform::injectFileFault(platform::FileStep::Open, "locked", 1, EACCES);
+  auto finder = platform::localFileSystem().openFolder(dir.path());
+  ASSERT_NE(finder, nullptr);
+  int seen = 0;
+  while (finder->next()) {
+    if (finder->name() == "locked") {
+      ++seen;
+      EXPECT_EQ(finder->openFolder(), nullptr);
+      EXPECT_EQ(finder->openFolderError(), EACCES);
+    } else if (finder->name() == "open") {
+      ++seen;
+      EXPECT_NE(finder->openFolder(), nullptr);
+      EXPECT_EQ(finder->openFolderError(), 0);
+    }
+  }
+  platform::clearFileFaults();
+  EXPECT_EQ(seen, 2);
+  platform::injectFileFault(platform::FileStep::Open, dir.path(), 1, EACCES);
+  EXPECT_EQ(platform::localFileSystem().openFolder(dir.path()), nullptr);
+  platform::clearFileFaults();
+}
 
 TEST(FileFinder, FindsOneFile) {
   TempDir dir;
