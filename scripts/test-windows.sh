@@ -57,10 +57,16 @@ build_time=$(took "$t")
 
 t=$(now)
 # One wineserver for the whole run: a warm one starts a program in 0.07 s.
+# The first program of a fresh server starts Wine's own services, which
+# inherit its standard streams and live as long as the server: started here
+# with /dev/null, not inside ctest, which would wait for them to close its
+# output pipe (a test listing that then times out).
 wineserver -p 60 2>/dev/null || true
+wine cmd /c exit </dev/null >/dev/null 2>&1 || true
 export QUORVANTA_FIXTURE_CACHE="Z:${QUORVANTA_FIXTURE_CACHE:-$HOME/.cache/quorvanta/npm-fixtures}"
 # Cases known not to pass yet are named, not hidden.
-known=$(grep -v -e '^#' -e '^$' tests/windows/known-failures.txt | paste -s -d '|' -)
+# (grep finds no line once every case passes: not a failure.)
+known=$({ grep -v -e '^#' -e '^$' tests/windows/known-failures.txt || true; } | paste -s -d '|' -)
 if [[ -n "$known" ]]; then
   echo "test-windows: not yet passing under Wine, left out (tests/windows/known-failures.txt):" >&2
   ctest --test-dir "$build" -N -R "$known" | grep 'Test *#' | sed 's/^ *Test *#[0-9]*: /  /' >&2 || true

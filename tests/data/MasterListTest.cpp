@@ -5,6 +5,7 @@
 #include "core/MasterFile.h"
 #include "data/ChecklistFile.h"
 #include "data/FilterFile.h"
+#include "data/ListSource.h"
 #include "data/PackageFile.h"
 
 using testing_support::ko;
@@ -210,3 +211,26 @@ TEST_F(MasterListTest, LinesEndingInCrCrLfLoadLikeCrLf) {
 }
 
 }  // namespace
+
+// The kind a list's file name tells, after the last separator of either
+// kind: paths from Windows ("\") read as those from POSIX.
+TEST(ListSourceKind, FromTheFileNameAfterEitherSeparator) {
+  using listsource::ListKind;
+  struct Case {
+    const char* path;
+    ListKind kind;
+  };
+  const Case cases[] = {
+      {"checklist.dat", ListKind::kChecklist},
+      {"/srv/lists/FILTER.txt", ListKind::kFilter},
+      {"C:\\Lists\\package.bak", ListKind::kPackage},
+      {"C:\\Lists/sub\\checklist", ListKind::kChecklist},
+      {"C:\\checklist.dat\\other.dat", ListKind::kUnknown},  // a folder's name tells nothing
+      {"/srv/filter.dat/notes.txt", ListKind::kUnknown},
+      {"my-checklist.dat", ListKind::kUnknown},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(listsource::kindFromName(c.path), c.kind);
+  }
+}

@@ -1,10 +1,10 @@
 #include "platform/FileBrowser.h"
 
-#include <objbase.h>
-#include <shellapi.h>
-
 #include "platform/Files.h"
 #include "platform/win32/Win32Text.h"
+// after windows.h
+#include <objbase.h>
+#include <shellapi.h>
 
 namespace platform {
 
