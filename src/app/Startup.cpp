@@ -3,6 +3,7 @@
 #include "core/AppUtil.h"
 #include "core/Logger.h"
 #include "core/SafeFile.h"
+#include "platform/Path.h"
 #include "update/MasterUpdate.h"
 
 namespace Startup {
@@ -26,7 +27,9 @@ void cleanUpAfterKilledRuns(const ProgramContext& context) {
   // loads it.
   repairMasterLists(context.folder, context.masterKey);
   const std::string checkOut = context.checkOutFolder();
-  for (const std::string& folder : {context.folder, checkOut + "/IPT", checkOut + "/TLS", checkOut + "/RST"})
+  for (const std::string& folder :
+       {context.folder, platform::path::join(checkOut, "IPT"), platform::path::join(checkOut, "TLS"),
+        platform::path::join(checkOut, "RST")})
     if (platform::isDirectory(folder)) SafeFile::removeStaleTemps(folder);
 }
 

@@ -14,6 +14,7 @@
 #include "core/Logger.h"
 #include "data/IptFile.h"
 #include "data/PackageFile.h"
+#include "platform/Path.h"
 #include "platform/Platform.h"
 
 namespace {
@@ -183,7 +184,8 @@ CollectOutcome collectAuditFiles(TlsFile& tls, PackageFile& package, const std::
 std::string defaultTotalsPath() {
   const std::string stamp = AppUtil::dateStamp(true);
   const std::string folder = TlsFile::folder();
-  const std::string base = AppUtil::createFolder(folder) ? folder + "/" : AppUtil::instance().appFolder();
+  const std::string base = AppUtil::createFolder(folder) ? platform::path::withTrailingSeparator(folder)
+                                                         : AppUtil::instance().appFolder();
   // Two collections in the same second get two files: a counter follows the
   // stamp of the second one.
   std::string path = base + stamp + ".tls";

@@ -16,6 +16,7 @@
 #include "data/IptFile.h"
 #include "data/PackageFile.h"
 #include "data/RowRules.h"
+#include "platform/Path.h"
 #include "platform/Platform.h"
 
 namespace {
@@ -249,7 +250,9 @@ TlsFile::TlsFile()
 
 TlsFile::~TlsFile() = default;
 
-std::string TlsFile::folder() { return AppUtil::instance().appFolder() + "CheckOut/TLS"; }
+std::string TlsFile::folder() {
+  return platform::path::join(platform::path::join(AppUtil::instance().appFolder(), "CheckOut"), "TLS");
+}
 
 DataTable* TlsFile::table(std::string_view name) {
   for (DataTable* t : sections())

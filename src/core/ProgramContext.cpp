@@ -7,10 +7,10 @@
 
 namespace {
 
-std::string withSlash(std::string folder) {
-  if (folder.empty()) folder = ".";
-  if (folder.back() != '/') folder += '/';
-  return folder;
+// The folder with one separator at its end (the system's own where it has
+// none): a folder given as C:\Quorvanta\ keeps its own.
+std::string withSlash(const std::string& folder) {
+  return platform::path::withTrailingSeparator(folder.empty() ? std::string(".") : folder);
 }
 
 }  // namespace

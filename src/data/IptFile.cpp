@@ -9,6 +9,7 @@
 #include "core/XlsxFile.h"
 #include "data/Columns.h"
 #include "data/RowRules.h"
+#include "platform/Path.h"
 #include "platform/Platform.h"
 
 IptFile::IptFile()
@@ -18,7 +19,9 @@ IptFile::IptFile()
       keyList_(kKeyList, kListColumns),
       addList_(kAddList, kListColumns) {}
 
-std::string IptFile::folder() { return AppUtil::instance().appFolder() + "CheckOut/IPT"; }
+std::string IptFile::folder() {
+  return platform::path::join(platform::path::join(AppUtil::instance().appFolder(), "CheckOut"), "IPT");
+}
 
 DataTable* IptFile::table(std::string_view name) {
   for (DataTable* t : sections())
@@ -48,7 +51,7 @@ bool IptFile::save(const std::string& fileName) {
     Logger::instance().write("IPT CREATE FAIL : not a file name: " + fileName);
     return false;
   }
-  return writeStream(dir + "/" + codepage::cp949ToNative(fileName), "IPT");
+  return writeStream(platform::path::join(dir, codepage::cp949ToNative(fileName)), "IPT");
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include "core/Codepage.h"
 #include "core/Logger.h"
 #include "core/SafeFile.h"
+#include "platform/Path.h"
 #include "platform/Platform.h"
 #include "result/RstFile.h"
 
@@ -356,7 +357,7 @@ std::string ReportPages::write(ReportPage page, const std::string& content) {
     Logger::instance().write("DIRECTORY CREATE FAIL : " + codepage::nativeToCp949(folder_));
     return "";
   }
-  const std::string path = folder_ + "/" + codepage::cp949ToNative(fileName(page));
+  const std::string path = platform::path::join(folder_, codepage::cp949ToNative(fileName(page)));
   const int err = SafeFile::writeAll(path, content);
   if (err != 0) {
     error_ = platform::errorText(err);

@@ -2,6 +2,7 @@
 
 #include "core/AppUtil.h"
 #include "platform/Files.h"
+#include "platform/Path.h"
 #include "result/RstFile.h"
 
 namespace {
@@ -20,12 +21,12 @@ std::string stem(const std::string& path) {
 std::string defaultResultPath(const std::string& totalsPath) {
   const std::string folder = RstFile::folder();
   if (!AppUtil::createFolderPath(folder) && !platform::isDirectory(folder)) return "";
-  const std::string base = folder + "/" + stem(totalsPath);
+  const std::string base = platform::path::join(folder, stem(totalsPath));
   std::string path = base + ".rst";
   for (int n = 2; platform::pathExists(path); ++n) path = base + "_" + std::to_string(n) + ".rst";
   return path;
 }
 
 std::string reportFolderFor(const std::string& resultPath) {
-  return RstFile::folder() + "/" + stem(resultPath);
+  return platform::path::join(RstFile::folder(), stem(resultPath));
 }

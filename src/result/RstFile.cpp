@@ -10,6 +10,7 @@
 #include "core/SafeFile.h"
 #include "core/SpreadsheetText.h"
 #include "core/XlsxFile.h"
+#include "platform/Path.h"
 #include "platform/Platform.h"
 
 namespace {
@@ -58,7 +59,9 @@ RstFile::RstFile()
       userInfo_("#USERINFO", "GROUP_NAME\tPC_NAME\tUSER_NAME\tCPU_KINDS\tOS_KINDS\tPC_KINDS\tMANAGE_NO"),
       history_("#PCHISTORY", "SW_ID\tUSERINFO_ID\tEXE_FILE\tPATH\tDELETE") {}
 
-std::string RstFile::folder() { return AppUtil::instance().appFolder() + "CheckOut/RST"; }
+std::string RstFile::folder() {
+  return platform::path::join(platform::path::join(AppUtil::instance().appFolder(), "CheckOut"), "RST");
+}
 
 DataTable* RstFile::table(std::string_view name) {
   for (DataTable* t : sections())

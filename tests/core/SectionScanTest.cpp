@@ -188,13 +188,16 @@ TEST(SectionReaders, FilesThatAreNotReadAreRefusedAsLoadRefusesThem) {
   TempDir dir;
   const std::string fifo = dir.file("fifo.ipt");
   const std::string large = dir.file("large.ipt");
-  QUORVANTA_POSIX_ONLY("FIFOs and sparse files");
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   // A sparse file one byte over the limit: refused by its size, never read.
   writeFile(large, kGood);
-  std::filesystem::resize_file(large, datainput::kMaxDataFileBytes + 1);
+  std::filesystem::resize_file(std::filesystem::u8path(large), datainput::kMaxDataFileBytes + 1);
+  std::vector<std::string> paths = {large, dir.file("missing.ipt"), dir.path()};
+#ifndef _WIN32
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  paths.push_back(fifo);
+#endif
   const std::vector<bool> wanted = {true, true, false, true};
-  for (const std::string& path : {fifo, large, dir.file("missing.ipt"), dir.path()}) {
+  for (const std::string& path : paths) {
     SCOPED_TRACE(path);
     expectReadersMatchLoad<ScanFile>(
         path, "IPT", wanted, [&](ScanFile& f, std::vector<int>& counts) { return f.count(path, counts); },
