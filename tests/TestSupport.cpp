@@ -108,7 +108,7 @@ void unsetEnv(const std::string& name) {
 }
 
 TempHome::TempHome() : previous_(AppUtil::instance().appFolder()) {
-  AppUtil::instance().setAppFolder(dir_.path() + "/");
+  AppUtil::instance().setAppFolder(nativePath(dir_.path() + "/"));
 }
 
 TempHome::~TempHome() { AppUtil::instance().setAppFolder(previous_); }

@@ -146,17 +146,20 @@ TEST_F(AuditCli, DetailedAuditFindsTheRenamedFile) {
 
 TEST_F(AuditCli, TheNumberOfWalkingThreadsChangesNothingInTheAudit) {
   std::vector<std::string> rows[2];
+  int products[2] = {0, 0};
   const char* const threads[] = {"1", "3"};
   for (int i = 0; i < 2; ++i) {
     auto r = audit({"--detail", "--threads", threads[i]});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     IptFile ipt;
     ASSERT_TRUE(ipt.load(home_.file("CheckOut/IPT/HQ_PC01.ipt")));
+    products[i] = ipt.swList().rowCount();
+    // The key list also holds what the system registers (Windows).
     for (MultiTable* t : {&ipt.swList(), &ipt.keyList()})
       for (int row = 0; row < t->rowCount(); ++row) rows[i].push_back(t->rowText(row));
   }
   EXPECT_EQ(rows[1], rows[0]);
-  EXPECT_EQ(rows[0].size(), 5u);
+  EXPECT_EQ(products[0], 5);
 }
 
 TEST_F(AuditCli, WithoutWindowsDirectoryEverythingIsWalked) {

@@ -675,8 +675,8 @@ TEST(DefaultTotalsPath, InTheTotalsFolderOrElseTheProgramFolder) {
   testing_support::TempHome blocked;
   testing_support::writeFile(blocked.file("CheckOut"), "a file where the folder belongs");
   const std::string fallback = defaultTotalsPath();
-  EXPECT_EQ(fallback.rfind(blocked.path() + "/", 0), 0u) << fallback;
-  EXPECT_EQ(fallback.find('/', blocked.path().size() + 1), std::string::npos) << fallback;
+  EXPECT_EQ(fallback.rfind(testing_support::nativePath(blocked.path() + "/"), 0), 0u) << fallback;
+  EXPECT_EQ(fallback.find_first_of("/\\", blocked.path().size() + 1), std::string::npos) << fallback;
 }
 
 }  // namespace

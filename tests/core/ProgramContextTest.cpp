@@ -13,7 +13,7 @@ namespace {
 TEST(ProgramContext, DefaultsWithoutASettingsFile) {
   TempDir dir;
   const ProgramContext context = ProgramContext::load(dir.path());
-  EXPECT_EQ(context.folder, dir.path() + "/");
+  EXPECT_EQ(context.folder, testing_support::nativePath(dir.path() + "/"));
   EXPECT_FALSE(context.detailSearch);
   EXPECT_FALSE(context.endClose);
   EXPECT_EQ(context.masterKey, MasterFile::kDefaultKey);

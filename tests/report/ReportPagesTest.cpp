@@ -47,7 +47,7 @@ class ReportPagesTest : public ::testing::Test {
   std::string page(RstFile& rst, ReportPage which) {
     ReportPages pages(rst, dir.path());
     const std::string path = pages.makePage(which);
-    EXPECT_EQ(path, dir.path() + "/" + codepage_name(which));
+    EXPECT_EQ(path, testing_support::nativePath(dir.path() + "/" + codepage_name(which)));
     const std::string written = readFile(path);
     // Print preview takes the same bytes without a file.
     EXPECT_EQ(pages.pageText(which), written);
@@ -198,11 +198,11 @@ TEST_F(ReportPagesTest, PagesAreReplacedAndFailuresWriteNothing) {
   TempHome home;
   Result r({program("1", "A", "1")}, 1, {});
   ReportPages pages(r.rst);
-  EXPECT_EQ(pages.folder(), home.path() + "/CheckOut/RST");
+  EXPECT_EQ(pages.folder(), testing_support::nativePath(home.path() + "/CheckOut/RST"));
   ASSERT_TRUE(AppUtil::createFolder(home.path() + "/CheckOut/RST"));
   writeFile(home.path() + "/CheckOut/RST/SW별 사용현황.html", "old");
   const std::string path = pages.makeSwUsagePage();
-  EXPECT_EQ(path, home.path() + "/CheckOut/RST/SW별 사용현황.html");
+  EXPECT_EQ(path, testing_support::nativePath(home.path() + "/CheckOut/RST/SW별 사용현황.html"));
   EXPECT_NE(readFile(path), "old");
   EXPECT_EQ(pages.makePage(4), "");
   EXPECT_EQ(pages.makePage(-1), "");

@@ -11,6 +11,7 @@
 using testing_support::crlf;
 using testing_support::exists;
 using testing_support::ko;
+using testing_support::nativePath;
 using testing_support::readFile;
 using testing_support::runCli;
 using testing_support::TempDir;
@@ -138,8 +139,9 @@ TEST_F(RoundTripCliTest, CollectResultReportAndExport) {
   const std::string pages = home.file("pages");
   r = runCli(withHome({"report", home.file("r.rst"), "-o", pages}));
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(r.out, pages + "/SW 점검결과 확인표.html\n" + pages + "/SW 점검결과 확인표(소비자가포함).html\n" +
-                       pages + "/SW별 사용현황.html\n" + pages + "/PC별 사용현황.html\n");
+  EXPECT_EQ(r.out, nativePath(pages + "/SW 점검결과 확인표.html\n" + pages +
+                              "/SW 점검결과 확인표(소비자가포함).html\n" + pages + "/SW별 사용현황.html\n" +
+                              pages + "/PC별 사용현황.html\n"));
   EXPECT_EQ(readFile(pages + "/SW 점검결과 확인표.html"), expectedPage("check-table.pieces"));
   EXPECT_EQ(readFile(pages + "/SW 점검결과 확인표(소비자가포함).html"),
             expectedPage("check-table-prices.pieces"));
@@ -167,7 +169,7 @@ TEST_F(RoundTripCliTest, ReportWritesTheChosenPageIntoTheResultFolder) {
   ASSERT_EQ(runCli(resultArgs({})).exitCode, 0);
   auto r = runCli(withHome({"report", home.file("r.rst"), "--page", "sw"}));
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(r.out, home.path() + "/CheckOut/RST/r/SW별 사용현황.html\n");
+  EXPECT_EQ(r.out, nativePath(home.path() + "/CheckOut/RST/r/SW별 사용현황.html\n"));
   EXPECT_FALSE(exists(home.path() + "/CheckOut/RST/r/PC별 사용현황.html"));
 
   EXPECT_EQ(runCli(withHome({"report", home.file("r.rst"), "--page", "prices"})).exitCode, 2);
@@ -292,17 +294,17 @@ TEST_F(RoundTripCliTest, WithoutOutputResultsAndPagesGetPlacesOfTheirOwn) {
   const std::string folder = home.path() + "/CheckOut/RST/";
   auto first = runCli(args);
   ASSERT_EQ(first.exitCode, 0) << first.err;
-  EXPECT_EQ(first.out, folder + "all.rst\n");
+  EXPECT_EQ(first.out, nativePath(folder + "all.rst\n"));
   auto second = runCli(args);  // a second result from the same totals keeps the first
   ASSERT_EQ(second.exitCode, 0) << second.err;
-  EXPECT_EQ(second.out, folder + "all_2.rst\n");
+  EXPECT_EQ(second.out, nativePath(folder + "all_2.rst\n"));
   EXPECT_TRUE(exists(folder + "all.rst"));
 
   for (const char* name : {"all", "all_2"}) {
     SCOPED_TRACE(name);
     auto r = runCli(withHome({"report", folder + name + ".rst", "--page", "pc"}));
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.out, folder + name + "/PC별 사용현황.html\n");
+    EXPECT_EQ(r.out, nativePath(folder + name + "/PC별 사용현황.html\n"));
   }
 }
 
