@@ -94,6 +94,12 @@ class ResultGrid {
   // Asks the owner to show the installations of the program in list row `row`.
   void showInstallInfo(int row);
 
+  // The "#PCHISTORY" rows of "#SWLIST" row `program` (deleted or not), in
+  // file order; empty for a program outside the list. Answered from an index
+  // that fill() builds in one pass over the history and that is built again
+  // when the current result is another object or its history changed size.
+  const std::vector<int>& installationRows(int program);
+
   // Sets aside max - newCount installations of "#SWLIST" row `program` at
   // random (DELETE "Y") and marks every other one of its installations "N".
   // With `perPc` the installations of one PC (same USERINFO_ID text) go
@@ -102,6 +108,13 @@ class ResultGrid {
 
  private:
   void shuffle(std::vector<std::vector<int>>& units);
+  void indexHistory(const RstFile* rst);
+
+  // The history rows of each "#SWLIST" row, for the result `indexed_` with
+  // `indexedRows_` history rows.
+  std::vector<std::vector<int>> installations_;
+  const RstFile* indexed_ = nullptr;
+  int indexedRows_ = -1;
 
   ResultSource source_;
   Random random_;

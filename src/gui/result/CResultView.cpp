@@ -137,7 +137,7 @@ void CResultView::showInstallations(int programIndex) {
     return;
   }
   if (!installList_->isVisible() || programIndex == shownProgram_) return;
-  installModel_->fill(*document_.rst(), programIndex);
+  installModel_->fill(*document_.rst(), grid_.installationRows(programIndex));
   shownProgram_ = programIndex;
 }
 
