@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QProgressBar>
@@ -308,6 +309,67 @@ class ResultFlowTest : public QObject {
     });
     dialog.onPreview();
     QVERIFY(previewed);
+  }
+
+  // The print command without a saved result asks to load one; the dialog's
+  // "인쇄" prints through the print dialog, here to a PDF file.
+  void printAsksForASavedResultAndPrintsThroughThePrintDialog() {
+    Desktop d;
+    const std::string ipt = guitest::auditWithCli(d.folder, "G", "pc1");
+    QVERIFY(!ipt.empty());
+    const std::string tls = d.folder.file("t.tls");
+    QCOMPARE(testing_support::runCli({"collect", "--home", d.folder.path(), "-o", tls, ipt}).exitCode, 0);
+    const std::string rst = d.folder.file("saved.rst");
+    QCOMPARE(testing_support::runCli({"result", "--home", d.folder.path(), tls, "-o", rst, "--check-dept",
+                                      "IT", "--checker", "Kim", "--confirm-dept", "HR", "--confirmer", "Lee"})
+                 .exitCode,
+             0);
+    QVERIFY(d.start());
+
+    // "No": nothing is opened.
+    d.prompter.answer = false;
+    bool opened = false;
+    guitest::onNextModal<CReportPrintDlg>(
+        [&opened](CReportPrintDlg* dialog) {
+          opened = true;
+          dialog->reject();
+        },
+        300);
+    d.frame().onPrint();
+    QCOMPARE(d.prompter.messages.takeLast(), QStringLiteral("저장된 결과 파일을 불러오시겠습니까?"));
+    QVERIFY(!opened);
+    QTest::qWait(350);  // the watch above gives up
+    QVERIFY(!opened);
+
+    // "Yes" and a saved result: the result view shows it and the dialog
+    // opens; its "인쇄" goes through the print dialog to the PDF file chosen.
+    d.prompter.answer = true;
+    d.files.answers = {ui::pathToQ(rst)};
+    const std::string pdf = d.folder.file("printed.pdf");
+    QPrinter& printer = d.frame().printer();
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(ui::pathToQ(pdf));
+    bool printDialogShown = false;
+    guitest::onNextModal<CReportPrintDlg>([&](CReportPrintDlg* dialog) {
+      opened = true;
+      QTRY_VERIFY_WITH_TIMEOUT(dialog->pageLoaded(), 30000);
+      guitest::onNextModal<QPrintDialog>([&printDialogShown](QPrintDialog* print) {
+        printDialogShown = true;
+        print->accept();
+      });
+      dialog->printButton()->click();
+      dialog->reject();
+    });
+    d.frame().onPrint();
+    QVERIFY(opened);
+    QVERIFY(printDialogShown);
+    QCOMPARE(d.frame().activeView(), int(CMainFrame::kResultView));
+    QCOMPARE(d.frame().windowTitle(), QStringLiteral("saved.rst - Quorvanta4"));
+    QVERIFY(d.frame().resultView()->model()->rowCount() > 0);
+    const QString text = pdfText(pdf);
+    QVERIFY2(text.contains(QStringLiteral("SW 점검결과 확인표")), qPrintable(text.left(400)));
+    QVERIFY(text.contains(ui::toQ(d.app->document()->rst()->swList().cell(0, "PRODUCT"))));
+    QVERIFY2(text.contains(QStringLiteral("총 1대 PC")), qPrintable(text));
   }
 };
 

@@ -123,7 +123,9 @@ bool CReportPrintDlg::showPage(int index) {
   if (path.empty()) return false;
   loaded_ = false;
   loading_ = true;
-  view_->setUrl(QUrl::fromLocalFile(ui::pathToQ(path)));
+  // A file URL needs an absolute path (the program folder may be given as a
+  // relative one).
+  view_->setUrl(QUrl::fromLocalFile(QFileInfo(ui::pathToQ(path)).absoluteFilePath()));
   return true;
 }
 
