@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include "core/AppUtil.h"
+#include "gui/app/ColumnFit.h"
 #include "gui/app/Prompter.h"
 #include "gui/app/QtText.h"
 #include "gui/result/ResultGridModel.h"
@@ -138,6 +139,12 @@ CEditListCtrl::CEditListCtrl(ui::WindowContext& context, ResultGridModel& model,
   for (int c = 0; c < ResultGrid::kColumns; ++c) setColumnWidth(c, ResultGridModel::columnWidth(c));
   connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
           &CEditListCtrl::onCurrentRowChanged);
+}
+
+void CEditListCtrl::fitTextColumns() {
+  ui::fitColumnsToText(
+      *this, {{ResultGrid::kCompany, 100}, {ResultGrid::kProduct, 170}, {ResultGrid::kOriginalFile, 100}},
+      &ResultGridModel::columnWidth);
 }
 
 void CEditListCtrl::selectRow(int row) {
