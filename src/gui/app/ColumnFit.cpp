@@ -17,7 +17,8 @@ void fitColumnsToText(QTableView& list, const std::vector<FittedColumn>& columns
   for (const FittedColumn& f : columns) {
     int width = narrowest(f.column);
     for (int r = 0; r < rows && width < f.widest; ++r)
-      width = std::max(width, metrics.horizontalAdvance(model->index(r, f.column).data().toString()) + margins);
+      width =
+          std::max(width, metrics.horizontalAdvance(model->index(r, f.column).data().toString()) + margins);
     list.setColumnWidth(f.column, std::min(width, f.widest));
   }
 }

@@ -32,6 +32,8 @@ void CCellEdit::showAt(int row, int column, const QString& text, bool numericOnl
   }
   editRow_ = row;
   editColumn_ = column;
+  // Assistive technology names the editor after the count it edits.
+  setAccessibleName(ownerGrid_->model()->headerData(column, Qt::Horizontal).toString());
   setText(text);
   show();
   raise();
