@@ -53,8 +53,8 @@ QStringList gaps(QWidget* window) {
   QStringList out;
   for (QWidget* w : window->findChildren<QWidget*>()) {
     if (!w->isVisibleTo(window) || !isControl(w)) continue;
-    const QString who = w->objectName() + QStringLiteral(" (") + QString::fromLatin1(w->metaObject()->className()) +
-                        QStringLiteral(")");
+    const QString who = w->objectName() + QStringLiteral(" (") +
+                        QString::fromLatin1(w->metaObject()->className()) + QStringLiteral(")");
     if (!(w->focusPolicy() & Qt::TabFocus)) out << who + QStringLiteral(": not reached by Tab");
     // A control without a name of its own would be announced by the title
     // of the box around it.
@@ -62,7 +62,8 @@ QStringList gaps(QWidget* window) {
     const QString own = !w->accessibleName().isEmpty() ? w->accessibleName()
                         : button != nullptr            ? button->text().remove(QLatin1Char('&'))
                                                        : QString();
-    if (own.trimmed().isEmpty() || accessibleName(w).trimmed().isEmpty()) out << who + QStringLiteral(": no name");
+    if (own.trimmed().isEmpty() || accessibleName(w).trimmed().isEmpty())
+      out << who + QStringLiteral(": no name");
   }
   return out;
 }
@@ -92,8 +93,8 @@ class AccessibilityTest : public QObject {
     const std::string tls = d.folder.file("t.tls");
     QCOMPARE(testing_support::runCli({"collect", "--home", d.folder.path(), "-o", tls, ipt}).exitCode, 0);
     const std::string rst = d.folder.file("r.rst");
-    QCOMPARE(testing_support::runCli({"result", "--home", d.folder.path(), tls, "-o", rst, "--check-dept", "IT",
-                                      "--checker", "Kim", "--confirm-dept", "IT", "--confirmer", "Lee"})
+    QCOMPARE(testing_support::runCli({"result", "--home", d.folder.path(), tls, "-o", rst, "--check-dept",
+                                      "IT", "--checker", "Kim", "--confirm-dept", "IT", "--confirmer", "Lee"})
                  .exitCode,
              0);
     QVERIFY(d.start());

@@ -3,16 +3,20 @@
 // files (one damaged, answered "go on" and then "stop"), a result built on
 // the worker, counts edited by keys and clicks with every refusal, delete,
 // save and reload, a PDF whose text pdftotext reads, the preview closed by
-// the test.
+// the test; the print command's questions, its print dialog, and the page
+// setup that the next print and the preview follow.
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTreeWidget>
@@ -79,6 +83,31 @@ QString pdfText(const std::string& path) {
   return QString::fromUtf8(out);
 }
 
+// A result of one audit saved by the command line as saved.rst ("" on failure).
+std::string savedResult(Desktop& d) {
+  const std::string ipt = guitest::auditWithCli(d.folder, "G", "pc1");
+  const std::string tls = d.folder.file("t.tls");
+  const std::string rst = d.folder.file("saved.rst");
+  if (ipt.empty() ||
+      testing_support::runCli({"collect", "--home", d.folder.path(), "-o", tls, ipt}).exitCode != 0)
+    return "";
+  const auto made =
+      testing_support::runCli({"result", "--home", d.folder.path(), tls, "-o", rst, "--check-dept", "IT",
+                               "--checker", "Kim", "--confirm-dept", "HR", "--confirmer", "Lee"});
+  return made.exitCode == 0 ? rst : "";
+}
+
+std::string pdfInfo(const std::string& path) {
+  std::FILE* pipe = popen(("pdfinfo '" + path + "' 2>/dev/null").c_str(), "r");
+  if (pipe == nullptr) return {};
+  std::string out;
+  char buffer[4096];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+  pclose(pipe);
+  return out;
+}
+
 }  // namespace
 
 class ResultFlowTest : public QObject {
@@ -141,6 +170,21 @@ class ResultFlowTest : public QObject {
     CResultView& result = *d.frame().resultView();
     QVERIFY(result.model()->rowCount() > 0);
     QCOMPARE(result.companyPanel()->pcCountBox()->text(), QStringLiteral("2"));
+
+    // Print asks to save a result never saved; "No" opens nothing.
+    d.prompter.messages.clear();
+    d.prompter.answer = false;
+    bool opened = false;
+    guitest::onNextModal<CReportPrintDlg>(
+        [&opened](CReportPrintDlg* dialog) {
+          opened = true;
+          dialog->reject();
+        },
+        300);
+    d.frame().onPrint();
+    QCOMPARE(d.prompter.messages, QStringList{QStringLiteral("저장하시겠습니까?")});
+    QTest::qWait(350);
+    QVERIFY(!opened);
   }
 
   void gridEditsByKeysAndClicks() {
@@ -315,15 +359,8 @@ class ResultFlowTest : public QObject {
   // "인쇄" prints through the print dialog, here to a PDF file.
   void printAsksForASavedResultAndPrintsThroughThePrintDialog() {
     Desktop d;
-    const std::string ipt = guitest::auditWithCli(d.folder, "G", "pc1");
-    QVERIFY(!ipt.empty());
-    const std::string tls = d.folder.file("t.tls");
-    QCOMPARE(testing_support::runCli({"collect", "--home", d.folder.path(), "-o", tls, ipt}).exitCode, 0);
-    const std::string rst = d.folder.file("saved.rst");
-    QCOMPARE(testing_support::runCli({"result", "--home", d.folder.path(), tls, "-o", rst, "--check-dept",
-                                      "IT", "--checker", "Kim", "--confirm-dept", "HR", "--confirmer", "Lee"})
-                 .exitCode,
-             0);
+    const std::string rst = savedResult(d);
+    QVERIFY(!rst.empty());
     QVERIFY(d.start());
 
     // "No": nothing is opened.
@@ -370,6 +407,59 @@ class ResultFlowTest : public QObject {
     QVERIFY2(text.contains(QStringLiteral("SW 점검결과 확인표")), qPrintable(text.left(400)));
     QVERIFY(text.contains(ui::toQ(d.app->document()->rst()->swList().cell(0, "PRODUCT"))));
     QVERIFY2(text.contains(QStringLiteral("총 1대 PC")), qPrintable(text));
+  }
+
+  // The page setup's choice (landscape here) is what the next print and the
+  // preview use.
+  void pageSetupIsUsedByPrintAndPreview() {
+    Desktop d;
+    const std::string rst = savedResult(d);
+    QVERIFY(!rst.empty());
+    QVERIFY(d.start());
+    d.frame().openFile(ui::pathToQ(rst));
+    QPrinter printer(QPrinter::HighResolution);
+    CReportPrintDlg dialog(d.app->windowContext(), *d.app->document(), printer);
+    QTRY_VERIFY_WITH_TIMEOUT(dialog.pageLoaded(), 30000);
+    bool setUp = false;
+    guitest::onNextModal<QPageSetupDialog>([&setUp](QPageSetupDialog* setup) {
+      if (auto* landscape = setup->findChild<QRadioButton*>(QStringLiteral("landscape"))) {
+        landscape->click();
+        setUp = true;
+      }
+      setup->accept();
+    });
+    dialog.setupButton()->click();
+    QVERIFY(setUp);
+    QCOMPARE(printer.pageLayout().orientation(), QPageLayout::Landscape);
+
+    const std::string pdf = d.folder.file("landscape.pdf");
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(ui::pathToQ(pdf));
+    QVERIFY(dialog.printTo(printer));
+    // pdfinfo: "Page size:       841.92 x 594.96 pts (A4)", wider than high.
+    const std::string info = pdfInfo(pdf);
+    double width = 0, height = 0;
+    const size_t size = info.find("Page size:");
+    QVERIFY2(size != std::string::npos &&
+                 std::sscanf(info.c_str() + size, "Page size: %lf x %lf", &width, &height) == 2,
+             info.c_str());
+    QVERIFY2(width > height && width > 800, info.c_str());
+
+    int previewPages = 0;
+    QPageLayout::Orientation previewOrientation = QPageLayout::Portrait;
+    guitest::onNextModal<QPrintPreviewDialog>([&](QPrintPreviewDialog* preview) {
+      if (auto* pages = preview->findChild<QPrintPreviewWidget*>()) {
+        QTRY_VERIFY_WITH_TIMEOUT(pages->pageCount() > 0, 30000);
+        previewPages = pages->pageCount();
+        previewOrientation = pages->orientation();
+      }
+      preview->reject();
+    });
+    printer.setOutputFileName(QString());
+    printer.setOutputFormat(QPrinter::NativeFormat);
+    dialog.previewButton()->click();
+    QVERIFY(previewPages > 0);
+    QCOMPARE(previewOrientation, QPageLayout::Landscape);
   }
 };
 
