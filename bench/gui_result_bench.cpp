@@ -254,13 +254,19 @@ int main(int argc, char** argv) {
   auto waitLoaded = [](CReportPrintDlg& dialog, int page) {
     QElapsedTimer wait;
     wait.start();
-    while (!dialog.pageLoaded() && wait.elapsed() < 120000) {
+    bool failed = false;
+    QObject::connect(&dialog, &CReportPrintDlg::pageFailed, [&failed] { failed = true; });
+    while (!dialog.pageLoaded() && !failed && wait.elapsed() < 120000) {
       QEventLoop loop;
       QTimer::singleShot(20, &loop, &QEventLoop::quit);
       QObject::connect(dialog.view(), &QWebEngineView::loadFinished, &loop, &QEventLoop::quit);
       loop.exec();
     }
-    if (!dialog.pageLoaded())
+    QObject::disconnect(&dialog, &CReportPrintDlg::pageFailed, nullptr, nullptr);
+    if (failed)
+      std::printf("  warning: page %d: the page view ended after %lld ms (see the log)\n", page,
+                  wait.elapsed());
+    else if (!dialog.pageLoaded())
       std::printf("  warning: page %d not loaded after %lld ms\n", page, wait.elapsed());
     paint(dialog);
   };

@@ -20,7 +20,10 @@
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTreeWidget>
+#include <QWebEnginePage>
+#include <QWebEngineView>
 #include <QtTest>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 
@@ -460,6 +463,32 @@ class ResultFlowTest : public QObject {
     dialog.previewButton()->click();
     QVERIFY(previewPages > 0);
     QCOMPARE(previewOrientation, QPageLayout::Landscape);
+  }
+  // A page view whose renderer ends (as when a page is too big for it) says
+  // so, and print and preview give up at once.
+  void aRendererThatEndsIsReported() {
+    Desktop d;
+    const std::string rst = savedResult(d);
+    QVERIFY(!rst.empty());
+    QVERIFY(d.start());
+    d.frame().openFile(ui::pathToQ(rst));
+    QPrinter printer;
+    CReportPrintDlg dialog(d.app->windowContext(), *d.app->document(), printer);
+    QTRY_VERIFY_WITH_TIMEOUT(dialog.pageLoaded(), 30000);
+    const qint64 renderer = dialog.view()->page()->renderProcessPid();
+    QVERIFY(renderer > 0);
+    QSignalSpy failed(&dialog, &CReportPrintDlg::pageFailed);
+    QCOMPARE(::kill(static_cast<pid_t>(renderer), SIGKILL), 0);
+    QVERIFY(failed.wait(20000) || failed.count() == 1);
+    QCOMPARE(d.prompter.messages.takeLast(), QStringLiteral("인쇄 페이지 생성에 실패하였습니다."));
+    QVERIFY(!dialog.pageLoaded());
+    QPrinter file;
+    file.setOutputFormat(QPrinter::PdfFormat);
+    file.setOutputFileName(ui::pathToQ(d.folder.file("none.pdf")));
+    QVERIFY(!dialog.printTo(file));
+    // Choosing a page again shows it in a new renderer.
+    QVERIFY(dialog.showPage(0));
+    QTRY_VERIFY_WITH_TIMEOUT(dialog.pageLoaded(), 30000);
   }
 };
 

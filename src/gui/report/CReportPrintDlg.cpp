@@ -23,6 +23,8 @@
 
 #include "app/CQuorvanta5Doc.h"
 #include "core/AppUtil.h"
+#include "core/Codepage.h"
+#include "core/Logger.h"
 #include "core/Messages.h"
 #include "gui/app/FileChooser.h"
 #include "gui/app/Prompter.h"
@@ -109,6 +111,22 @@ CReportPrintDlg::CReportPrintDlg(ui::WindowContext& context, CQuorvanta5Doc& doc
     loading_ = false;
     loaded_ = ok;
   });
+  // The page's renderer can end on its own, most often out of memory on a
+  // page of hundreds of thousands of rows: the view stays empty, so the user
+  // is told and the log names the page.
+  connect(view_->page(), &QWebEnginePage::renderProcessTerminated, this,
+          [this](QWebEnginePage::RenderProcessTerminationStatus status, int exitCode) {
+            if (status == QWebEnginePage::NormalTerminationStatus) return;
+            loading_ = false;
+            loaded_ = false;
+            emit pageFailed();
+            const QFileInfo page(view_->url().toLocalFile());
+            Logger::instance().write("Print page: the page view ended (status " +
+                                     std::to_string(int(status)) + ", exit code " + std::to_string(exitCode) +
+                                     ") showing " + codepage::nativeToCp949(ui::pathFromQ(page.fileName())) +
+                                     " (" + std::to_string(page.size()) + " bytes)");
+            context_.prompter->inform(this, ui::u8(msg::kReportFailed));
+          });
   connect(pages_, &QComboBox::activated, this, &CReportPrintDlg::onSelection);
 
   // The confirmation table without prices first; a page that cannot be
@@ -141,9 +159,11 @@ bool CReportPrintDlg::waitForLoad() {
   timeout.setSingleShot(true);
   connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
   auto done = connect(view_, &QWebEngineView::loadFinished, &loop, &QEventLoop::quit);
+  auto failed = connect(this, &CReportPrintDlg::pageFailed, &loop, &QEventLoop::quit);
   timeout.start(30000);
   if (loading_) loop.exec();
   disconnect(done);
+  disconnect(failed);
   return loaded_;
 }
 
