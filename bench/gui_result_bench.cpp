@@ -255,14 +255,15 @@ int main(int argc, char** argv) {
     QElapsedTimer wait;
     wait.start();
     bool failed = false;
-    QObject::connect(&dialog, &CReportPrintDlg::pageFailed, [&failed] { failed = true; });
+    const QMetaObject::Connection watch =
+        QObject::connect(&dialog, &CReportPrintDlg::pageFailed, [&failed] { failed = true; });
     while (!dialog.pageLoaded() && !failed && wait.elapsed() < 120000) {
       QEventLoop loop;
       QTimer::singleShot(20, &loop, &QEventLoop::quit);
       QObject::connect(dialog.view(), &QWebEngineView::loadFinished, &loop, &QEventLoop::quit);
       loop.exec();
     }
-    QObject::disconnect(&dialog, &CReportPrintDlg::pageFailed, nullptr, nullptr);
+    QObject::disconnect(watch);
     if (failed)
       std::printf("  warning: page %d: the page view ended after %lld ms (see the log)\n", page,
                   wait.elapsed());
