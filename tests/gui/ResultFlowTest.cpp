@@ -7,6 +7,7 @@
 // setup that the next print and the preview follow.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPageSetupDialog>
@@ -464,6 +465,39 @@ class ResultFlowTest : public QObject {
     QVERIFY(previewPages > 0);
     QCOMPARE(previewOrientation, QPageLayout::Landscape);
   }
+  // Export's save dialog: a name typed without an extension gets the one of
+  // the file type chosen, so "Excel 통합 문서" gives a workbook.
+  void aTypedNameGetsTheChosenTypesExtension() {
+    testing_support::TempDir dir;
+    ui::DialogFileChooser chooser;
+    const struct {
+      int type;
+      const char* file;
+    } cases[] = {{0, "book.xls"}, {1, "book.txt"}, {2, "book.xlsx"}};
+    for (const auto& c : cases) {
+      bool driven = false;
+      guitest::onNextModal<QFileDialog>([&](QFileDialog* dialog) {
+        auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (types != nullptr && name != nullptr) {
+          types->setCurrentIndex(c.type);
+          // What a pick in the list sends.
+          emit types->activated(c.type);
+          emit types->textActivated(types->currentText());
+          name->setText(QStringLiteral("book"));
+          driven = true;
+        }
+        QMetaObject::invokeMethod(dialog, "accept");
+      });
+      const QString chosen = chooser.saveFile(
+          nullptr, QStringLiteral("내보내기"), ui::pathToQ(dir.path()), QStringLiteral("20261225"),
+          QStringLiteral("Excel 문서 (*.xls);;TEXT 문서 (*.txt);;Excel 통합 문서 (*.xlsx)"),
+          QStringLiteral("xls"));
+      QVERIFY(driven);
+      QCOMPARE(QFileInfo(chosen).fileName(), QString::fromLatin1(c.file));
+    }
+  }
+
   // A page view whose renderer ends (as when a page is too big for it) says
   // so, and print and preview give up at once.
   void aRendererThatEndsIsReported() {
