@@ -8,7 +8,9 @@
 //
 // The grid keeps no reference to the result's tables: every operation looks
 // the current result up again through the source it was given, because a save
-// or an Open replaces the document's result object. Used on one thread.
+// or an Open replaces the document's result object. What it keeps of the
+// history, the row numbers of each program's installations, belongs to the
+// result object and row count it was taken from. Used on one thread.
 #pragma once
 
 #include <cstdint>
