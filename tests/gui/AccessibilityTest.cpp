@@ -12,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QPrinter>
 #include <QTableView>
+#include <QTreeWidget>
 #include <QtTest>
 
 #include "GuiTestSupport.h"
@@ -107,6 +108,16 @@ class AccessibilityTest : public QObject {
     QVERIFY2(gapsOf(&join).isEmpty(), qPrintable(gapsOf(&join)));
     QVERIFY(join.model()->rowCount() > 0);
     QCOMPARE(cellText(join.programList(), 0, 2), ui::toQ(join.model()->cells(0)[2]));
+    // Space ticks an audit file and a program, as a click on the box does.
+    join.fillFileList();
+    QVERIFY(join.fileList()->topLevelItemCount() > 0);
+    join.fileList()->setCurrentItem(join.fileList()->topLevelItem(0));
+    QTest::keyClick(join.fileList(), Qt::Key_Space);
+    QCOMPARE(join.fileList()->topLevelItem(0)->checkState(0), Qt::Checked);
+    const bool checked = join.model()->isChecked(0);
+    join.programList()->setCurrentIndex(join.model()->index(0, 0));
+    QTest::keyClick(join.programList(), Qt::Key_Space);
+    QCOMPARE(join.model()->isChecked(0), !checked);
 
     // The result view with its installation list shown.
     d.frame().openFile(ui::pathToQ(rst));
