@@ -64,9 +64,17 @@ CReportPrintDlg::CReportPrintDlg(ui::WindowContext& context, CQuorvanta5Doc& doc
   preview_->setObjectName(QStringLiteral("1004"));
   close_ = new QPushButton(QStringLiteral("닫기"), this);
   close_->setObjectName(QStringLiteral("2"));
+  // Flat buttons as the dialog's platform draws them: no relief, a thin dark
+  // frame (a thicker one for the default button), the focus shown in colour.
   for (QPushButton* b : {print_, setup_, preview_, close_}) {
     b->setFlat(true);
     b->setFixedSize(80, 23);
+    b->setStyleSheet(
+        QStringLiteral("QPushButton { border: 1px solid #404040; background: palette(button); }"
+                       "QPushButton:default { border-width: 2px; }"
+                       "QPushButton:hover { background: palette(midlight); }"
+                       "QPushButton:pressed { background: palette(mid); }"
+                       "QPushButton:focus { border-color: palette(highlight); }"));
   }
   pages_ = new QComboBox(this);
   pages_->setObjectName(QStringLiteral("1010"));
