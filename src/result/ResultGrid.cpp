@@ -67,10 +67,15 @@ void ResultGrid::indexHistory(const RstFile* rst) {
   }
 }
 
+void ResultGrid::indexInstallations() {
+  const RstFile* rst = source_ ? source_() : nullptr;
+  if (rst != indexed_ || indexedRows_ < 0 || (rst != nullptr && rst->history().rowCount() != indexedRows_))
+    indexHistory(rst);
+}
+
 const std::vector<int>& ResultGrid::installationRows(int program) {
   static const std::vector<int> none;
-  const RstFile* rst = source_ ? source_() : nullptr;
-  if (rst != indexed_ || (rst != nullptr && rst->history().rowCount() != indexedRows_)) indexHistory(rst);
+  indexInstallations();
   if (program < 0 || static_cast<size_t>(program) >= installations_.size()) return none;
   return installations_[static_cast<size_t>(program)];
 }
@@ -78,7 +83,9 @@ const std::vector<int>& ResultGrid::installationRows(int program) {
 void ResultGrid::fill() {
   rows_.clear();
   RstFile* rst = source_ ? source_() : nullptr;
-  indexHistory(rst);
+  installations_.clear();
+  indexed_ = nullptr;
+  indexedRows_ = -1;
   if (rst == nullptr) return;
   const MultiTable& sw = rst->swList();
   rows_.reserve(static_cast<size_t>(sw.rowCount()));

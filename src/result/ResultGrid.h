@@ -98,9 +98,13 @@ class ResultGrid {
 
   // The "#PCHISTORY" rows of "#SWLIST" row `program` (deleted or not), in
   // file order; empty for a program outside the list. Answered from an index
-  // that fill() builds in one pass over the history and that is built again
-  // when the current result is another object or its history changed size.
+  // made in one pass over the history on first use after fill(), and made
+  // again when the current result is another object or its history changed
+  // size.
   const std::vector<int>& installationRows(int program);
+  // Makes that index now (a window does after fill(), so that its first edit
+  // does not wait for it).
+  void indexInstallations();
 
   // Sets aside max - newCount installations of "#SWLIST" row `program` at
   // random (DELETE "Y") and marks every other one of its installations "N".

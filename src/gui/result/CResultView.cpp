@@ -122,6 +122,7 @@ void CResultView::updateChart() { chart_->showCounts(grid_); }
 
 void CResultView::fillProgramList() {
   model_->fill();
+  grid_.indexInstallations();
   programList_->fitTextColumns();
   installModel_->clear();
   shownProgram_ = -1;
