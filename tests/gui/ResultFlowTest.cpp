@@ -7,6 +7,7 @@
 // setup that the next print and the preview follow.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -31,6 +32,7 @@
 #include "GuiTestSupport.h"
 #include "XlsxReader.h"
 #include "app/CQuorvanta5Doc.h"
+#include "core/AppUtil.h"
 #include "core/XlsxFile.h"
 #include "gui/app/QtText.h"
 #include "gui/collect/CJoinView.h"
@@ -496,6 +498,29 @@ class ResultFlowTest : public QObject {
       QVERIFY(driven);
       QCOMPARE(QFileInfo(chosen).fileName(), QString::fromLatin1(c.file));
     }
+  }
+
+  // A program folder given as a relative path (--home .) still shows the page.
+  void aRelativeProgramFolderShowsThePage() {
+    Desktop d;
+    const std::string rst = savedResult(d);
+    QVERIFY(!rst.empty());
+    QVERIFY(d.start());
+    d.frame().openFile(ui::pathToQ(rst));
+    const QString before = QDir::currentPath();
+    const std::string folder = AppUtil::instance().appFolder();
+    QVERIFY(QDir::setCurrent(ui::pathToQ(folder)));
+    AppUtil::instance().setAppFolder("./");
+    QPrinter printer;
+    bool loaded = false;
+    {
+      CReportPrintDlg dialog(d.app->windowContext(), *d.app->document(), printer);
+      QTest::qWaitFor([&dialog] { return dialog.pageLoaded(); }, 30000);
+      loaded = dialog.pageLoaded();
+    }
+    AppUtil::instance().setAppFolder(folder);
+    QDir::setCurrent(before);
+    QVERIFY(loaded);
   }
 
   // A page view whose renderer ends (as when a page is too big for it) says
