@@ -75,8 +75,41 @@ double best(const std::function<void()>& step, const std::function<void()>& befo
   return fastest;
 }
 
+// The columns a UTF-8 label takes on a terminal: Hangul and the other East
+// Asian wide characters take two.
+int displayWidth(const char* text) {
+  int width = 0;
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p != 0;) {
+    char32_t c = *p;
+    int extra = 0;
+    if (c >= 0xf0) {
+      c &= 0x07;
+      extra = 3;
+    } else if (c >= 0xe0) {
+      c &= 0x0f;
+      extra = 2;
+    } else if (c >= 0xc0) {
+      c &= 0x1f;
+      extra = 1;
+    }
+    ++p;
+    for (; extra > 0 && (*p & 0xc0) == 0x80; --extra, ++p) c = (c << 6) | (*p & 0x3f);
+    const bool wide = (c >= 0x1100 && c <= 0x115f) || (c >= 0x2e80 && c <= 0xa4cf) ||
+                      (c >= 0xac00 && c <= 0xd7a3) || (c >= 0xf900 && c <= 0xfaff) ||
+                      (c >= 0xfe30 && c <= 0xfe4f) || (c >= 0xff00 && c <= 0xff60) ||
+                      (c >= 0xffe0 && c <= 0xffe6);
+    width += wide ? 2 : 1;
+  }
+  return width;
+}
+
+// A label padded to `columns` terminal columns.
+std::string padded(const char* text, int columns) {
+  return text + std::string(static_cast<size_t>(std::max(0, columns - displayWidth(text))), ' ');
+}
+
 void line(const char* what, double took, double goal) {
-  std::printf("%-46s %10.1f %8.0f %7.2f\n", what, took, goal, took / goal);
+  std::printf("%s %10.1f %8.0f %7.2f\n", padded(what, 50).c_str(), took, goal, took / goal);
 }
 
 void pressKey(QWidget* widget, int key) {
@@ -138,7 +171,7 @@ int main(int argc, char** argv) {
 
   std::printf("result: %d programs, %d PCs, %d history rows; loaded in %.0f ms; best of %d runs\n", programs,
               pcs, history, loadMs, runs);
-  std::printf("%-46s %10s %8s %7s\n", "step", "ms", "goal ms", "ratio");
+  std::printf("%s %10s %8s %7s\n", padded("step", 50).c_str(), "ms", "goal ms", "ratio");
 
   line("program list filled", best([&] {
          view.fillProgramList();
@@ -221,13 +254,20 @@ int main(int argc, char** argv) {
   auto waitLoaded = [](CReportPrintDlg& dialog, int page) {
     QElapsedTimer wait;
     wait.start();
-    while (!dialog.pageLoaded() && wait.elapsed() < 120000) {
+    bool failed = false;
+    const QMetaObject::Connection watch =
+        QObject::connect(&dialog, &CReportPrintDlg::pageFailed, [&failed] { failed = true; });
+    while (!dialog.pageLoaded() && !failed && wait.elapsed() < 120000) {
       QEventLoop loop;
       QTimer::singleShot(20, &loop, &QEventLoop::quit);
       QObject::connect(dialog.view(), &QWebEngineView::loadFinished, &loop, &QEventLoop::quit);
       loop.exec();
     }
-    if (!dialog.pageLoaded())
+    QObject::disconnect(watch);
+    if (failed)
+      std::printf("  warning: page %d: the page view ended after %lld ms (see the log)\n", page,
+                  wait.elapsed());
+    else if (!dialog.pageLoaded())
       std::printf("  warning: page %d not loaded after %lld ms\n", page, wait.elapsed());
     paint(dialog);
   };

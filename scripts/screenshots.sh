@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Writes the pictures of the desktop program into docs/screenshots: the main
-# window with each view, the user-information dialog, the progress dialog in
-# the middle of a scan and the settings dialog. Runs the program under Xvfb
+# window with each view (audit, aggregation, result with its chart and
+# installation list), the user-information dialog, the progress dialog in
+# the middle of a scan, the print dialog with the confirmation table, the
+# update dialog and the settings dialog. Runs the program under Xvfb
 # (xvfb-run) with a sample program folder made for the purpose.
 #   scripts/screenshots.sh [OUT_DIR]
 set -euo pipefail

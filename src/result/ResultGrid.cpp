@@ -1,5 +1,6 @@
 #include "result/ResultGrid.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <random>
 #include <unordered_map>
@@ -49,9 +50,42 @@ ResultGrid::ResultGrid(ResultSource source, Random random) : source_(std::move(s
 
 void ResultGrid::setRandom(Random random) { random_ = random ? std::move(random) : systemRandom(); }
 
+void ResultGrid::indexHistory(const RstFile* rst) {
+  installations_.clear();
+  indexed_ = rst;
+  indexedRows_ = -1;
+  if (rst == nullptr) return;
+  const MultiTable& h = rst->history();
+  installations_.resize(static_cast<size_t>(std::max(0, rst->swList().rowCount())));
+  indexedRows_ = h.rowCount();
+  const int swId = h.findColumn(col::kSwId);
+  if (swId < 0) return;
+  for (int i = 0; i < h.rowCount(); ++i) {
+    const long long program = AppUtil::toInt(h.cellView(i, swId));
+    if (program >= 0 && static_cast<size_t>(program) < installations_.size())
+      installations_[static_cast<size_t>(program)].push_back(i);
+  }
+}
+
+void ResultGrid::indexInstallations() {
+  const RstFile* rst = source_ ? source_() : nullptr;
+  if (rst != indexed_ || indexedRows_ < 0 || (rst != nullptr && rst->history().rowCount() != indexedRows_))
+    indexHistory(rst);
+}
+
+const std::vector<int>& ResultGrid::installationRows(int program) {
+  static const std::vector<int> none;
+  indexInstallations();
+  if (program < 0 || static_cast<size_t>(program) >= installations_.size()) return none;
+  return installations_[static_cast<size_t>(program)];
+}
+
 void ResultGrid::fill() {
   rows_.clear();
   RstFile* rst = source_ ? source_() : nullptr;
+  installations_.clear();
+  indexed_ = nullptr;
+  indexedRows_ = -1;
   if (rst == nullptr) return;
   const MultiTable& sw = rst->swList();
   rows_.reserve(static_cast<size_t>(sw.rowCount()));
@@ -220,8 +254,7 @@ void ResultGrid::remarkInstallations(int program, int maxCount, int newCount, bo
   // grouped by PC in the order in which the PCs are first met.
   std::vector<std::vector<int>> units;
   std::unordered_map<std::string, size_t> unitOfPc;
-  for (int i = 0; i < h.rowCount(); ++i) {
-    if (AppUtil::toInt(h.cellView(i, swId)) != program) continue;
+  for (int i : installationRows(program)) {
     if (!perPc) {
       units.push_back({i});
       continue;

@@ -8,7 +8,9 @@
 //
 // The grid keeps no reference to the result's tables: every operation looks
 // the current result up again through the source it was given, because a save
-// or an Open replaces the document's result object. Used on one thread.
+// or an Open replaces the document's result object. What it keeps of the
+// history, the row numbers of each program's installations, belongs to the
+// result object and row count it was taken from. Used on one thread.
 #pragma once
 
 #include <cstdint>
@@ -94,6 +96,16 @@ class ResultGrid {
   // Asks the owner to show the installations of the program in list row `row`.
   void showInstallInfo(int row);
 
+  // The "#PCHISTORY" rows of "#SWLIST" row `program` (deleted or not), in
+  // file order; empty for a program outside the list. Answered from an index
+  // made in one pass over the history on first use after fill(), and made
+  // again when the current result is another object or its history changed
+  // size.
+  const std::vector<int>& installationRows(int program);
+  // Makes that index now (a window does after fill(), so that its first edit
+  // does not wait for it).
+  void indexInstallations();
+
   // Sets aside max - newCount installations of "#SWLIST" row `program` at
   // random (DELETE "Y") and marks every other one of its installations "N".
   // With `perPc` the installations of one PC (same USERINFO_ID text) go
@@ -102,6 +114,13 @@ class ResultGrid {
 
  private:
   void shuffle(std::vector<std::vector<int>>& units);
+  void indexHistory(const RstFile* rst);
+
+  // The history rows of each "#SWLIST" row, for the result `indexed_` with
+  // `indexedRows_` history rows.
+  std::vector<std::vector<int>> installations_;
+  const RstFile* indexed_ = nullptr;
+  int indexedRows_ = -1;
 
   ResultSource source_;
   Random random_;

@@ -3,25 +3,36 @@
 // files (one damaged, answered "go on" and then "stop"), a result built on
 // the worker, counts edited by keys and clicks with every refusal, delete,
 // save and reload, a PDF whose text pdftotext reads, the preview closed by
-// the test.
+// the test; the print command's questions, its print dialog, and the page
+// setup that the next print and the preview follow.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QPageSetupDialog>
+#include <QPrintDialog>
 #include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTreeWidget>
+#include <QWebEnginePage>
+#include <QWebEngineView>
 #include <QtTest>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 
 #include "GuiTestSupport.h"
 #include "XlsxReader.h"
 #include "app/CQuorvanta5Doc.h"
+#include "core/AppUtil.h"
 #include "core/XlsxFile.h"
 #include "gui/app/QtText.h"
 #include "gui/collect/CJoinView.h"
@@ -76,6 +87,31 @@ QString pdfText(const std::string& path) {
   while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, static_cast<int>(n));
   pclose(pipe);
   return QString::fromUtf8(out);
+}
+
+// A result of one audit saved by the command line as saved.rst ("" on failure).
+std::string savedResult(Desktop& d) {
+  const std::string ipt = guitest::auditWithCli(d.folder, "G", "pc1");
+  const std::string tls = d.folder.file("t.tls");
+  const std::string rst = d.folder.file("saved.rst");
+  if (ipt.empty() ||
+      testing_support::runCli({"collect", "--home", d.folder.path(), "-o", tls, ipt}).exitCode != 0)
+    return "";
+  const auto made =
+      testing_support::runCli({"result", "--home", d.folder.path(), tls, "-o", rst, "--check-dept", "IT",
+                               "--checker", "Kim", "--confirm-dept", "HR", "--confirmer", "Lee"});
+  return made.exitCode == 0 ? rst : "";
+}
+
+std::string pdfInfo(const std::string& path) {
+  std::FILE* pipe = popen(("pdfinfo '" + path + "' 2>/dev/null").c_str(), "r");
+  if (pipe == nullptr) return {};
+  std::string out;
+  char buffer[4096];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+  pclose(pipe);
+  return out;
 }
 
 }  // namespace
@@ -140,6 +176,21 @@ class ResultFlowTest : public QObject {
     CResultView& result = *d.frame().resultView();
     QVERIFY(result.model()->rowCount() > 0);
     QCOMPARE(result.companyPanel()->pcCountBox()->text(), QStringLiteral("2"));
+
+    // Print asks to save a result never saved; "No" opens nothing.
+    d.prompter.messages.clear();
+    d.prompter.answer = false;
+    bool opened = false;
+    guitest::onNextModal<CReportPrintDlg>(
+        [&opened](CReportPrintDlg* dialog) {
+          opened = true;
+          dialog->reject();
+        },
+        300);
+    d.frame().onPrint();
+    QCOMPARE(d.prompter.messages, QStringList{QStringLiteral("저장하시겠습니까?")});
+    QTest::qWait(350);
+    QVERIFY(!opened);
   }
 
   void gridEditsByKeysAndClicks() {
@@ -308,6 +359,195 @@ class ResultFlowTest : public QObject {
     });
     dialog.onPreview();
     QVERIFY(previewed);
+  }
+
+  // The print command without a saved result asks to load one; the dialog's
+  // "인쇄" prints through the print dialog, here to a PDF file.
+  void printAsksForASavedResultAndPrintsThroughThePrintDialog() {
+    Desktop d;
+    const std::string rst = savedResult(d);
+    QVERIFY(!rst.empty());
+    QVERIFY(d.start());
+
+    // "No": nothing is opened.
+    d.prompter.answer = false;
+    bool opened = false;
+    guitest::onNextModal<CReportPrintDlg>(
+        [&opened](CReportPrintDlg* dialog) {
+          opened = true;
+          dialog->reject();
+        },
+        300);
+    d.frame().onPrint();
+    QCOMPARE(d.prompter.messages.takeLast(), QStringLiteral("저장된 결과 파일을 불러오시겠습니까?"));
+    QVERIFY(!opened);
+    QTest::qWait(350);  // the watch above gives up
+    QVERIFY(!opened);
+
+    // "Yes" and a saved result: the result view shows it and the dialog
+    // opens; its "인쇄" goes through the print dialog to the PDF file chosen.
+    d.prompter.answer = true;
+    d.files.answers = {ui::pathToQ(rst)};
+    const std::string pdf = d.folder.file("printed.pdf");
+    QPrinter& printer = d.frame().printer();
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(ui::pathToQ(pdf));
+    bool printDialogShown = false;
+    guitest::onNextModal<CReportPrintDlg>([&](CReportPrintDlg* dialog) {
+      opened = true;
+      QTRY_VERIFY_WITH_TIMEOUT(dialog->pageLoaded(), 30000);
+      guitest::onNextModal<QPrintDialog>([&printDialogShown](QPrintDialog* print) {
+        printDialogShown = true;
+        print->accept();
+      });
+      dialog->printButton()->click();
+      dialog->reject();
+    });
+    d.frame().onPrint();
+    QVERIFY(opened);
+    QVERIFY(printDialogShown);
+    QCOMPARE(d.frame().activeView(), int(CMainFrame::kResultView));
+    QCOMPARE(d.frame().windowTitle(), QStringLiteral("saved.rst - Quorvanta4"));
+    QVERIFY(d.frame().resultView()->model()->rowCount() > 0);
+    const QString text = pdfText(pdf);
+    QVERIFY2(text.contains(QStringLiteral("SW 점검결과 확인표")), qPrintable(text.left(400)));
+    QVERIFY(text.contains(ui::toQ(d.app->document()->rst()->swList().cell(0, "PRODUCT"))));
+    QVERIFY2(text.contains(QStringLiteral("총 1대 PC")), qPrintable(text));
+  }
+
+  // The page setup's choice (landscape here) is what the next print and the
+  // preview use.
+  void pageSetupIsUsedByPrintAndPreview() {
+    Desktop d;
+    const std::string rst = savedResult(d);
+    QVERIFY(!rst.empty());
+    QVERIFY(d.start());
+    d.frame().openFile(ui::pathToQ(rst));
+    QPrinter printer(QPrinter::HighResolution);
+    CReportPrintDlg dialog(d.app->windowContext(), *d.app->document(), printer);
+    QTRY_VERIFY_WITH_TIMEOUT(dialog.pageLoaded(), 30000);
+    bool setUp = false;
+    guitest::onNextModal<QPageSetupDialog>([&setUp](QPageSetupDialog* setup) {
+      if (auto* landscape = setup->findChild<QRadioButton*>(QStringLiteral("landscape"))) {
+        landscape->click();
+        setUp = true;
+      }
+      setup->accept();
+    });
+    dialog.setupButton()->click();
+    QVERIFY(setUp);
+    QCOMPARE(printer.pageLayout().orientation(), QPageLayout::Landscape);
+
+    const std::string pdf = d.folder.file("landscape.pdf");
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(ui::pathToQ(pdf));
+    QVERIFY(dialog.printTo(printer));
+    // pdfinfo: "Page size:       841.92 x 594.96 pts (A4)", wider than high.
+    const std::string info = pdfInfo(pdf);
+    double width = 0, height = 0;
+    const size_t size = info.find("Page size:");
+    QVERIFY2(size != std::string::npos &&
+                 std::sscanf(info.c_str() + size, "Page size: %lf x %lf", &width, &height) == 2,
+             info.c_str());
+    QVERIFY2(width > height && width > 800, info.c_str());
+
+    int previewPages = 0;
+    QPageLayout::Orientation previewOrientation = QPageLayout::Portrait;
+    guitest::onNextModal<QPrintPreviewDialog>([&](QPrintPreviewDialog* preview) {
+      if (auto* pages = preview->findChild<QPrintPreviewWidget*>()) {
+        QTRY_VERIFY_WITH_TIMEOUT(pages->pageCount() > 0, 30000);
+        previewPages = pages->pageCount();
+        previewOrientation = pages->orientation();
+      }
+      preview->reject();
+    });
+    printer.setOutputFileName(QString());
+    printer.setOutputFormat(QPrinter::NativeFormat);
+    dialog.previewButton()->click();
+    QVERIFY(previewPages > 0);
+    QCOMPARE(previewOrientation, QPageLayout::Landscape);
+  }
+  // Export's save dialog: a name typed without an extension gets the one of
+  // the file type chosen, so "Excel 통합 문서" gives a workbook.
+  void aTypedNameGetsTheChosenTypesExtension() {
+    testing_support::TempDir dir;
+    ui::DialogFileChooser chooser;
+    const struct {
+      int type;
+      const char* file;
+    } cases[] = {{0, "book.xls"}, {1, "book.txt"}, {2, "book.xlsx"}};
+    for (const auto& c : cases) {
+      bool driven = false;
+      guitest::onNextModal<QFileDialog>([&](QFileDialog* dialog) {
+        auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (types != nullptr && name != nullptr) {
+          types->setCurrentIndex(c.type);
+          // What a pick in the list sends.
+          emit types->activated(c.type);
+          emit types->textActivated(types->currentText());
+          name->setText(QStringLiteral("book"));
+          driven = true;
+        }
+        QMetaObject::invokeMethod(dialog, "accept");
+      });
+      const QString chosen = chooser.saveFile(
+          nullptr, QStringLiteral("내보내기"), ui::pathToQ(dir.path()), QStringLiteral("20261225"),
+          QStringLiteral("Excel 문서 (*.xls);;TEXT 문서 (*.txt);;Excel 통합 문서 (*.xlsx)"),
+          QStringLiteral("xls"));
+      QVERIFY(driven);
+      QCOMPARE(QFileInfo(chosen).fileName(), QString::fromLatin1(c.file));
+    }
+  }
+
+  // A program folder given as a relative path (--home .) still shows the page.
+  void aRelativeProgramFolderShowsThePage() {
+    Desktop d;
+    const std::string rst = savedResult(d);
+    QVERIFY(!rst.empty());
+    QVERIFY(d.start());
+    d.frame().openFile(ui::pathToQ(rst));
+    const QString before = QDir::currentPath();
+    const std::string folder = AppUtil::instance().appFolder();
+    QVERIFY(QDir::setCurrent(ui::pathToQ(folder)));
+    AppUtil::instance().setAppFolder("./");
+    QPrinter printer;
+    bool loaded = false;
+    {
+      CReportPrintDlg dialog(d.app->windowContext(), *d.app->document(), printer);
+      QTest::qWaitFor([&dialog] { return dialog.pageLoaded(); }, 30000);
+      loaded = dialog.pageLoaded();
+    }
+    AppUtil::instance().setAppFolder(folder);
+    QDir::setCurrent(before);
+    QVERIFY(loaded);
+  }
+
+  // A page view whose renderer ends (as when a page is too big for it) says
+  // so, and print and preview give up at once.
+  void aRendererThatEndsIsReported() {
+    Desktop d;
+    const std::string rst = savedResult(d);
+    QVERIFY(!rst.empty());
+    QVERIFY(d.start());
+    d.frame().openFile(ui::pathToQ(rst));
+    QPrinter printer;
+    CReportPrintDlg dialog(d.app->windowContext(), *d.app->document(), printer);
+    QTRY_VERIFY_WITH_TIMEOUT(dialog.pageLoaded(), 30000);
+    const qint64 renderer = dialog.view()->page()->renderProcessPid();
+    QVERIFY(renderer > 0);
+    QSignalSpy failed(&dialog, &CReportPrintDlg::pageFailed);
+    QCOMPARE(::kill(static_cast<pid_t>(renderer), SIGKILL), 0);
+    QVERIFY(failed.wait(20000) || failed.count() == 1);
+    QCOMPARE(d.prompter.messages.takeLast(), QStringLiteral("인쇄 페이지 생성에 실패하였습니다."));
+    QVERIFY(!dialog.pageLoaded());
+    QPrinter file;
+    file.setOutputFormat(QPrinter::PdfFormat);
+    file.setOutputFileName(ui::pathToQ(d.folder.file("none.pdf")));
+    QVERIFY(!dialog.printTo(file));
+    // Choosing a page again shows it in a new renderer.
+    QVERIFY(dialog.showPage(0));
+    QTRY_VERIFY_WITH_TIMEOUT(dialog.pageLoaded(), 30000);
   }
 };
 

@@ -233,4 +233,26 @@ TEST_F(ResultGridTest, ShowInstallInfoNamesTheRowsProgram) {
   EXPECT_EQ(owner.calls, (std::vector<std::string>{"show 2", "show -1"}));
 }
 
+TEST_F(ResultGridTest, InstallationRowsFollowTheCurrentResult) {
+  ResultGrid g = grid();
+  const struct {
+    int program;
+    std::vector<int> rows;
+  } cases[] = {{1, {0, 2, 3, 5}}, {2, {1, 4, 6, 7}}, {0, {}}, {3, {}}, {4, {}}, {-1, {}}};
+  for (const auto& c : cases) EXPECT_EQ(g.installationRows(c.program), c.rows) << c.program;
+
+  // Another result in its place: the rows are those of the new history, even
+  // before the next fill().
+  StoredResult r;
+  r.sw = {"10\t1\t1\tA\tFive\t1\ta.exe\t5\t2\t100", "20\t0\t1\tB\tSuite\t-\t-\t3\t0\t500"};
+  r.users = {pc("PC01")};
+  r.history = {"1\t0\ts1.exe\tC:\\S", "0\t0\ta.exe\tC:\\A"};
+  auto other = std::make_unique<RstFile>();
+  ASSERT_TRUE(other->load(r.write(dir.file("b.rst"))));
+  rst = std::move(other);
+  EXPECT_EQ(g.installationRows(1), std::vector<int>{0});
+  EXPECT_EQ(g.installationRows(0), std::vector<int>{1});
+  EXPECT_TRUE(g.installationRows(2).empty());
+}
+
 }  // namespace

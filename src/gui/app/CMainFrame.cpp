@@ -332,18 +332,21 @@ void CMainFrame::onFileExport() {
   if (!written) context_.prompter->inform(this, ui::u8(msg::kSaveFailed));
 }
 
-void CMainFrame::onPrintSetup() {
+QPrinter& CMainFrame::printer() {
   if (!printer_) printer_ = std::make_unique<QPrinter>();
-  QPageSetupDialog dialog(printer_.get(), this);
+  return *printer_;
+}
+
+void CMainFrame::onPrintSetup() {
+  QPageSetupDialog dialog(&printer(), this);
   dialog.exec();
 }
 
 void CMainFrame::onUpdate() { CUpdateDialog::onUpdate(context_, document_, this); }
 
 void CMainFrame::onPrint() {
-  if (!printer_) printer_ = std::make_unique<QPrinter>();
   CReportPrintDlg::printResult(
-      context_, document_, *printer_, this,
+      context_, document_, printer(), this,
       [this](const QString& path) {
         switchView(kResultView);
         resultView_->fillBaseInfo();

@@ -50,6 +50,8 @@ class CMainFrame : public QMainWindow {
   CSearchView* searchView() const { return searchView_; }
   CJoinView* joinView() const { return joinView_; }
   CResultView* resultView() const { return resultView_; }
+  // The printer whose page setup the print commands share (made on first use).
+  QPrinter& printer();
 
  public slots:
   void onFileOpen();

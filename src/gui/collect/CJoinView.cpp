@@ -23,6 +23,7 @@
 #include "collect/TlsFile.h"
 #include "core/AppUtil.h"
 #include "core/Messages.h"
+#include "gui/app/ColumnFit.h"
 #include "gui/app/FileChooser.h"
 #include "gui/app/Prompter.h"
 #include "gui/app/QtText.h"
@@ -73,6 +74,10 @@ CJoinView::CJoinView(ui::WindowContext& context, CQuorvanta5Doc& document, QWidg
   fileList_->setColumnCount(1);
   fileList_->setHeaderLabels({QStringLiteral("파일명")});
   fileList_->setColumnWidth(0, 110);
+  // Long names widen the column and bring a scroll bar instead of ending in "...".
+  fileList_->header()->setStretchLastSection(false);
+  fileList_->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+  fileList_->header()->setMinimumSectionSize(110);
   fileList_->setRootIsDecorated(false);
   fileList_->setSelectionMode(QAbstractItemView::ExtendedSelection);
   fileList_->header()->setSectionsClickable(false);
@@ -151,12 +156,19 @@ void CJoinView::fillFileList() {
       folder.entryList({QStringLiteral("*.ipt"), QStringLiteral("*.IPT")}, QDir::Files, QDir::Name);
   for (const QString& name : names) {
     auto* item = new QTreeWidgetItem(fileList_, {name});
+    item->setToolTip(0, name);
     item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
     item->setCheckState(0, Qt::Unchecked);
   }
 }
 
-void CJoinView::fillProgramList() { model_->fill(*document_.tls()); }
+void CJoinView::fillProgramList() {
+  model_->fill(*document_.tls());
+  ui::fitColumnsToText(
+      *programList_,
+      {{programlist::kCompany, 140}, {programlist::kProduct, 240}, {programlist::kOriginalFile, 130}},
+      &ProgramListModel::columnWidth);
+}
 
 void CJoinView::enableResultButton() { writeResult_->setEnabled(true); }
 

@@ -23,6 +23,8 @@
 
 #include "app/CQuorvanta5Doc.h"
 #include "core/AppUtil.h"
+#include "core/Codepage.h"
+#include "core/Logger.h"
 #include "core/Messages.h"
 #include "gui/app/FileChooser.h"
 #include "gui/app/Prompter.h"
@@ -62,9 +64,17 @@ CReportPrintDlg::CReportPrintDlg(ui::WindowContext& context, CQuorvanta5Doc& doc
   preview_->setObjectName(QStringLiteral("1004"));
   close_ = new QPushButton(QStringLiteral("닫기"), this);
   close_->setObjectName(QStringLiteral("2"));
+  // Flat buttons as the dialog's platform draws them: no relief, a thin dark
+  // frame (a thicker one for the default button), the focus shown in colour.
   for (QPushButton* b : {print_, setup_, preview_, close_}) {
     b->setFlat(true);
     b->setFixedSize(80, 23);
+    b->setStyleSheet(
+        QStringLiteral("QPushButton { border: 1px solid #404040; background: palette(button); }"
+                       "QPushButton:default { border-width: 2px; }"
+                       "QPushButton:hover { background: palette(midlight); }"
+                       "QPushButton:pressed { background: palette(mid); }"
+                       "QPushButton:focus { border-color: palette(highlight); }"));
   }
   pages_ = new QComboBox(this);
   pages_->setObjectName(QStringLiteral("1010"));
@@ -109,6 +119,22 @@ CReportPrintDlg::CReportPrintDlg(ui::WindowContext& context, CQuorvanta5Doc& doc
     loading_ = false;
     loaded_ = ok;
   });
+  // The page's renderer can end on its own, most often out of memory on a
+  // page of hundreds of thousands of rows: the view stays empty, so the user
+  // is told and the log names the page.
+  connect(view_->page(), &QWebEnginePage::renderProcessTerminated, this,
+          [this](QWebEnginePage::RenderProcessTerminationStatus status, int exitCode) {
+            if (status == QWebEnginePage::NormalTerminationStatus) return;
+            loading_ = false;
+            loaded_ = false;
+            emit pageFailed();
+            const QFileInfo page(view_->url().toLocalFile());
+            Logger::instance().write("Print page: the page view ended (status " +
+                                     std::to_string(int(status)) + ", exit code " + std::to_string(exitCode) +
+                                     ") showing " + codepage::nativeToCp949(ui::pathFromQ(page.fileName())) +
+                                     " (" + std::to_string(page.size()) + " bytes)");
+            context_.prompter->inform(this, ui::u8(msg::kReportFailed));
+          });
   connect(pages_, &QComboBox::activated, this, &CReportPrintDlg::onSelection);
 
   // The confirmation table without prices first; a page that cannot be
@@ -123,7 +149,9 @@ bool CReportPrintDlg::showPage(int index) {
   if (path.empty()) return false;
   loaded_ = false;
   loading_ = true;
-  view_->setUrl(QUrl::fromLocalFile(ui::pathToQ(path)));
+  // A file URL needs an absolute path (the program folder may be given as a
+  // relative one).
+  view_->setUrl(QUrl::fromLocalFile(QFileInfo(ui::pathToQ(path)).absoluteFilePath()));
   return true;
 }
 
@@ -139,9 +167,11 @@ bool CReportPrintDlg::waitForLoad() {
   timeout.setSingleShot(true);
   connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
   auto done = connect(view_, &QWebEngineView::loadFinished, &loop, &QEventLoop::quit);
+  auto failed = connect(this, &CReportPrintDlg::pageFailed, &loop, &QEventLoop::quit);
   timeout.start(30000);
   if (loading_) loop.exec();
   disconnect(done);
+  disconnect(failed);
   return loaded_;
 }
 

@@ -48,6 +48,11 @@ class CReportPrintDlg : public QDialog {
                           QWidget* parent, const std::function<void(const QString& path)>& showResult,
                           const std::function<bool()>& saveBuilt);
 
+ signals:
+  // The page's renderer ended before or while showing the page (the user
+  // has been told).
+  void pageFailed();
+
  public slots:
   void onPrint();
   void onPageSetup();

@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include "core/AppUtil.h"
+#include "gui/app/ColumnFit.h"
 #include "gui/app/Prompter.h"
 #include "gui/app/QtText.h"
 #include "gui/result/ResultGridModel.h"
@@ -31,6 +32,8 @@ void CCellEdit::showAt(int row, int column, const QString& text, bool numericOnl
   }
   editRow_ = row;
   editColumn_ = column;
+  // Assistive technology names the editor after the count it edits.
+  setAccessibleName(ownerGrid_->model()->headerData(column, Qt::Horizontal).toString());
   setText(text);
   show();
   raise();
@@ -138,6 +141,12 @@ CEditListCtrl::CEditListCtrl(ui::WindowContext& context, ResultGridModel& model,
   for (int c = 0; c < ResultGrid::kColumns; ++c) setColumnWidth(c, ResultGridModel::columnWidth(c));
   connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
           &CEditListCtrl::onCurrentRowChanged);
+}
+
+void CEditListCtrl::fitTextColumns() {
+  ui::fitColumnsToText(
+      *this, {{ResultGrid::kCompany, 100}, {ResultGrid::kProduct, 170}, {ResultGrid::kOriginalFile, 100}},
+      &ResultGridModel::columnWidth);
 }
 
 void CEditListCtrl::selectRow(int row) {

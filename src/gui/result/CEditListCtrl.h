@@ -50,6 +50,9 @@ class CEditListCtrl : public QTableView {
   int pendingColumn() const { return pendingColumn_; }
   // Opens the editor on a cell as a click on it does (tests, keyboard).
   void editCell(int row, int column);
+  // Widens the maker, program and file name columns to their longest text
+  // (within a limit each), never below their own width.
+  void fitTextColumns();
 
  signals:
   // A count was stored: the chart and the installation list follow.

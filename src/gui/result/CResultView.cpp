@@ -56,6 +56,7 @@ CResultView::CResultView(ui::WindowContext& context, CQuorvanta5Doc& document, Q
   installList_->verticalHeader()->setDefaultSectionSize(installList_->fontMetrics().height() + 6);
   installList_->horizontalHeader()->setHighlightSections(false);
   installList_->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  installList_->horizontalHeader()->setStretchLastSection(true);  // the folder gets the rest
   for (int c = 0; c < InstallListModel::kColumns; ++c)
     installList_->setColumnWidth(c, InstallListModel::columnWidth(c));
   installList_->hide();
@@ -67,8 +68,8 @@ CResultView::CResultView(ui::WindowContext& context, CQuorvanta5Doc& document, Q
   auto* inner = new QVBoxLayout(programBox_);
   inner->setContentsMargins(10, 14, 10, 10);
   inner->setSpacing(5);
-  inner->addLayout(upper, 1);
-  inner->addWidget(installList_, 1);
+  inner->addLayout(upper, 3);
+  inner->addWidget(installList_, 2);
 
   deleteButton_ = new QPushButton(QStringLiteral("목록삭제"), this);
   deleteButton_->setObjectName(QStringLiteral("4"));
@@ -121,6 +122,8 @@ void CResultView::updateChart() { chart_->showCounts(grid_); }
 
 void CResultView::fillProgramList() {
   model_->fill();
+  grid_.indexInstallations();
+  programList_->fitTextColumns();
   installModel_->clear();
   shownProgram_ = -1;
   updateChart();
@@ -137,7 +140,7 @@ void CResultView::showInstallations(int programIndex) {
     return;
   }
   if (!installList_->isVisible() || programIndex == shownProgram_) return;
-  installModel_->fill(*document_.rst(), programIndex);
+  installModel_->fill(*document_.rst(), grid_.installationRows(programIndex));
   shownProgram_ = programIndex;
 }
 

@@ -24,7 +24,7 @@ IllegalCopyChart::IllegalCopyChart(QWidget* parent) : QChartView(parent) {
   title.setBold(true);
   chart->setTitleFont(title);
   setChart(chart);
-  setMinimumWidth(300);
+  setMinimumWidth(260);
 }
 
 void IllegalCopyChart::showCounts(const ResultGrid& grid) {

@@ -31,28 +31,28 @@ void InstallListModel::clear() {
   endResetModel();
 }
 
-void InstallListModel::fill(RstFile& rst, int program) {
+void InstallListModel::fill(const RstFile& rst, const std::vector<int>& historyRows) {
   beginResetModel();
   rows_.clear();
   const MultiTable& history = rst.history();
   const MultiTable& users = rst.userInfo();
   const StringList& h = history.header();
   const StringList& u = users.header();
-  const int swId = columnOf(h, col::kSwId), userId = columnOf(h, col::kUserInfoId),
-            exe = columnOf(h, col::kExeFile), path = columnOf(h, col::kPath),
-            deleted = columnOf(h, col::kDelete);
+  const int userId = columnOf(h, col::kUserInfoId), exe = columnOf(h, col::kExeFile),
+            path = columnOf(h, col::kPath), deleted = columnOf(h, col::kDelete);
   const int group = columnOf(u, col::kGroupName), pc = columnOf(u, col::kPcName),
             user = columnOf(u, col::kUserName);
-  auto at = [](const StringList* row, int c) -> std::string {
-    return row != nullptr && c >= 0 && static_cast<size_t>(c) < row->size() ? (*row)[static_cast<size_t>(c)]
-                                                                            : std::string("ERROR : NULL");
+  // Cells are read in place, so the rows are not turned into cell lists; a
+  // missing row or cell reads "ERROR : NULL".
+  auto at = [](const MultiTable& table, int row, int c) -> std::string {
+    return c < 0 ? std::string("ERROR : NULL") : std::string(table.cellView(row, c));
   };
-  for (int i = 0; i < history.rowCount(); ++i) {
-    const StringList* hr = history.row(i);
-    if (AppUtil::toInt(at(hr, swId)) != program || at(hr, deleted) != "N") continue;
-    const StringList* ur = users.row(static_cast<int>(AppUtil::toInt(at(hr, userId))));
-    rows_.push_back({AppUtil::intToText(static_cast<long long>(rows_.size()) + 1), at(ur, group), at(ur, pc),
-                     at(ur, user), at(hr, exe), at(hr, path)});
+  rows_.reserve(historyRows.size());
+  for (int i : historyRows) {
+    if (at(history, i, deleted) != "N") continue;
+    const int ur = static_cast<int>(AppUtil::toInt(history.cellView(i, userId)));
+    rows_.push_back({AppUtil::intToText(static_cast<long long>(rows_.size()) + 1), at(users, ur, group),
+                     at(users, ur, pc), at(users, ur, user), at(history, i, exe), at(history, i, path)});
   }
   endResetModel();
 }

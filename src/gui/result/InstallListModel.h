@@ -16,9 +16,10 @@ class InstallListModel : public QAbstractTableModel {
 
   explicit InstallListModel(QObject* parent = nullptr) : QAbstractTableModel(parent) {}
 
-  // The installations of "#SWLIST" row `program` not marked deleted, in
-  // history order.
-  void fill(RstFile& rst, int program);
+  // The installations among the "#PCHISTORY" rows `historyRows` (those of
+  // one program, ResultGrid::installationRows) not marked deleted, in their
+  // order.
+  void fill(const RstFile& rst, const std::vector<int>& historyRows);
   void clear();
   const Row& row(int r) const { return rows_[static_cast<size_t>(r)]; }
 
