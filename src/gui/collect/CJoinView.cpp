@@ -23,17 +23,19 @@
 #include "collect/TlsFile.h"
 #include "core/AppUtil.h"
 #include "core/Messages.h"
+#include "data/IptFile.h"
 #include "gui/app/ColumnFit.h"
 #include "gui/app/FileChooser.h"
 #include "gui/app/Prompter.h"
 #include "gui/app/QtText.h"
 #include "gui/collect/ProgramListModel.h"
+#include "platform/Path.h"
 #include "result/ResultBuilder.h"
 #include "result/RstFile.h"
 
 namespace {
 
-std::string auditFolder() { return AppUtil::instance().appFolder() + "CheckOut/IPT"; }
+std::string auditFolder() { return IptFile::folder(); }
 
 // A report list as the view's two lists are: grid lines, whole rows, the
 // selection always shown.
@@ -203,7 +205,7 @@ void CJoinView::onCollect() {
     context_.prompter->inform(this, ui::u8(msg::kNothingToCollect));
     return;
   }
-  const std::string totalsFolder = AppUtil::instance().appFolder() + "CheckOut/TLS";
+  const std::string totalsFolder = TlsFile::folder();
   const std::string start =
       AppUtil::createFolder(totalsFolder) ? totalsFolder : AppUtil::instance().appFolder();
   const QString chosen =
@@ -220,7 +222,7 @@ void CJoinView::onCollect() {
   setBusy(true);
 
   std::vector<std::string> paths;
-  for (const std::string& name : names) paths.push_back(auditFolder() + "/" + name);
+  for (const std::string& name : names) paths.push_back(platform::path::join(auditFolder(), name));
   newTotals_ = std::make_unique<TlsFile>();
   CollectionThread::Callbacks callbacks;
   callbacks.stopAfterFailure = [this](const std::string& path) {

@@ -233,7 +233,7 @@ void CReportPrintDlg::printResult(ui::WindowContext& context, CQuorvanta5Doc& do
   if (!rst->isLoaded()) {
     document.releaseRst();
     if (!context.prompter->ask(parent, ui::u8(msg::kLoadSavedResult))) return;
-    const std::string folder = AppUtil::instance().appFolder() + "CheckOut/RST";
+    const std::string folder = RstFile::folder();
     const std::string start = AppUtil::createFolder(folder) ? folder : AppUtil::instance().appFolder();
     const QString path =
         context.files->openFile(parent, QString(), ui::pathToQ(start), QStringLiteral("RST File (*.rst)"));

@@ -152,7 +152,7 @@ bool CResultView::checkRequired() {
 }
 
 bool CResultView::saveResult() {
-  const std::string folder = AppUtil::instance().appFolder() + "CheckOut/RST";
+  const std::string folder = RstFile::folder();
   const std::string start = AppUtil::createFolder(folder) ? folder : AppUtil::instance().appFolder();
   const QString chosen =
       context_.files->saveFile(this, QString(), ui::pathToQ(start), ui::toQ(AppUtil::dateStamp(true)),
