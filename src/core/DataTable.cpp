@@ -76,6 +76,13 @@ void normalise(std::string_view line, std::string& out) {
 
 bool plainCell(std::string_view cell) { return !cell.empty() && cell.find('\t') == std::string_view::npos; }
 
+// The tab that ends the cell starting at `p`, or `end`. Cells are short: a
+// plain loop costs less than a library search started for each of them.
+inline const char* cellEnd(const char* p, const char* end) {
+  while (p != end && *p != '\t') ++p;
+  return p;
+}
+
 // Lead cells up to this number are kept beside the row's text.
 constexpr int kMaxLead = 1 << 22;
 
@@ -183,6 +190,19 @@ void MultiTable::setColumns(std::string_view text, std::string_view separator) {
 
 void MultiTable::reserveRows(size_t rows) {
   if (!expanded_) refs_.reserve(rows);
+}
+
+void MultiTable::prefetchRows(int next, int later) const {
+#if defined(__GNUC__) || defined(__clang__)
+  if (expanded_) return;
+  if (next >= 0 && static_cast<size_t>(next) < refs_.size())
+    __builtin_prefetch(refs_[static_cast<size_t>(next)].text);
+  if (later >= 0 && static_cast<size_t>(later) < refs_.size())
+    __builtin_prefetch(&refs_[static_cast<size_t>(later)]);
+#else
+  (void)next;
+  (void)later;
+#endif
 }
 
 const char* MultiTable::store(std::string_view text) {
@@ -376,15 +396,7 @@ int MultiTable::addRowFrom(int lead, const MultiTable& source, int sourceRow, in
           Logger::instance().write("MULTI TABLE ADD FALSE : SrcArr Size Error");
           return -1;
         }
-        // The source's bytes are shared from now on: it changes none of them
-        // in place any more.
-        if (shared_ != &source || sharedBuffers_ != source.buffers_.size()) {
-          buffers_.insert(buffers_.end(), source.buffers_.begin(), source.buffers_.end());
-          shared_ = &source;
-          sharedBuffers_ = source.buffers_.size();
-          source.writable_.clear();
-          source.chunk_ = nullptr;
-        }
+        share(source);
         return add(ref);
       }
     }
@@ -399,6 +411,38 @@ int MultiTable::addRowFrom(int lead, const MultiTable& source, int sourceRow, in
   }
   if (trail != 0) cells.emplace_back(1, trail);
   return addRow(cells);
+}
+
+int MultiTable::addRowOver(int lead, const MultiTable& source, std::string_view cells, char trail) {
+  if (!expanded_ && !source.expanded_ && lead >= 0 && lead < kMaxLead && trail != '\t' && !cells.empty()) {
+    bool inSource = false;
+    for (const auto& b : source.buffers_)
+      inSource =
+          inSource || (cells.data() >= b->data() && cells.data() + cells.size() <= b->data() + b->size());
+    const Shape shape = shapeOf(cells);
+    Ref ref;
+    if (inSource && shape.plain && shape.cells + 1 + (trail != 0 ? 1 : 0) == header_.size() &&
+        makeRef(cells, trail, lead, ref)) {
+      share(source);
+      return add(ref);
+    }
+  }
+  StringList row;
+  AppUtil::split(cells, "\t", row);
+  row.insert(row.begin(), std::to_string(lead));
+  if (trail != 0) row.emplace_back(1, trail);
+  return addRow(row);
+}
+
+void MultiTable::share(const MultiTable& source) {
+  // The source's bytes are shared from now on: it changes none of them in
+  // place any more.
+  if (shared_ == &source && sharedBuffers_ == source.buffers_.size()) return;
+  buffers_.insert(buffers_.end(), source.buffers_.begin(), source.buffers_.end());
+  shared_ = &source;
+  sharedBuffers_ = source.buffers_.size();
+  source.writable_.clear();
+  source.chunk_ = nullptr;
 }
 
 bool MultiTable::removeRow(int index) {
@@ -442,13 +486,13 @@ bool MultiTable::findCell(int rowIndex, int column, std::string_view& out) const
     const char* p = ref.text;
     const char* end = ref.text + ref.size;
     for (;;) {
-      const char* tab = static_cast<const char*>(std::memchr(p, '\t', static_cast<size_t>(end - p)));
+      const char* tab = cellEnd(p, end);
       if (column == 0) {
-        out = std::string_view(p, static_cast<size_t>((tab == nullptr ? end : tab) - p));
+        out = std::string_view(p, static_cast<size_t>(tab - p));
         return true;
       }
       --column;
-      if (tab == nullptr) break;
+      if (tab == end) break;
       p = tab + 1;
     }
   }
@@ -523,9 +567,9 @@ void MultiTable::rowCells(int rowIndex, std::vector<std::string_view>& out) cons
     const char* p = ref.text;
     const char* end = ref.text + ref.size;
     for (;;) {
-      const char* tab = static_cast<const char*>(std::memchr(p, '\t', static_cast<size_t>(end - p)));
-      out.emplace_back(p, static_cast<size_t>((tab == nullptr ? end : tab) - p));
-      if (tab == nullptr) break;
+      const char* tab = cellEnd(p, end);
+      out.emplace_back(p, static_cast<size_t>(tab - p));
+      if (tab == end) break;
       p = tab + 1;
     }
   }

@@ -112,8 +112,18 @@ class MultiTable : public DataTable {
   // none). The row shares the source's bytes. -1 (logged) when the width is
   // wrong or the source row does not exist.
   int addRowFrom(int lead, const MultiTable& source, int sourceRow, int fromCell, char trail);
+  // The same row made of the number `lead`, the tab-joined `cells` and the
+  // one-byte cell `trail`, where `cells` is a view of the cells of one of
+  // `source`'s rows from some cell to its end, as rowCells() gave them: a
+  // caller that has just cut the source row spares reading it again.
+  int addRowOver(int lead, const MultiTable& source, std::string_view cells, char trail);
   // Room for `rows` rows without growing the row list.
   void reserveRows(size_t rows);
+  // A hint for callers that visit rows out of order (the installations of
+  // one program among all others): the bytes of row `next` and the place of
+  // row `later` are fetched into the cache meanwhile (-1: none). Asked a few
+  // rows ahead, both are there when the rows are read.
+  void prefetchRows(int next, int later) const;
 
  protected:
   bool findCell(int rowIndex, int column, std::string_view& out) const override;
@@ -134,6 +144,7 @@ class MultiTable : public DataTable {
   bool makeRef(std::string_view text, char trail, int lead, Ref& ref);
   const char* store(std::string_view text);
   int add(const Ref& ref);
+  void share(const MultiTable& source);
   size_t cellsOf(const Ref& ref) const;
   std::string_view leadText(int lead) const;
   void appendRef(const Ref& ref, std::string& out) const;

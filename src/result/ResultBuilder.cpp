@@ -26,6 +26,9 @@ void join(std::string& line, std::initializer_list<std::string_view> cells) {
   }
 }
 
+// How many rows ahead of the one at hand are fetched into the cache.
+constexpr size_t kAhead = 32;
+
 bool plainCell(std::string_view cell) { return !cell.empty() && cell.find('\t') == std::string_view::npos; }
 
 }  // namespace
@@ -71,18 +74,25 @@ bool buildResult(TlsFile& tls, const std::vector<ProgramListItem>& items, RstFil
   for (int u = 0; u < users.rowCount(); ++u) resultUsers.addRowText(users.rowText(u), "\t");
 
   const int pcKinds = users.findColumn("PC_KINDS");
-  auto isBrandPc = [&](int u) {
-    const StringList* r = users.row(u);
-    return r != nullptr && pcKinds >= 0 && static_cast<size_t>(pcKinds) < r->size() &&
-           (*r)[static_cast<size_t>(pcKinds)] == "0";
-  };
+  // (A missing row or column answers an error text, never "0".)
+  auto isBrandPc = [&](int u) { return users.cellView(u, pcKinds) == "0"; };
 
   // The result's history rows share the totals' bytes of each installation.
   // (USERINFO_ID, EXE_FILE and PATH are the history's last three columns.)
   const MultiTable& tlsHistory = tls.history();
   const int userColumn = tlsHistory.findColumn("USERINFO_ID"), exeColumn = tlsHistory.findColumn("EXE_FILE"),
             pathColumn = tlsHistory.findColumn("PATH");
-  std::vector<int> userIndices;
+  // One installation of the program at hand: its history row and cells.
+  struct Installation {
+    int row = 0;
+    int user = 0;
+    std::string_view userCell, exeFile, path;
+    const char* end = nullptr;  // where the row's last cell ends
+  };
+  const bool lastThree = userColumn >= 0 && exeColumn == userColumn + 1 && pathColumn == exeColumn + 1 &&
+                         static_cast<size_t>(pathColumn) + 1 == tlsHistory.header().size();
+  std::vector<Installation> found;
+  std::vector<std::string_view> cells;
   std::string line;
   int done = 0;
   for (const ProgramListItem& item : items) {
@@ -105,11 +115,31 @@ bool buildResult(TlsFile& tls, const std::vector<ProgramListItem>& items, RstFil
     }
     // A negative index, and (which the view's own list never gives) a kind
     // or number naming no totals row, make no result row.
-    if (list == nullptr || n < 1 || list->row(index) == nullptr) continue;
+    if (list == nullptr || n < 1 || index < 0 || index >= list->rowCount()) continue;
 
     const std::vector<int>& installations = tls.historyRows(item.kind, AppUtil::intToText(index));
-    userIndices.clear();
-    for (int h : installations) userIndices.push_back(AppUtil::toInt(tlsHistory.cellView(h, userColumn)));
+    // Each installation's row is cut once; the rows lie all over the
+    // history, so those a few ahead are fetched meanwhile.
+    found.clear();
+    const size_t many = installations.size();
+    auto ahead = [&](size_t i) { return i < many ? installations[i] : -1; };
+    for (size_t i = 0; i < many; ++i) {
+      tlsHistory.prefetchRows(ahead(i + kAhead), ahead(i + 2 * kAhead));
+      const int h = installations[i];
+      tlsHistory.rowCells(h, cells);
+      // (A row too short for a column answers as cellView does.)
+      auto cellOf = [&](int column) {
+        return column >= 0 && static_cast<size_t>(column) < cells.size() ? cells[static_cast<size_t>(column)]
+                                                                         : tlsHistory.cellView(h, column);
+      };
+      Installation& in = found.emplace_back();
+      in.row = h;
+      in.userCell = cellOf(userColumn);
+      in.exeFile = cellOf(exeColumn);
+      in.path = cellOf(pathColumn);
+      in.user = AppUtil::toInt(in.userCell);
+      in.end = cells.empty() ? nullptr : cells.back().data() + cells.back().size();
+    }
     const std::string count = list->cell(index, "COUNT");
     if (item.kind == "0") {
       join(line,
@@ -119,8 +149,8 @@ bool buildResult(TlsFile& tls, const std::vector<ProgramListItem>& items, RstFil
       const std::string dbId = list->cell(index, "DB_ID");
       int brand = 0;
       if (dbId == "0")
-        for (int u : userIndices)
-          if (isBrandPc(u)) ++brand;
+        for (const Installation& in : found)
+          if (isBrandPc(in.user)) ++brand;
       join(line, {dbId, "1", list->cell(index, "GUBUN"), list->cell(index, "DISP_COMPANY"),
                   list->cell(index, "DISP_PRODUCT"), list->cell(index, "VERSION"),
                   list->cell(index, "ORIGINAL_FILE"), count, AppUtil::intToText(brand),
@@ -133,19 +163,26 @@ bool buildResult(TlsFile& tls, const std::vector<ProgramListItem>& items, RstFil
     const int row = resultPrograms.addRowText(line, "\t");
     if (row >= 0) {
       const std::string rowText = AppUtil::intToText(row);
-      for (size_t i = 0; i < installations.size(); ++i) {
-        const int h = installations[i];
-        const std::string userText = AppUtil::intToText(userIndices[i]);
-        const std::string_view exeFile = tlsHistory.cellView(h, exeColumn),
-                               path = tlsHistory.cellView(h, pathColumn);
+      for (size_t i = 0; i < many; ++i) {
+        const Installation& in = found[i];
+        const std::string userText = AppUtil::intToText(in.user);
         // The installation's user index, program file and folder stay where
         // the totals hold them when they read back as the same texts; any
         // other (a user index not in its plain decimal form, an empty cell)
         // takes the long way.
-        if (tlsHistory.cellView(h, userColumn) == userText && plainCell(exeFile) && plainCell(path)) {
-          resultHistory.addRowFrom(row, tlsHistory, h, userColumn, 'N');
+        if (in.userCell == userText && plainCell(in.exeFile) && plainCell(in.path)) {
+          // The three cells as the totals row holds them, when they follow
+          // each other there up to its end.
+          const char* end = in.path.data() + in.path.size();
+          if (lastThree && in.exeFile.data() == in.userCell.data() + in.userCell.size() + 1 &&
+              in.path.data() == in.exeFile.data() + in.exeFile.size() + 1 && in.end == end)
+            resultHistory.addRowOver(
+                row, tlsHistory,
+                std::string_view(in.userCell.data(), static_cast<size_t>(end - in.userCell.data())), 'N');
+          else
+            resultHistory.addRowFrom(row, tlsHistory, in.row, userColumn, 'N');
         } else {
-          join(line, {rowText, userText, exeFile, path, "N"});
+          join(line, {rowText, userText, in.exeFile, in.path, "N"});
           resultHistory.addRowText(line, "\t");
         }
       }

@@ -132,6 +132,27 @@ TEST(MultiTable, CopiesAndSharedRowsKeepTheirCells) {
   EXPECT_EQ(shared.addRowFrom(1, source, 5, 2, 'N'), -1);  // no such row
 }
 
+TEST(MultiTable, RowsOverCellsJustCutAreTheRowsFromTheSource) {
+  MultiTable source("#S", "X\tY\tA\tB");
+  source.addRowText("1\t2\tleft\tright", "\t");
+  std::vector<std::string_view> cells;
+  source.rowCells(0, cells);
+  const std::string_view lastTwo(cells[2].data(), cells[3].data() + cells[3].size() - cells[2].data());
+  MultiTable over("#R", "N\tA\tB\tD");
+  EXPECT_EQ(over.addRowOver(12, source, lastTwo, 'N'), 0);
+  // Cells that are no view of the source's rows are copied.
+  const std::string copy(lastTwo);
+  EXPECT_EQ(over.addRowOver(3, source, copy, 'N'), 1);
+  for (int r : {0, 1}) EXPECT_EQ(over.rowText(r), (r == 0 ? "12" : "3") + std::string("\tleft\tright\tN"));
+  // The source changes none of the shared bytes in place afterwards.
+  EXPECT_TRUE(source.setCell(0, "A", "LEFT"));
+  EXPECT_EQ(over.cell(0, "A"), "left");
+  // A wrong width is refused and logged as any row of it.
+  LogCapture log;
+  EXPECT_EQ(over.addRowOver(1, source, cells[3], 'N'), -1);
+  EXPECT_EQ(log.lines(), std::vector<std::string>{"MULTI TABLE ADD FALSE : SrcArr Size Error"});
+}
+
 TEST(SingleRowTable, FitsEveryRowToTheHeader) {
   SingleRowTable t("#H", "A\tB\tC");
   EXPECT_EQ(t.rowCount(), 0);
