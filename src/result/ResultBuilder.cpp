@@ -82,16 +82,9 @@ bool buildResult(TlsFile& tls, const std::vector<ProgramListItem>& items, RstFil
   const MultiTable& tlsHistory = tls.history();
   const int userColumn = tlsHistory.findColumn("USERINFO_ID"), exeColumn = tlsHistory.findColumn("EXE_FILE"),
             pathColumn = tlsHistory.findColumn("PATH");
-  // One installation of the program at hand: its history row and cells.
-  struct Installation {
-    int row = 0;
-    int user = 0;
-    std::string_view userCell, exeFile, path;
-    const char* end = nullptr;  // where the row's last cell ends
-  };
+  // The row's last three cells are USERINFO_ID, EXE_FILE and PATH.
   const bool lastThree = userColumn >= 0 && exeColumn == userColumn + 1 && pathColumn == exeColumn + 1 &&
                          static_cast<size_t>(pathColumn) + 1 == tlsHistory.header().size();
-  std::vector<Installation> found;
   std::vector<std::string_view> cells;
   std::string line;
   int done = 0;
@@ -118,28 +111,10 @@ bool buildResult(TlsFile& tls, const std::vector<ProgramListItem>& items, RstFil
     if (list == nullptr || n < 1 || index < 0 || index >= list->rowCount()) continue;
 
     const std::vector<int>& installations = tls.historyRows(item.kind, AppUtil::intToText(index));
-    // Each installation's row is cut once; the rows lie all over the
-    // history, so those a few ahead are fetched meanwhile.
-    found.clear();
+    // The rows lie all over the history: those a few ahead are fetched
+    // into the cache meanwhile, and each is read in one pass.
     const size_t many = installations.size();
     auto ahead = [&](size_t i) { return i < many ? installations[i] : -1; };
-    for (size_t i = 0; i < many; ++i) {
-      tlsHistory.prefetchRows(ahead(i + kAhead), ahead(i + 2 * kAhead));
-      const int h = installations[i];
-      tlsHistory.rowCells(h, cells);
-      // (A row too short for a column answers as cellView does.)
-      auto cellOf = [&](int column) {
-        return column >= 0 && static_cast<size_t>(column) < cells.size() ? cells[static_cast<size_t>(column)]
-                                                                         : tlsHistory.cellView(h, column);
-      };
-      Installation& in = found.emplace_back();
-      in.row = h;
-      in.userCell = cellOf(userColumn);
-      in.exeFile = cellOf(exeColumn);
-      in.path = cellOf(pathColumn);
-      in.user = AppUtil::toInt(in.userCell);
-      in.end = cells.empty() ? nullptr : cells.back().data() + cells.back().size();
-    }
     const std::string count = list->cell(index, "COUNT");
     if (item.kind == "0") {
       join(line,
@@ -148,9 +123,12 @@ bool buildResult(TlsFile& tls, const std::vector<ProgramListItem>& items, RstFil
     } else if (item.kind == "1") {
       const std::string dbId = list->cell(index, "DB_ID");
       int brand = 0;
-      if (dbId == "0")
-        for (const Installation& in : found)
-          if (isBrandPc(in.user)) ++brand;
+      if (dbId == "0") {
+        for (size_t i = 0; i < many; ++i) {
+          tlsHistory.prefetchRows(ahead(i + kAhead), ahead(i + 2 * kAhead));
+          if (isBrandPc(AppUtil::toInt(tlsHistory.cellView(installations[i], userColumn)))) ++brand;
+        }
+      }
       join(line, {dbId, "1", list->cell(index, "GUBUN"), list->cell(index, "DISP_COMPANY"),
                   list->cell(index, "DISP_PRODUCT"), list->cell(index, "VERSION"),
                   list->cell(index, "ORIGINAL_FILE"), count, AppUtil::intToText(brand),
@@ -161,30 +139,43 @@ bool buildResult(TlsFile& tls, const std::vector<ProgramListItem>& items, RstFil
             list->cell(index, "VERSION"), list->cell(index, "ORIGINAL_FILE"), count, "0", "0", count, "N"});
     }
     const int row = resultPrograms.addRowText(line, "\t");
-    if (row >= 0) {
-      const std::string rowText = AppUtil::intToText(row);
-      for (size_t i = 0; i < many; ++i) {
-        const Installation& in = found[i];
-        const std::string userText = AppUtil::intToText(in.user);
-        // The installation's user index, program file and folder stay where
-        // the totals hold them when they read back as the same texts; any
-        // other (a user index not in its plain decimal form, an empty cell)
-        // takes the long way.
-        if (in.userCell == userText && plainCell(in.exeFile) && plainCell(in.path)) {
-          // The three cells as the totals row holds them, when they follow
-          // each other there up to its end.
-          const char* end = in.path.data() + in.path.size();
-          if (lastThree && in.exeFile.data() == in.userCell.data() + in.userCell.size() + 1 &&
-              in.path.data() == in.exeFile.data() + in.exeFile.size() + 1 && in.end == end)
-            resultHistory.addRowOver(
-                row, tlsHistory,
-                std::string_view(in.userCell.data(), static_cast<size_t>(end - in.userCell.data())), 'N');
-          else
-            resultHistory.addRowFrom(row, tlsHistory, in.row, userColumn, 'N');
-        } else {
-          join(line, {rowText, userText, in.exeFile, in.path, "N"});
-          resultHistory.addRowText(line, "\t");
-        }
+    if (row < 0) {
+      if (progress) progress(++done, checked);
+      continue;
+    }
+    const std::string rowText = AppUtil::intToText(row);
+    for (size_t i = 0; i < many; ++i) {
+      tlsHistory.prefetchRows(ahead(i + kAhead), ahead(i + 2 * kAhead));
+      const int h = installations[i];
+      tlsHistory.rowCells(h, cells);
+      // (A row too short for a column answers as cellView does.)
+      auto cellOf = [&](int column) {
+        return column >= 0 && static_cast<size_t>(column) < cells.size() ? cells[static_cast<size_t>(column)]
+                                                                         : tlsHistory.cellView(h, column);
+      };
+      const std::string_view userCell = cellOf(userColumn), exeFile = cellOf(exeColumn),
+                             path = cellOf(pathColumn);
+      const std::string userText = AppUtil::intToText(AppUtil::toInt(userCell));
+      // The installation's user index, program file and folder stay where
+      // the totals hold them when they read back as the same texts; any
+      // other (a user index not in its plain decimal form, an empty cell)
+      // takes the long way.
+      if (userCell == userText && plainCell(exeFile) && plainCell(path)) {
+        // Over the cells just cut when they are the row's last three, one
+        // after the other in its bytes.
+        if (lastThree && cells.size() == static_cast<size_t>(pathColumn) + 1 &&
+            exeFile.data() == userCell.data() + userCell.size() + 1 &&
+            path.data() == exeFile.data() + exeFile.size() + 1)
+          resultHistory.addRowOver(
+              row, tlsHistory,
+              std::string_view(userCell.data(),
+                               static_cast<size_t>(path.data() + path.size() - userCell.data())),
+              'N');
+        else
+          resultHistory.addRowFrom(row, tlsHistory, h, userColumn, 'N');
+      } else {
+        join(line, {rowText, userText, exeFile, path, "N"});
+        resultHistory.addRowText(line, "\t");
       }
     }
     if (progress) progress(++done, checked);
