@@ -113,6 +113,8 @@ void appendNumber(std::string& out, long long n) {
 void countUp(MultiTable& table, int row, size_t countColumn) {
   std::string_view count;
   if (row < 0 || row >= table.rowCount()) return;
+  // The counts are every list's last column.
+  if (countColumn + 1 == table.header().size() && table.incrementLastCell(row)) return;
   count = table.cellView(row, static_cast<int>(countColumn));
   std::string text;
   appendNumber(text, static_cast<long long>(AppUtil::toInt(count)) + 1);

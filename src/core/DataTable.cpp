@@ -585,6 +585,26 @@ void MultiTable::appendRowText(int rowIndex, std::string& out) const {
   appendRef(refs_[static_cast<size_t>(rowIndex)], out);
 }
 
+bool MultiTable::incrementLastCell(int rowIndex) {
+  if (expanded_ || rowIndex < 0 || static_cast<size_t>(rowIndex) >= refs_.size()) return false;
+  const Ref& ref = refs_[static_cast<size_t>(rowIndex)];
+  if (ref.trail != 0 || ref.size == 0) return false;
+  const char* end = ref.text + ref.size;
+  const char* start = end;
+  while (start != ref.text && start[-1] != '\t') --start;
+  const size_t digits = static_cast<size_t>(end - start);
+  if (digits == 0 || digits > 9 || (digits > 1 && *start == '0')) return false;
+  const char* p = end;
+  for (const char* q = start; q != end; ++q)
+    if (*q < '0' || *q > '9') return false;
+  while (p != start && p[-1] == '9') --p;
+  if (p == start || !writable(start, digits)) return false;  // 9, 99, ... grow by a digit
+  char* cell = const_cast<char*>(start);
+  ++cell[p - start - 1];
+  for (char* q = cell + (p - start); q != cell + digits; ++q) *q = '0';
+  return true;
+}
+
 bool MultiTable::swapRows(int a, int b) {
   if (a < 0 || b < 0 || a >= rowCount() || b >= rowCount() || a == b) return false;
   if (expanded_)

@@ -98,6 +98,13 @@ class MultiTable : public DataTable {
 
   bool swapRows(int a, int b);
 
+  // Adds one to the row's last cell where it stands, when that cell is a
+  // number in plain decimal of at most nine digits that keeps its length and
+  // the row's bytes are the table's own; false (nothing changed) otherwise,
+  // and the caller sets the cell instead. A counter found from the row's end
+  // costs no pass over the row.
+  bool incrementLastCell(int rowIndex);
+
   // All cells of a row as views, in one pass (empty when there is no such
   // row); valid until the table is next changed.
   void rowCells(int rowIndex, std::vector<std::string_view>& out) const;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "core/DataTable.h"
 #include "core/Logger.h"
 
@@ -151,6 +153,34 @@ TEST(MultiTable, RowsOverCellsJustCutAreTheRowsFromTheSource) {
   LogCapture log;
   EXPECT_EQ(over.addRowOver(1, source, cells[3], 'N'), -1);
   EXPECT_EQ(log.lines(), std::vector<std::string>{"MULTI TABLE ADD FALSE : SrcArr Size Error"});
+}
+
+TEST(MultiTable, CountersGoUpInPlaceOnlyWhereTheRowsBytesAllowIt) {
+  const struct {
+    const char* count;
+    const char* after;  // nullptr: left to the caller
+  } cases[] = {{"0", "1"},     {"5", "6"},      {"19", "20"},    {"123456789", "123456790"},
+               {"9", nullptr}, {"99", nullptr}, {"09", nullptr}, {"1234567890", nullptr},
+               {"-", nullptr}, {"1a", nullptr}, {"-1", nullptr}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.count);
+    MultiTable t("#T", "A\tCOUNT");
+    ASSERT_EQ(t.addRowText(std::string("x\t") + c.count, "\t"), 0);
+    EXPECT_EQ(t.incrementLastCell(0), c.after != nullptr);
+    EXPECT_EQ(t.cell(0, "COUNT"), c.after != nullptr ? c.after : c.count);
+  }
+  // Bytes that another table shares, or that are the file's, stay as they are.
+  MultiTable t("#T", "A\tCOUNT");
+  t.addRowText("x\t4", "\t");
+  MultiTable copy(t);
+  EXPECT_FALSE(t.incrementLastCell(0));
+  EXPECT_EQ(copy.cell(0, "COUNT"), "4");
+  auto file = std::make_shared<std::string>("y\t7");
+  MultiTable read("#T", "A\tCOUNT");
+  ASSERT_EQ(read.addBufferLine(file, *file), 0);
+  EXPECT_FALSE(read.incrementLastCell(0));
+  EXPECT_EQ(*file, "y\t7");
+  EXPECT_FALSE(read.incrementLastCell(1));  // no such row
 }
 
 TEST(SingleRowTable, FitsEveryRowToTheHeader) {
