@@ -88,11 +88,13 @@ bool buildResult(TlsFile& tls, const std::vector<ProgramListItem>& items, RstFil
   std::vector<std::string_view> cells;
   std::string line;
   int done = 0;
-  for (const ProgramListItem& item : items) {
-    if (!item.checked) continue;
+  // The totals row that a checked item names: its list and index (false:
+  // none; a negative index, and (which the view's own list never gives) a
+  // kind or number naming no totals row, make no result row).
+  auto entryOf = [&](const ProgramListItem& item, const MultiTable*& list, int& index) {
     const int n = AppUtil::toInt(item.number);
-    const MultiTable* list = nullptr;
-    int index = -1;
+    list = nullptr;
+    index = -1;
     if (item.kind == "0") {
       list = &packages;
       index = n - 1;
@@ -106,9 +108,24 @@ bool buildResult(TlsFile& tls, const std::vector<ProgramListItem>& items, RstFil
       list = &adds;
       index = n - 1 - P - S - K;
     }
-    // A negative index, and (which the view's own list never gives) a kind
-    // or number naming no totals row, make no result row.
-    if (list == nullptr || n < 1 || index < 0 || index >= list->rowCount()) continue;
+    return list != nullptr && n >= 1 && index >= 0 && index < list->rowCount();
+  };
+  // Room for every installation at once: the history's row list is made
+  // once instead of growing to up to twice its size.
+  {
+    size_t installations = 0;
+    const MultiTable* list = nullptr;
+    int index = -1;
+    for (const ProgramListItem& item : items)
+      if (item.checked && entryOf(item, list, index))
+        installations += tls.historyRows(item.kind, AppUtil::intToText(index)).size();
+    resultHistory.reserveRows(static_cast<size_t>(resultHistory.rowCount()) + installations);
+  }
+  for (const ProgramListItem& item : items) {
+    if (!item.checked) continue;
+    const MultiTable* list = nullptr;
+    int index = -1;
+    if (!entryOf(item, list, index)) continue;
 
     const std::vector<int>& installations = tls.historyRows(item.kind, AppUtil::intToText(index));
     // The rows lie all over the history: those a few ahead are fetched
