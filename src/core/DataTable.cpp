@@ -413,15 +413,36 @@ int MultiTable::addRowFrom(int lead, const MultiTable& source, int sourceRow, in
   return addRow(cells);
 }
 
+bool MultiTable::holds(std::string_view bytes) const {
+  for (const auto& b : buffers_)
+    if (bytes.data() >= b->data() && bytes.data() + bytes.size() <= b->data() + b->size()) return true;
+  return false;
+}
+
+std::string_view MultiTable::rowBytes(int rowIndex) const {
+  if (expanded_ || rowIndex < 0 || static_cast<size_t>(rowIndex) >= refs_.size()) return {};
+  const Ref& ref = refs_[static_cast<size_t>(rowIndex)];
+  if (ref.lead >= 0 || ref.trail != 0) return {};
+  return std::string_view(ref.text, ref.size);
+}
+
+int MultiTable::addRowOver(int lead, const MultiTable& source, std::string_view cells, size_t cellCount,
+                           char trail) {
+  Ref ref;
+  if (!expanded_ && !source.expanded_ && lead >= 0 && lead < kMaxLead && trail != '\t' && !cells.empty() &&
+      cellCount + 1 + (trail != 0 ? 1 : 0) == header_.size() && source.holds(cells) &&
+      makeRef(cells, trail, lead, ref)) {
+    share(source);
+    return add(ref);
+  }
+  return addRowOver(lead, source, cells, trail);
+}
+
 int MultiTable::addRowOver(int lead, const MultiTable& source, std::string_view cells, char trail) {
   if (!expanded_ && !source.expanded_ && lead >= 0 && lead < kMaxLead && trail != '\t' && !cells.empty()) {
-    bool inSource = false;
-    for (const auto& b : source.buffers_)
-      inSource =
-          inSource || (cells.data() >= b->data() && cells.data() + cells.size() <= b->data() + b->size());
     const Shape shape = shapeOf(cells);
     Ref ref;
-    if (inSource && shape.plain && shape.cells + 1 + (trail != 0 ? 1 : 0) == header_.size() &&
+    if (source.holds(cells) && shape.plain && shape.cells + 1 + (trail != 0 ? 1 : 0) == header_.size() &&
         makeRef(cells, trail, lead, ref)) {
       share(source);
       return add(ref);

@@ -124,6 +124,13 @@ class MultiTable : public DataTable {
   // `source`'s rows from some cell to its end, as rowCells() gave them: a
   // caller that has just cut the source row spares reading it again.
   int addRowOver(int lead, const MultiTable& source, std::string_view cells, char trail);
+  // The same for a caller that knows that `cells` holds `cellCount` cells,
+  // none empty and without tabs: the bytes are not read at all.
+  int addRowOver(int lead, const MultiTable& source, std::string_view cells, size_t cellCount, char trail);
+  // The bytes of a row held as one text of its cells joined by tabs with no
+  // cell kept beside it (as rows read from a file are), without reading
+  // them; empty for any other row.
+  std::string_view rowBytes(int rowIndex) const;
   // Room for `rows` rows without growing the row list.
   void reserveRows(size_t rows);
   // A hint for callers that visit rows out of order (the installations of
@@ -152,6 +159,7 @@ class MultiTable : public DataTable {
   const char* store(std::string_view text);
   int add(const Ref& ref);
   void share(const MultiTable& source);
+  bool holds(std::string_view bytes) const;
   size_t cellsOf(const Ref& ref) const;
   std::string_view leadText(int lead) const;
   void appendRef(const Ref& ref, std::string& out) const;

@@ -86,6 +86,23 @@ bool buildResult(TlsFile& tls, const std::vector<ProgramListItem>& items, RstFil
   const bool lastThree = userColumn >= 0 && exeColumn == userColumn + 1 && pathColumn == exeColumn + 1 &&
                          static_cast<size_t>(pathColumn) + 1 == tlsHistory.header().size();
   std::vector<std::string_view> cells;
+  // One pass over the history in its order (cheap, unlike reading the rows
+  // program by program): the rows whose last three cells can be taken over
+  // as they are, the user index being in its plain decimal form. Their bytes
+  // are not read again while the result is built.
+  const int historyRows = tlsHistory.rowCount();
+  std::vector<bool> plainRow(static_cast<size_t>(historyRows), false);
+  if (lastThree && userColumn == 2) {  // after STATUS and LIST_ID
+    for (int h = 0; h < historyRows; ++h) {
+      if (tlsHistory.rowBytes(h).empty()) continue;
+      tlsHistory.rowCells(h, cells);
+      if (cells.size() != tlsHistory.header().size()) continue;
+      const std::string_view user = cells[static_cast<size_t>(userColumn)];
+      plainRow[static_cast<size_t>(h)] = user == AppUtil::intToText(AppUtil::toInt(user)) &&
+                                         plainCell(cells[static_cast<size_t>(exeColumn)]) &&
+                                         plainCell(cells[static_cast<size_t>(pathColumn)]);
+    }
+  }
   std::string line;
   int done = 0;
   // The totals row that a checked item names: its list and index (false:
@@ -161,9 +178,19 @@ bool buildResult(TlsFile& tls, const std::vector<ProgramListItem>& items, RstFil
       continue;
     }
     const std::string rowText = AppUtil::intToText(row);
+    // Every row of `installations` starts with the item's kind and list
+    // number, as the history's index found it.
+    const size_t skip = item.kind.size() + 1 + AppUtil::intToText(index).size() + 1;
     for (size_t i = 0; i < many; ++i) {
-      tlsHistory.prefetchRows(ahead(i + kAhead), ahead(i + 2 * kAhead));
+      tlsHistory.prefetchRows(-1, ahead(i + kAhead));
       const int h = installations[i];
+      if (plainRow[static_cast<size_t>(h)]) {
+        const std::string_view bytes = tlsHistory.rowBytes(h);
+        if (bytes.size() > skip) {
+          resultHistory.addRowOver(row, tlsHistory, bytes.substr(skip), 3, 'N');
+          continue;
+        }
+      }
       tlsHistory.rowCells(h, cells);
       // (A row too short for a column answers as cellView does.)
       auto cellOf = [&](int column) {

@@ -149,10 +149,32 @@ TEST(MultiTable, RowsOverCellsJustCutAreTheRowsFromTheSource) {
   // The source changes none of the shared bytes in place afterwards.
   EXPECT_TRUE(source.setCell(0, "A", "LEFT"));
   EXPECT_EQ(over.cell(0, "A"), "left");
-  // A wrong width is refused and logged as any row of it.
+  // A wrong width is refused and logged as any row of it, also when the
+  // caller names a cell count that does not fit.
   LogCapture log;
   EXPECT_EQ(over.addRowOver(1, source, cells[3], 'N'), -1);
-  EXPECT_EQ(log.lines(), std::vector<std::string>{"MULTI TABLE ADD FALSE : SrcArr Size Error"});
+  EXPECT_EQ(over.addRowOver(1, source, cells[3], 1, 'N'), -1);
+  EXPECT_EQ(log.lines(), (std::vector<std::string>{"MULTI TABLE ADD FALSE : SrcArr Size Error",
+                                                   "MULTI TABLE ADD FALSE : SrcArr Size Error"}));
+  // With the cell count known the bytes are taken as they are.
+  EXPECT_EQ(over.addRowOver(4, source, lastTwo, 2, 'N'), 2);
+  EXPECT_EQ(over.rowText(2), "4\tleft\tright\tN");
+}
+
+TEST(MultiTable, RowBytesAreThoseOfRowsHeldAsOneText) {
+  auto file = std::make_shared<std::string>("a\tb\tc");
+  MultiTable t("#T", "X\tY\tZ");
+  ASSERT_EQ(t.addBufferLine(file, *file), 0);
+  ASSERT_EQ(t.addRowText("d\t\tf", "\t"), 1);
+  EXPECT_EQ(t.rowBytes(0), "a\tb\tc");
+  EXPECT_EQ(t.rowBytes(0).data(), file->data());
+  EXPECT_EQ(t.rowBytes(1), "d\t-\tf");  // as the table holds it
+  EXPECT_EQ(t.rowBytes(2), "");
+  MultiTable withCells("#R", "N\tY\tZ\tD");
+  ASSERT_EQ(withCells.addRowFrom(3, t, 0, 1, 'N'), 0);
+  EXPECT_EQ(withCells.rowBytes(0), "");  // a number and a trailing cell beside the text
+  ASSERT_NE(t.row(0), nullptr);
+  EXPECT_EQ(t.rowBytes(0), "");  // cell lists now
 }
 
 TEST(MultiTable, CountersGoUpInPlaceOnlyWhereTheRowsBytesAllowIt) {
