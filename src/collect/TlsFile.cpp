@@ -114,6 +114,8 @@ void appendNumber(std::string& out, long long n) {
 void countUp(MultiTable& table, int row, size_t countColumn) {
   std::string_view count;
   if (row < 0 || row >= table.rowCount()) return;
+  // The counts are every list's last column.
+  if (countColumn + 1 == table.header().size() && table.incrementLastCell(row)) return;
   count = table.cellView(row, static_cast<int>(countColumn));
   std::string text;
   appendNumber(text, static_cast<long long>(AppUtil::toInt(count)) + 1);
@@ -219,20 +221,61 @@ struct TlsFile::Indexes {
   FirstRowIndex adds{listKey};
   PackageIndex packageList;
 
-  // History rows for each (STATUS, LIST_ID), in history order.
-  std::unordered_map<std::string, std::vector<int>> history;
+  // History rows for each (STATUS, LIST_ID), in history order: by number
+  // for a STATUS of one digit 0-3 and a LIST_ID in plain decimal (as the
+  // aggregation writes them), by text for any other pair.
+  static constexpr int kStatuses = 4;
+  static constexpr int kMaxListId = 1 << 24;
+  std::vector<std::vector<int>> byNumber[kStatuses];
+  std::unordered_map<std::string, std::vector<int>> byText;
   int historyRows = 0;
 
-  void followHistory(const MultiTable& table) {
-    if (table.rowCount() < historyRows) {
-      history.clear();
-      historyRows = 0;
+  // STATUS and LIST_ID as numbers, when they are in the form that the
+  // numbered lists hold.
+  static bool numbered(std::string_view status, std::string_view listId, int& s, int& id) {
+    if (status.size() != 1 || status[0] < '0' || status[0] >= '0' + kStatuses) return false;
+    if (listId.empty() || listId.size() > 8 || (listId.size() > 1 && listId[0] == '0')) return false;
+    int v = 0;
+    for (char c : listId) {
+      if (c < '0' || c > '9') return false;
+      v = v * 10 + (c - '0');
     }
+    if (v >= kMaxListId) return false;
+    s = status[0] - '0';
+    id = v;
+    return true;
+  }
+
+  void clearHistory() {
+    for (auto& lists : byNumber) std::vector<std::vector<int>>().swap(lists);
+    byText.clear();
+    historyRows = 0;
+  }
+
+  void followHistory(const MultiTable& table) {
+    if (table.rowCount() < historyRows) clearHistory();
     std::string key;
-    for (; historyRows < table.rowCount(); ++historyRows)
-      history[makeKey(key, cellAt(table, historyRows, histcol::kStatus),
-                      cellAt(table, historyRows, histcol::kListId))]
-          .push_back(historyRows);
+    int s = 0, id = 0;
+    for (; historyRows < table.rowCount(); ++historyRows) {
+      const std::string_view status = cellAt(table, historyRows, histcol::kStatus),
+                             listId = cellAt(table, historyRows, histcol::kListId);
+      if (numbered(status, listId, s, id)) {
+        std::vector<std::vector<int>>& lists = byNumber[s];
+        if (static_cast<size_t>(id) >= lists.size()) lists.resize(static_cast<size_t>(id) + 1);
+        lists[static_cast<size_t>(id)].push_back(historyRows);
+      } else {
+        byText[makeKey(key, status, listId)].push_back(historyRows);
+      }
+    }
+  }
+
+  const std::vector<int>* rowsOf(std::string_view status, std::string_view listId) const {
+    int s = 0, id = 0;
+    if (numbered(status, listId, s, id))
+      return static_cast<size_t>(id) < byNumber[s].size() ? &byNumber[s][static_cast<size_t>(id)] : nullptr;
+    std::string key;
+    auto it = byText.find(makeKey(key, status, listId));
+    return it == byText.end() ? nullptr : &it->second;
   }
 };
 
@@ -340,9 +383,8 @@ void TlsFile::historyOf(std::string_view status, std::string_view listId, std::v
 const std::vector<int>& TlsFile::historyRows(std::string_view status, std::string_view listId) {
   static const std::vector<int> none;
   indexes_->followHistory(history_);
-  std::string key;
-  auto it = indexes_->history.find(makeKey(key, status, listId));
-  return it == indexes_->history.end() ? none : it->second;
+  const std::vector<int>* rows = indexes_->rowsOf(status, listId);
+  return rows == nullptr ? none : *rows;
 }
 
 bool TlsFile::AddIPT(const std::string& path, PackageFile* package) {
@@ -549,6 +591,5 @@ void TlsFile::orderByVendor() {
   }
   indexes_->swShort.drop();
   indexes_->swLong.drop();
-  indexes_->history.clear();
-  indexes_->historyRows = 0;
+  indexes_->clearHistory();
 }

@@ -1,5 +1,6 @@
 #include "core/DataFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -66,6 +67,16 @@ std::string withoutCr(std::string_view line) {
   for (char c : line)
     if (c != '\r') out += c;
   return out;
+}
+
+size_t lineCount(std::string_view data, const DataTable& table) {
+  const size_t start = static_cast<size_t>(std::max(table.sectionStart(), 0));
+  const size_t end = std::min(static_cast<size_t>(std::max(table.sectionEnd(), 0)), data.size());
+  if (start >= end) return 0;
+  const size_t breaks =
+      static_cast<size_t>(std::count(data.begin() + static_cast<std::ptrdiff_t>(start),
+                                     data.begin() + static_cast<std::ptrdiff_t>(end), '\n'));
+  return breaks > 0 ? breaks - 1 : 0;  // the end marker's line is no row
 }
 
 size_t nextLine(std::string_view data, size_t pos, std::string_view& line) {
@@ -184,6 +195,9 @@ bool DataFile::readBuffer(const std::shared_ptr<std::string>& buffer, const std:
                                     : nullptr;
     // A suffix of one one-byte cell is kept beside the row's bytes.
     const char trail = suffix != nullptr && suffix->size() == 2 && (*suffix)[0] == '\t' ? (*suffix)[1] : 0;
+    // Room for a row per line, so that the row list of a large section is
+    // made once instead of growing to up to twice its size.
+    if (multi != nullptr) multi->reserveRows(sectioned::lineCount(data, *t));
     sectioned::forEachRowLine(data, *t, [&](std::string_view line) {
       const bool inBuffer =
           line.data() >= data.data() && line.data() + line.size() <= data.data() + data.size();

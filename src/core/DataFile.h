@@ -149,6 +149,10 @@ bool findPlaces(std::string_view data, const std::vector<DataTable*>& tables);
 template <typename Fn>
 void forEachRowLine(std::string_view data, const DataTable& table, Fn fn);
 
+// How many lines lie between the places findPlaces recorded for `table` in
+// `data`, the end marker's excluded: at most the rows forEachRowLine gives.
+size_t lineCount(std::string_view data, const DataTable& table);
+
 // The line starting at `pos` (without its LF) and the position after it.
 size_t nextLine(std::string_view data, size_t pos, std::string_view& line);
 // `line` without any CR byte (the usual single trailing CR cut cheaply).

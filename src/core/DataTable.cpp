@@ -76,6 +76,13 @@ void normalise(std::string_view line, std::string& out) {
 
 bool plainCell(std::string_view cell) { return !cell.empty() && cell.find('\t') == std::string_view::npos; }
 
+// The tab that ends the cell starting at `p`, or `end`. Cells are short: a
+// plain loop costs less than a library search started for each of them.
+inline const char* cellEnd(const char* p, const char* end) {
+  while (p != end && *p != '\t') ++p;
+  return p;
+}
+
 // Lead cells up to this number are kept beside the row's text.
 constexpr int kMaxLead = 1 << 22;
 
@@ -183,6 +190,19 @@ void MultiTable::setColumns(std::string_view text, std::string_view separator) {
 
 void MultiTable::reserveRows(size_t rows) {
   if (!expanded_) refs_.reserve(rows);
+}
+
+void MultiTable::prefetchRows(int next, int later) const {
+#if defined(__GNUC__) || defined(__clang__)
+  if (expanded_) return;
+  if (next >= 0 && static_cast<size_t>(next) < refs_.size())
+    __builtin_prefetch(refs_[static_cast<size_t>(next)].text);
+  if (later >= 0 && static_cast<size_t>(later) < refs_.size())
+    __builtin_prefetch(&refs_[static_cast<size_t>(later)]);
+#else
+  (void)next;
+  (void)later;
+#endif
 }
 
 const char* MultiTable::store(std::string_view text) {
@@ -376,15 +396,7 @@ int MultiTable::addRowFrom(int lead, const MultiTable& source, int sourceRow, in
           Logger::instance().write("MULTI TABLE ADD FALSE : SrcArr Size Error");
           return -1;
         }
-        // The source's bytes are shared from now on: it changes none of them
-        // in place any more.
-        if (shared_ != &source || sharedBuffers_ != source.buffers_.size()) {
-          buffers_.insert(buffers_.end(), source.buffers_.begin(), source.buffers_.end());
-          shared_ = &source;
-          sharedBuffers_ = source.buffers_.size();
-          source.writable_.clear();
-          source.chunk_ = nullptr;
-        }
+        share(source);
         return add(ref);
       }
     }
@@ -399,6 +411,59 @@ int MultiTable::addRowFrom(int lead, const MultiTable& source, int sourceRow, in
   }
   if (trail != 0) cells.emplace_back(1, trail);
   return addRow(cells);
+}
+
+bool MultiTable::holds(std::string_view bytes) const {
+  for (const auto& b : buffers_)
+    if (bytes.data() >= b->data() && bytes.data() + bytes.size() <= b->data() + b->size()) return true;
+  return false;
+}
+
+std::string_view MultiTable::rowBytes(int rowIndex) const {
+  if (expanded_ || rowIndex < 0 || static_cast<size_t>(rowIndex) >= refs_.size()) return {};
+  const Ref& ref = refs_[static_cast<size_t>(rowIndex)];
+  if (ref.lead >= 0 || ref.trail != 0) return {};
+  return std::string_view(ref.text, ref.size);
+}
+
+int MultiTable::addRowOver(int lead, const MultiTable& source, std::string_view cells, size_t cellCount,
+                           char trail) {
+  Ref ref;
+  if (!expanded_ && !source.expanded_ && lead >= 0 && lead < kMaxLead && trail != '\t' && !cells.empty() &&
+      cellCount + 1 + (trail != 0 ? 1 : 0) == header_.size() && source.holds(cells) &&
+      makeRef(cells, trail, lead, ref)) {
+    share(source);
+    return add(ref);
+  }
+  return addRowOver(lead, source, cells, trail);
+}
+
+int MultiTable::addRowOver(int lead, const MultiTable& source, std::string_view cells, char trail) {
+  if (!expanded_ && !source.expanded_ && lead >= 0 && lead < kMaxLead && trail != '\t' && !cells.empty()) {
+    const Shape shape = shapeOf(cells);
+    Ref ref;
+    if (source.holds(cells) && shape.plain && shape.cells + 1 + (trail != 0 ? 1 : 0) == header_.size() &&
+        makeRef(cells, trail, lead, ref)) {
+      share(source);
+      return add(ref);
+    }
+  }
+  StringList row;
+  AppUtil::split(cells, "\t", row);
+  row.insert(row.begin(), std::to_string(lead));
+  if (trail != 0) row.emplace_back(1, trail);
+  return addRow(row);
+}
+
+void MultiTable::share(const MultiTable& source) {
+  // The source's bytes are shared from now on: it changes none of them in
+  // place any more.
+  if (shared_ == &source && sharedBuffers_ == source.buffers_.size()) return;
+  buffers_.insert(buffers_.end(), source.buffers_.begin(), source.buffers_.end());
+  shared_ = &source;
+  sharedBuffers_ = source.buffers_.size();
+  source.writable_.clear();
+  source.chunk_ = nullptr;
 }
 
 bool MultiTable::removeRow(int index) {
@@ -442,13 +507,13 @@ bool MultiTable::findCell(int rowIndex, int column, std::string_view& out) const
     const char* p = ref.text;
     const char* end = ref.text + ref.size;
     for (;;) {
-      const char* tab = static_cast<const char*>(std::memchr(p, '\t', static_cast<size_t>(end - p)));
+      const char* tab = cellEnd(p, end);
       if (column == 0) {
-        out = std::string_view(p, static_cast<size_t>((tab == nullptr ? end : tab) - p));
+        out = std::string_view(p, static_cast<size_t>(tab - p));
         return true;
       }
       --column;
-      if (tab == nullptr) break;
+      if (tab == end) break;
       p = tab + 1;
     }
   }
@@ -523,9 +588,9 @@ void MultiTable::rowCells(int rowIndex, std::vector<std::string_view>& out) cons
     const char* p = ref.text;
     const char* end = ref.text + ref.size;
     for (;;) {
-      const char* tab = static_cast<const char*>(std::memchr(p, '\t', static_cast<size_t>(end - p)));
-      out.emplace_back(p, static_cast<size_t>((tab == nullptr ? end : tab) - p));
-      if (tab == nullptr) break;
+      const char* tab = cellEnd(p, end);
+      out.emplace_back(p, static_cast<size_t>(tab - p));
+      if (tab == end) break;
       p = tab + 1;
     }
   }
@@ -539,6 +604,26 @@ void MultiTable::appendRowText(int rowIndex, std::string& out) const {
     return;
   }
   appendRef(refs_[static_cast<size_t>(rowIndex)], out);
+}
+
+bool MultiTable::incrementLastCell(int rowIndex) {
+  if (expanded_ || rowIndex < 0 || static_cast<size_t>(rowIndex) >= refs_.size()) return false;
+  const Ref& ref = refs_[static_cast<size_t>(rowIndex)];
+  if (ref.trail != 0 || ref.size == 0) return false;
+  const char* end = ref.text + ref.size;
+  const char* start = end;
+  while (start != ref.text && start[-1] != '\t') --start;
+  const size_t digits = static_cast<size_t>(end - start);
+  if (digits == 0 || digits > 9 || (digits > 1 && *start == '0')) return false;
+  const char* p = end;
+  for (const char* q = start; q != end; ++q)
+    if (*q < '0' || *q > '9') return false;
+  while (p != start && p[-1] == '9') --p;
+  if (p == start || !writable(start, digits)) return false;  // 9, 99, ... grow by a digit
+  char* cell = const_cast<char*>(start);
+  ++cell[p - start - 1];
+  for (char* q = cell + (p - start); q != cell + digits; ++q) *q = '0';
+  return true;
 }
 
 bool MultiTable::swapRows(int a, int b) {

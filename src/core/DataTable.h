@@ -98,6 +98,13 @@ class MultiTable : public DataTable {
 
   bool swapRows(int a, int b);
 
+  // Adds one to the row's last cell where it stands, when that cell is a
+  // number in plain decimal of at most nine digits that keeps its length and
+  // the row's bytes are the table's own; false (nothing changed) otherwise,
+  // and the caller sets the cell instead. A counter found from the row's end
+  // costs no pass over the row.
+  bool incrementLastCell(int rowIndex);
+
   // All cells of a row as views, in one pass (empty when there is no such
   // row); valid until the table is next changed.
   void rowCells(int rowIndex, std::vector<std::string_view>& out) const;
@@ -112,8 +119,25 @@ class MultiTable : public DataTable {
   // none). The row shares the source's bytes. -1 (logged) when the width is
   // wrong or the source row does not exist.
   int addRowFrom(int lead, const MultiTable& source, int sourceRow, int fromCell, char trail);
+  // The same row made of the number `lead`, the tab-joined `cells` and the
+  // one-byte cell `trail`, where `cells` is a view of the cells of one of
+  // `source`'s rows from some cell to its end, as rowCells() gave them: a
+  // caller that has just cut the source row spares reading it again.
+  int addRowOver(int lead, const MultiTable& source, std::string_view cells, char trail);
+  // The same for a caller that knows that `cells` holds `cellCount` cells,
+  // none empty and without tabs: the bytes are not read at all.
+  int addRowOver(int lead, const MultiTable& source, std::string_view cells, size_t cellCount, char trail);
+  // The bytes of a row held as one text of its cells joined by tabs with no
+  // cell kept beside it (as rows read from a file are), without reading
+  // them; empty for any other row.
+  std::string_view rowBytes(int rowIndex) const;
   // Room for `rows` rows without growing the row list.
   void reserveRows(size_t rows);
+  // A hint for callers that visit rows out of order (the installations of
+  // one program among all others): the bytes of row `next` and the place of
+  // row `later` are fetched into the cache meanwhile (-1: none). Asked a few
+  // rows ahead, both are there when the rows are read.
+  void prefetchRows(int next, int later) const;
 
  protected:
   bool findCell(int rowIndex, int column, std::string_view& out) const override;
@@ -134,6 +158,8 @@ class MultiTable : public DataTable {
   bool makeRef(std::string_view text, char trail, int lead, Ref& ref);
   const char* store(std::string_view text);
   int add(const Ref& ref);
+  void share(const MultiTable& source);
+  bool holds(std::string_view bytes) const;
   size_t cellsOf(const Ref& ref) const;
   std::string_view leadText(int lead) const;
   void appendRef(const Ref& ref, std::string& out) const;

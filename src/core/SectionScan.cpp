@@ -6,6 +6,10 @@
 #include <memory>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/DataFile.h"
 #include "core/DataInput.h"
 #include "core/Logger.h"
@@ -24,13 +28,83 @@ constexpr size_t kBuckets = kWide + 1;
 // No marker line is longer than this once its CR bytes are gone.
 constexpr size_t kMaxMarker = 256;
 
-size_t bucketOf(std::string_view line) {
-  const size_t tabs = static_cast<size_t>(std::count(line.begin(), line.end(), '\t'));
+// The shape of a line with `tabs` tabs.
+size_t bucketOf(std::string_view line, size_t tabs) {
   if (tabs > kMaxTabs) return kWide;
-  const size_t lastTab = line.rfind('\t');
-  const std::string_view tail = lastTab == std::string_view::npos ? line : line.substr(lastTab + 1);
-  const bool lastFilled = tail.find_first_not_of('\r') != std::string_view::npos;
+  // The last piece holds a byte other than CR when, going back from the
+  // line's end past its CR bytes, a byte other than a tab comes first.
+  size_t back = line.size();
+  while (back > 0 && line[back - 1] == '\r') --back;
+  const bool lastFilled = back > 0 && line[back - 1] != '\t';
   return tabs * 2 + (lastFilled ? 1 : 0);
+}
+
+size_t tabsIn(std::string_view line) {
+  // A loop the compiler turns into vector instructions.
+  const unsigned char* bytes = reinterpret_cast<const unsigned char*>(line.data());
+  size_t tabs = 0;
+  for (size_t i = 0; i < line.size(); ++i) tabs += bytes[i] == '\t' ? 1 : 0;
+  return tabs;
+}
+
+// The set bits of a mask (without the library call that a portable build
+// makes of __builtin_popcountll).
+inline size_t bitCount(uint64_t v) {
+  v = v - ((v >> 1) & 0x5555555555555555ull);
+  v = (v & 0x3333333333333333ull) + ((v >> 2) & 0x3333333333333333ull);
+  v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+  return static_cast<size_t>((v * 0x0101010101010101ull) >> 56);
+}
+
+#if defined(__SSE2__)
+// One bit per byte of the 64 bytes at `p` that equal the byte of `c`.
+inline uint64_t bitsOf(const char* p, __m128i c) {
+  uint64_t bits = 0;
+  for (int k = 0; k < 4; ++k) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+    bits |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, c))))
+            << (16 * k);
+  }
+  return bits;
+}
+#endif
+
+// Hands each line of `bytes` (which ends with a LF) to `fn(line, tabs,
+// after)`: the line without its LF, its tab count and the offset after its
+// LF. Sixteen bytes at a time where the processor has SSE2.
+template <typename Fn>
+void forEachCountedLine(std::string_view bytes, Fn fn) {
+  const char* data = bytes.data();
+  const size_t size = bytes.size();
+  size_t start = 0, tabs = 0, i = 0;
+#if defined(__SSE2__)
+  const __m128i lf = _mm_set1_epi8('\n'), tab = _mm_set1_epi8('\t');
+  for (; i + 64 <= size; i += 64) {
+    uint64_t tabBits = bitsOf(data + i, tab);
+    uint64_t lfBits = bitsOf(data + i, lf);
+    while (lfBits != 0) {
+      const unsigned at = static_cast<unsigned>(__builtin_ctzll(lfBits));
+      const uint64_t upTo = (uint64_t{2} << at) - 1;  // bits 0..at (at < 64)
+      tabs += bitCount(tabBits & upTo);
+      const size_t end = i + at;
+      fn(std::string_view(data + start, end - start), tabs, end + 1);
+      tabs = 0;
+      start = end + 1;
+      tabBits &= ~upTo;
+      lfBits &= lfBits - 1;
+    }
+    tabs += bitCount(tabBits);
+  }
+#endif
+  for (; i < size; ++i) {
+    if (data[i] == '\t') {
+      ++tabs;
+    } else if (data[i] == '\n') {
+      fn(std::string_view(data + start, i - start), tabs, i + 1);
+      tabs = 0;
+      start = i + 1;
+    }
+  }
 }
 
 // The cell count that cutting a CR-free line of shape `bucket`, with
@@ -138,15 +212,18 @@ class Scanner {
   }
 
   // One whole line (without its LF) of the row-shape scan.
-  void line(std::string_view l, int64_t after) {
-    const size_t first = l.find_first_not_of('\r');
-    if (first != std::string_view::npos && l[first] == '#') {
-      const bool hasCr = l.find('\r') != std::string_view::npos;
-      if (mark(hasCr ? std::string_view(withoutCr(l)) : l, after)) return;
+  void line(std::string_view l, int64_t after) { line(l, tabsIn(l), after); }
+  void line(std::string_view l, size_t tabs, int64_t after) {
+    if (!l.empty() && (l[0] == '#' || l[0] == '\r')) {
+      const size_t first = l.find_first_not_of('\r');
+      if (first != std::string_view::npos && l[first] == '#') {
+        const bool hasCr = l.find('\r') != std::string_view::npos;
+        if (mark(hasCr ? std::string_view(withoutCr(l)) : l, after)) return;
+      }
     }
     Segment& seg = segments_.back();
     ++seg.lines;
-    ++seg.buckets[bucketOf(l)];
+    ++seg.buckets[bucketOf(l, tabs)];
   }
 
   void everyLine(std::string_view bytes) {
@@ -164,16 +241,16 @@ class Scanner {
       carrying_ = false;
       pos = at + 1;
     }
-    while (pos < bytes.size()) {
-      const void* lf = std::memchr(bytes.data() + pos, '\n', bytes.size() - pos);
-      if (lf == nullptr) {
-        carry_.assign(bytes.substr(pos));
-        carrying_ = true;
-        return;
-      }
-      const size_t at = static_cast<size_t>(static_cast<const char*>(lf) - bytes.data());
-      line(bytes.substr(pos, at - pos), offset_ + static_cast<int64_t>(at) + 1);
-      pos = at + 1;
+    // The whole lines, then the start of the next one.
+    size_t end = bytes.size();
+    while (end > pos && bytes[end - 1] != '\n') --end;
+    const int64_t base = offset_ + static_cast<int64_t>(pos);
+    forEachCountedLine(bytes.substr(pos, end - pos), [&](std::string_view l, size_t tabs, size_t after) {
+      line(l, tabs, base + static_cast<int64_t>(after));
+    });
+    if (end < bytes.size()) {
+      carry_.assign(bytes.substr(end));
+      carrying_ = true;
     }
   }
 

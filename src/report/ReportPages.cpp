@@ -5,6 +5,7 @@
 
 #include "core/AppUtil.h"
 #include "core/Codepage.h"
+#include "core/DataFile.h"
 #include "core/Logger.h"
 #include "core/SafeFile.h"
 #include "platform/Path.h"
@@ -235,15 +236,16 @@ void appendAll(std::string& out, const std::vector<std::string>& pieces) {
 // order (the arguments are already texts).
 void format(std::string& out, std::string_view pattern, std::initializer_list<std::string_view> args) {
   auto arg = args.begin();
-  for (size_t i = 0; i < pattern.size(); ++i) {
-    if (pattern[i] == '%' && i + 1 < pattern.size() && (pattern[i + 1] == 's' || pattern[i + 1] == 'd') &&
-        arg != args.end()) {
+  size_t from = 0;  // the text not yet written
+  for (size_t i = 0; i + 1 < pattern.size(); ++i) {
+    if (pattern[i] == '%' && (pattern[i + 1] == 's' || pattern[i + 1] == 'd') && arg != args.end()) {
+      out.append(pattern.data() + from, i - from);
       out += *arg++;
       ++i;
-    } else {
-      out += pattern[i];
+      from = i + 1;
     }
   }
+  out.append(pattern.data() + from, pattern.size() - from);
 }
 
 std::string num(long long n) { return AppUtil::intToText(n); }
@@ -261,6 +263,29 @@ std::string money(double value) {
 // A cell of a row by column position, or the table's text for a row that
 // does not exist.
 std::string_view cellOf(const MultiTable& table, int row, int column) { return table.cellView(row, column); }
+
+}  // namespace
+
+namespace {
+
+// `value` HTML-escaped, appended to `out`.
+void appendEscaped(std::string& out, std::string_view value) {
+  size_t from = 0;
+  for (size_t i = 0; i < value.size(); ++i) {
+    const char c = value[i];
+    const char* entity = c == '&'    ? "&amp;"
+                         : c == '<'  ? "&lt;"
+                         : c == '>'  ? "&gt;"
+                         : c == '"'  ? "&quot;"
+                         : c == '\'' ? "&#39;"
+                                     : nullptr;
+    if (entity == nullptr) continue;
+    out.append(value.data() + from, i - from);
+    out += entity;
+    from = i + 1;
+  }
+  out.append(value.data() + from, value.size() - from);
+}
 
 }  // namespace
 
@@ -315,25 +340,43 @@ std::string ReportPages::fileName(ReportPage page) {
   return "";
 }
 
-std::string ReportPages::pageText(ReportPage page) const {
+void ReportPages::writePage(ReportPage page, TextStream& stream) const {
   switch (page) {
     case ReportPage::kCheckTable:
-      return checkTableText(false);
+      checkTableText(stream, false);
+      break;
     case ReportPage::kCheckTableWithPrices:
-      return checkTableText(true);
+      checkTableText(stream, true);
+      break;
     case ReportPage::kSwUsage:
-      return swUsageText();
+      swUsageText(stream);
+      break;
     case ReportPage::kPcUsage:
-      return pcUsageText();
+      pcUsageText(stream);
+      break;
   }
-  return "";
 }
 
-std::string ReportPages::makePcUsagePage() { return write(ReportPage::kPcUsage, pcUsageText()); }
-std::string ReportPages::makeSwUsagePage() { return write(ReportPage::kSwUsage, swUsageText()); }
+namespace {
+bool appendTo(void* target, std::string_view bytes) {
+  static_cast<std::string*>(target)->append(bytes);
+  return true;
+}
+bool writeTo(void* target, std::string_view bytes) { return static_cast<SafeFile*>(target)->write(bytes); }
+}  // namespace
+
+std::string ReportPages::pageText(ReportPage page) const {
+  std::string text;
+  TextStream stream(appendTo, &text);
+  writePage(page, stream);
+  stream.flush();
+  return text;
+}
+
+std::string ReportPages::makePcUsagePage() { return write(ReportPage::kPcUsage); }
+std::string ReportPages::makeSwUsagePage() { return write(ReportPage::kSwUsage); }
 std::string ReportPages::makeCheckTablePage(bool withPrices) {
-  const ReportPage page = withPrices ? ReportPage::kCheckTableWithPrices : ReportPage::kCheckTable;
-  return write(page, checkTableText(withPrices));
+  return write(withPrices ? ReportPage::kCheckTableWithPrices : ReportPage::kCheckTable);
 }
 
 std::string ReportPages::makePage(int index) {
@@ -351,14 +394,21 @@ std::string ReportPages::makePage(int index) {
   }
 }
 
-std::string ReportPages::write(ReportPage page, const std::string& content) {
+std::string ReportPages::write(ReportPage page) {
   error_.clear();
   if (!AppUtil::createFolder(folder_)) {
     Logger::instance().write("DIRECTORY CREATE FAIL : " + codepage::nativeToCp949(folder_));
     return "";
   }
   const std::string path = platform::path::join(folder_, codepage::cp949ToNative(fileName(page)));
-  const int err = SafeFile::writeAll(path, content);
+  SafeFile file;
+  int err = file.open(path);
+  if (err == 0) {
+    TextStream stream(writeTo, &file);
+    writePage(page, stream);
+    stream.flush();
+    err = file.commit();
+  }
   if (err != 0) {
     error_ = platform::errorText(err);
     Logger::instance().write("REPORT CREATE FAIL : " + codepage::nativeToCp949(path) + " : " + error_);
@@ -367,11 +417,11 @@ std::string ReportPages::write(ReportPage page, const std::string& content) {
   return path;
 }
 
-std::string ReportPages::pcUsageText() const {
+void ReportPages::pcUsageText(TextStream& stream) const {
   const MultiTable& users = rst_.userInfo();
   const MultiTable& sw = rst_.swList();
   const MultiTable& history = rst_.history();
-  std::string out;
+  std::string& out = stream.out();
   appendAll(out, cp949<kPcHead>());
 
   // The programs of each PC in history order: (PC, SW_ID read as a number).
@@ -388,6 +438,25 @@ std::string ReportPages::pcUsageText() const {
   const int groupName = users.findColumn("GROUP_NAME"), pcName = users.findColumn("PC_NAME"),
             userName = users.findColumn("USER_NAME");
 
+  // Each program's names are escaped once, not once per installation.
+  const int programs = sw.rowCount();
+  std::vector<std::string> companies(static_cast<size_t>(programs)), products(static_cast<size_t>(programs));
+  std::vector<char> isPackage(static_cast<size_t>(programs));
+  for (int s = 0; s < programs; ++s) {
+    appendEscaped(companies[static_cast<size_t>(s)], cellOf(sw, s, company));
+    appendEscaped(products[static_cast<size_t>(s)], cellOf(sw, s, product));
+    isPackage[static_cast<size_t>(s)] = cellOf(sw, s, status) == "0";
+  }
+  // A SW_ID naming no program shows the table's text for a missing row.
+  const std::string noRow = htmlEscape(cellOf(sw, -1, company));
+  auto known = [programs](int s) { return s >= 0 && s < programs; };
+  auto companyOf = [&](int s) -> const std::string& {
+    return known(s) ? companies[static_cast<size_t>(s)] : noRow;
+  };
+  auto productOf = [&](int s) -> const std::string& {
+    return known(s) ? products[static_cast<size_t>(s)] : noRow;
+  };
+
   static const std::string total =
       codepage::ko("    <td height='30' colspan='4' align='center'><b>합 계 : %d 개</b></td>");
   long long grandTotal = 0;
@@ -397,7 +466,7 @@ std::string ReportPages::pcUsageText() const {
     list.clear();
     packagesListed.clear();
     for (int s : programsOf[static_cast<size_t>(i)]) {
-      if (cellOf(sw, s, status) == "0") {
+      if (known(s) ? isPackage[static_cast<size_t>(s)] != 0 : cellOf(sw, s, status) == "0") {
         if (!packagesListed.insert(s).second) continue;
       }
       list.push_back(s);
@@ -412,15 +481,13 @@ std::string ReportPages::pcUsageText() const {
            {"%", n, htmlEscape(cellOf(users, i, pcName)), htmlEscape(cellOf(users, i, groupName))});
     format(out, "    <td width='10%s' align='center' rowspan='%d'>%s</td>",
            {"%", n, htmlEscape(cellOf(users, i, userName))});
-    format(out, "    <td width='25%s' align='center'>%s</td>",
-           {"%", htmlEscape(cellOf(sw, list[0], company))});
-    format(out, "    <td width='35%s' align='center'>%s</td>",
-           {"%", htmlEscape(cellOf(sw, list[0], product))});
+    format(out, "    <td width='25%s' align='center'>%s</td>", {"%", companyOf(list[0])});
+    format(out, "    <td width='35%s' align='center'>%s</td>", {"%", productOf(list[0])});
     out += "  </tr>";
     for (size_t k = 1; k < list.size(); ++k) {
       out += "  <tr>";
-      format(out, "    <td align='center'>%s</td>", {htmlEscape(cellOf(sw, list[k], company))});
-      format(out, "    <td align='center'>%s</td>", {htmlEscape(cellOf(sw, list[k], product))});
+      format(out, "    <td align='center'>%s</td>", {companyOf(list[k])});
+      format(out, "    <td align='center'>%s</td>", {productOf(list[k])});
       out += "  </tr>";
     }
     out += "  <tr>";
@@ -431,15 +498,15 @@ std::string ReportPages::pcUsageText() const {
     out += "  <tr><td align='center' height='10'> </td></tr>";
     out += "</table>";
     grandTotal += static_cast<long long>(list.size());
+    stream.spill();
   }
   const std::vector<std::string>& close = cp949<kPcClose>();
   for (const std::string& piece : close) format(out, piece, {num(grandTotal)});
-  return out;
 }
 
-std::string ReportPages::swUsageText() const {
+void ReportPages::swUsageText(TextStream& stream) const {
   const MultiTable& sw = rst_.swList();
-  std::string out;
+  std::string& out = stream.out();
   appendAll(out, cp949<kSwHead>());
   const int company = sw.findColumn("COMPANY"), product = sw.findColumn("PRODUCT"),
             install = sw.findColumn("INSTALL_CNT"), gubun = sw.findColumn("GUBUN"),
@@ -458,15 +525,15 @@ std::string ReportPages::swUsageText() const {
            {"%", remark.empty() ? "&nbsp;" : htmlEscape(remark)});
     out += "  </tr>";
     sum += count;
+    stream.spill();
   }
   for (const std::string& piece : cp949<kSwClose>())
     format(out, piece, {num(rst_.userInfo().rowCount()), num(sw.rowCount()), num(sum)});
-  return out;
 }
 
-std::string ReportPages::checkTableText(bool withPrices) const {
+void ReportPages::checkTableText(TextStream& stream, bool withPrices) const {
   const MultiTable& sw = rst_.swList();
-  std::string out;
+  std::string& out = stream.out();
   appendAll(out, cp949<kCheckHead>());
   if (withPrices) appendAll(out, cp949<kPriceNote>());
   out +=
@@ -512,6 +579,7 @@ std::string ReportPages::checkTableText(bool withPrices) const {
     out += "  </tr>";
     totalInstall += install;
     totalLicensed += licensed;
+    stream.spill();
   }
 
   static const std::string totalTitle =
@@ -555,5 +623,4 @@ std::string ReportPages::checkTableText(bool withPrices) const {
     out += closing[i];
     if (i < 4) out += particular(values[i]);
   }
-  return out;
 }

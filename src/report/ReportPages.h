@@ -13,6 +13,7 @@
 #include <string_view>
 
 class RstFile;
+class TextStream;
 
 // The four pages, in the order of the print dialog's list.
 enum class ReportPage { kCheckTable = 0, kCheckTableWithPrices = 1, kSwUsage = 2, kPcUsage = 3 };
@@ -45,10 +46,12 @@ class ReportPages {
   static std::string fileName(ReportPage page);
 
  private:
-  std::string write(ReportPage page, const std::string& content);
-  std::string pcUsageText() const;
-  std::string swUsageText() const;
-  std::string checkTableText(bool withPrices) const;
+  // Pages are written through a buffer of a fixed size, never held whole.
+  std::string write(ReportPage page);
+  void writePage(ReportPage page, TextStream& stream) const;
+  void pcUsageText(TextStream& stream) const;
+  void swUsageText(TextStream& stream) const;
+  void checkTableText(TextStream& stream, bool withPrices) const;
 
   RstFile& rst_;
   std::string folder_;

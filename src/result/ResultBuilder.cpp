@@ -26,6 +26,9 @@ void join(std::string& line, std::initializer_list<std::string_view> cells) {
   }
 }
 
+// How many rows ahead of the one at hand are fetched into the cache.
+constexpr size_t kAhead = 32;
+
 bool plainCell(std::string_view cell) { return !cell.empty() && cell.find('\t') == std::string_view::npos; }
 
 }  // namespace
@@ -71,25 +74,44 @@ bool buildResult(TlsFile& tls, const std::vector<ProgramListItem>& items, RstFil
   for (int u = 0; u < users.rowCount(); ++u) resultUsers.addRowText(users.rowText(u), "\t");
 
   const int pcKinds = users.findColumn("PC_KINDS");
-  auto isBrandPc = [&](int u) {
-    const StringList* r = users.row(u);
-    return r != nullptr && pcKinds >= 0 && static_cast<size_t>(pcKinds) < r->size() &&
-           (*r)[static_cast<size_t>(pcKinds)] == "0";
-  };
+  // (A missing row or column answers an error text, never "0".)
+  auto isBrandPc = [&](int u) { return users.cellView(u, pcKinds) == "0"; };
 
   // The result's history rows share the totals' bytes of each installation.
   // (USERINFO_ID, EXE_FILE and PATH are the history's last three columns.)
   const MultiTable& tlsHistory = tls.history();
   const int userColumn = tlsHistory.findColumn("USERINFO_ID"), exeColumn = tlsHistory.findColumn("EXE_FILE"),
             pathColumn = tlsHistory.findColumn("PATH");
-  std::vector<int> userIndices;
+  // The row's last three cells are USERINFO_ID, EXE_FILE and PATH.
+  const bool lastThree = userColumn >= 0 && exeColumn == userColumn + 1 && pathColumn == exeColumn + 1 &&
+                         static_cast<size_t>(pathColumn) + 1 == tlsHistory.header().size();
+  std::vector<std::string_view> cells;
+  // One pass over the history in its order (cheap, unlike reading the rows
+  // program by program): the rows whose last three cells can be taken over
+  // as they are, the user index being in its plain decimal form. Their bytes
+  // are not read again while the result is built.
+  const int historyRows = tlsHistory.rowCount();
+  std::vector<bool> plainRow(static_cast<size_t>(historyRows), false);
+  if (lastThree && userColumn == 2) {  // after STATUS and LIST_ID
+    for (int h = 0; h < historyRows; ++h) {
+      if (tlsHistory.rowBytes(h).empty()) continue;
+      tlsHistory.rowCells(h, cells);
+      if (cells.size() != tlsHistory.header().size()) continue;
+      const std::string_view user = cells[static_cast<size_t>(userColumn)];
+      plainRow[static_cast<size_t>(h)] = user == AppUtil::intToText(AppUtil::toInt(user)) &&
+                                         plainCell(cells[static_cast<size_t>(exeColumn)]) &&
+                                         plainCell(cells[static_cast<size_t>(pathColumn)]);
+    }
+  }
   std::string line;
   int done = 0;
-  for (const ProgramListItem& item : items) {
-    if (!item.checked) continue;
+  // The totals row that a checked item names: its list and index (false:
+  // none; a negative index, and (which the view's own list never gives) a
+  // kind or number naming no totals row, make no result row).
+  auto entryOf = [&](const ProgramListItem& item, const MultiTable*& list, int& index) {
     const int n = AppUtil::toInt(item.number);
-    const MultiTable* list = nullptr;
-    int index = -1;
+    list = nullptr;
+    index = -1;
     if (item.kind == "0") {
       list = &packages;
       index = n - 1;
@@ -103,13 +125,30 @@ bool buildResult(TlsFile& tls, const std::vector<ProgramListItem>& items, RstFil
       list = &adds;
       index = n - 1 - P - S - K;
     }
-    // A negative index, and (which the view's own list never gives) a kind
-    // or number naming no totals row, make no result row.
-    if (list == nullptr || n < 1 || list->row(index) == nullptr) continue;
+    return list != nullptr && n >= 1 && index >= 0 && index < list->rowCount();
+  };
+  // Room for every installation at once: the history's row list is made
+  // once instead of growing to up to twice its size.
+  {
+    size_t installations = 0;
+    const MultiTable* list = nullptr;
+    int index = -1;
+    for (const ProgramListItem& item : items)
+      if (item.checked && entryOf(item, list, index))
+        installations += tls.historyRows(item.kind, AppUtil::intToText(index)).size();
+    resultHistory.reserveRows(static_cast<size_t>(resultHistory.rowCount()) + installations);
+  }
+  for (const ProgramListItem& item : items) {
+    if (!item.checked) continue;
+    const MultiTable* list = nullptr;
+    int index = -1;
+    if (!entryOf(item, list, index)) continue;
 
     const std::vector<int>& installations = tls.historyRows(item.kind, AppUtil::intToText(index));
-    userIndices.clear();
-    for (int h : installations) userIndices.push_back(AppUtil::toInt(tlsHistory.cellView(h, userColumn)));
+    // The rows lie all over the history: those a few ahead are fetched
+    // into the cache meanwhile, and each is read in one pass.
+    const size_t many = installations.size();
+    auto ahead = [&](size_t i) { return i < many ? installations[i] : -1; };
     const std::string count = list->cell(index, "COUNT");
     if (item.kind == "0") {
       join(line,
@@ -118,9 +157,12 @@ bool buildResult(TlsFile& tls, const std::vector<ProgramListItem>& items, RstFil
     } else if (item.kind == "1") {
       const std::string dbId = list->cell(index, "DB_ID");
       int brand = 0;
-      if (dbId == "0")
-        for (int u : userIndices)
-          if (isBrandPc(u)) ++brand;
+      if (dbId == "0") {
+        for (size_t i = 0; i < many; ++i) {
+          tlsHistory.prefetchRows(ahead(i + kAhead), ahead(i + 2 * kAhead));
+          if (isBrandPc(AppUtil::toInt(tlsHistory.cellView(installations[i], userColumn)))) ++brand;
+        }
+      }
       join(line, {dbId, "1", list->cell(index, "GUBUN"), list->cell(index, "DISP_COMPANY"),
                   list->cell(index, "DISP_PRODUCT"), list->cell(index, "VERSION"),
                   list->cell(index, "ORIGINAL_FILE"), count, AppUtil::intToText(brand),
@@ -131,23 +173,53 @@ bool buildResult(TlsFile& tls, const std::vector<ProgramListItem>& items, RstFil
             list->cell(index, "VERSION"), list->cell(index, "ORIGINAL_FILE"), count, "0", "0", count, "N"});
     }
     const int row = resultPrograms.addRowText(line, "\t");
-    if (row >= 0) {
-      const std::string rowText = AppUtil::intToText(row);
-      for (size_t i = 0; i < installations.size(); ++i) {
-        const int h = installations[i];
-        const std::string userText = AppUtil::intToText(userIndices[i]);
-        const std::string_view exeFile = tlsHistory.cellView(h, exeColumn),
-                               path = tlsHistory.cellView(h, pathColumn);
-        // The installation's user index, program file and folder stay where
-        // the totals hold them when they read back as the same texts; any
-        // other (a user index not in its plain decimal form, an empty cell)
-        // takes the long way.
-        if (tlsHistory.cellView(h, userColumn) == userText && plainCell(exeFile) && plainCell(path)) {
-          resultHistory.addRowFrom(row, tlsHistory, h, userColumn, 'N');
-        } else {
-          join(line, {rowText, userText, exeFile, path, "N"});
-          resultHistory.addRowText(line, "\t");
+    if (row < 0) {
+      if (progress) progress(++done, checked);
+      continue;
+    }
+    const std::string rowText = AppUtil::intToText(row);
+    // Every row of `installations` starts with the item's kind and list
+    // number, as the history's index found it.
+    const size_t skip = item.kind.size() + 1 + AppUtil::intToText(index).size() + 1;
+    for (size_t i = 0; i < many; ++i) {
+      tlsHistory.prefetchRows(-1, ahead(i + kAhead));
+      const int h = installations[i];
+      if (plainRow[static_cast<size_t>(h)]) {
+        const std::string_view bytes = tlsHistory.rowBytes(h);
+        if (bytes.size() > skip) {
+          resultHistory.addRowOver(row, tlsHistory, bytes.substr(skip), 3, 'N');
+          continue;
         }
+      }
+      tlsHistory.rowCells(h, cells);
+      // (A row too short for a column answers as cellView does.)
+      auto cellOf = [&](int column) {
+        return column >= 0 && static_cast<size_t>(column) < cells.size() ? cells[static_cast<size_t>(column)]
+                                                                         : tlsHistory.cellView(h, column);
+      };
+      const std::string_view userCell = cellOf(userColumn), exeFile = cellOf(exeColumn),
+                             path = cellOf(pathColumn);
+      const std::string userText = AppUtil::intToText(AppUtil::toInt(userCell));
+      // The installation's user index, program file and folder stay where
+      // the totals hold them when they read back as the same texts; any
+      // other (a user index not in its plain decimal form, an empty cell)
+      // takes the long way.
+      if (userCell == userText && plainCell(exeFile) && plainCell(path)) {
+        // Over the cells just cut when they are the row's last three, one
+        // after the other in its bytes.
+        if (lastThree && cells.size() == static_cast<size_t>(pathColumn) + 1 &&
+            exeFile.data() == userCell.data() + userCell.size() + 1 &&
+            path.data() == exeFile.data() + exeFile.size() + 1)
+          resultHistory.addRowOver(
+              row, tlsHistory,
+              std::string_view(userCell.data(),
+                               static_cast<size_t>(path.data() + path.size() - userCell.data())),
+              'N');
+        else
+          resultHistory.addRowFrom(row, tlsHistory, h, userColumn, 'N');
+      } else {
+        join(line, {rowText, userText, exeFile, path, "N"});
+        resultHistory.addRowText(line, "\t");
       }
     }
     if (progress) progress(++done, checked);

@@ -151,16 +151,34 @@ void RstFile::writeStored(TextStream& stream) {
   out += startMarker(history_.name());
   out += "\r\n";
   int index = 0;
+  std::vector<std::string_view> cells;
   for (int i = 0; i < programs; ++i) {
     if (!kept[static_cast<size_t>(i)]) continue;
     char digits[16];
     const size_t n = static_cast<size_t>(std::snprintf(digits, sizeof digits, "%d", index));
     for (int k = count[static_cast<size_t>(i)]; k < count[static_cast<size_t>(i) + 1]; ++k) {
       const int h = order[static_cast<size_t>(k)];
-      if (cellAt(history_, h, histcol::kDelete) != "N") continue;
-      out.append(digits, n);
-      out += '\t';
-      appendFields(out, history_, h, {histcol::kUserInfoId, histcol::kExeFile, histcol::kPath});
+      // The rows' bytes lie where the totals held them: those a few ahead
+      // are fetched meanwhile.
+      const int last = count.back();
+      history_.prefetchRows(k + 32 < last ? order[static_cast<size_t>(k + 32)] : -1,
+                            k + 64 < last ? order[static_cast<size_t>(k + 64)] : -1);
+      // The row's cells in one pass; a row of another width answers cell by
+      // cell.
+      history_.rowCells(h, cells);
+      if (cells.size() != histcol::kDelete + 1) {
+        if (cellAt(history_, h, histcol::kDelete) != "N") continue;
+        out.append(digits, n);
+        out += '\t';
+        appendFields(out, history_, h, {histcol::kUserInfoId, histcol::kExeFile, histcol::kPath});
+      } else {
+        if (cells[histcol::kDelete] != "N") continue;
+        out.append(digits, n);
+        for (size_t c : {histcol::kUserInfoId, histcol::kExeFile, histcol::kPath}) {
+          out += '\t';
+          out += cells[c];
+        }
+      }
       out += "\r\n";
       stream.spill();
     }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "AuditFiles.h"
 #include "SectionReaders.h"
 #include "TestSupport.h"
@@ -197,6 +199,17 @@ TEST(TlsFile, HistoryOfOneEntryInHistoryOrder) {
   tls.history().addRowText("3\t0\tx\tf.exe\tC:\\F", "\t");
   tls.historyOf("3", "0", users, exes, paths);
   EXPECT_EQ(users, (std::vector<int>{-1}));
+  // Statuses and list numbers outside the usual forms are found by their
+  // texts as well.
+  for (const char* h : {"7\t3\t4\tg.exe\tC:\\G", "1\t99999999\t5\th.exe\tC:\\H", "1\t+3\t6\ti.exe\tC:\\I"})
+    tls.history().addRowText(h, "\t");
+  for (const auto& [status, listId, user] : std::vector<std::tuple<const char*, const char*, int>>{
+           {"7", "3", 4}, {"1", "99999999", 5}, {"1", "+3", 6}}) {
+    tls.historyOf(status, listId, users, exes, paths);
+    EXPECT_EQ(users, (std::vector<int>{user})) << status << " " << listId;
+  }
+  tls.historyOf("1", "3", users, exes, paths);
+  EXPECT_EQ(users, (std::vector<int>{0, 2, 7}));
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "core/DataTable.h"
 #include "core/Logger.h"
 
@@ -130,6 +132,77 @@ TEST(MultiTable, CopiesAndSharedRowsKeepTheirCells) {
   EXPECT_EQ(source.rowText(0), "1\t2\tLEFT\tright");
   EXPECT_EQ(shared.addRowFrom(1, source, 0, 1, 'N'), -1);  // one cell too many
   EXPECT_EQ(shared.addRowFrom(1, source, 5, 2, 'N'), -1);  // no such row
+}
+
+TEST(MultiTable, RowsOverCellsJustCutAreTheRowsFromTheSource) {
+  MultiTable source("#S", "X\tY\tA\tB");
+  source.addRowText("1\t2\tleft\tright", "\t");
+  std::vector<std::string_view> cells;
+  source.rowCells(0, cells);
+  const std::string_view lastTwo(cells[2].data(), cells[3].data() + cells[3].size() - cells[2].data());
+  MultiTable over("#R", "N\tA\tB\tD");
+  EXPECT_EQ(over.addRowOver(12, source, lastTwo, 'N'), 0);
+  // Cells that are no view of the source's rows are copied.
+  const std::string copy(lastTwo);
+  EXPECT_EQ(over.addRowOver(3, source, copy, 'N'), 1);
+  for (int r : {0, 1}) EXPECT_EQ(over.rowText(r), (r == 0 ? "12" : "3") + std::string("\tleft\tright\tN"));
+  // The source changes none of the shared bytes in place afterwards.
+  EXPECT_TRUE(source.setCell(0, "A", "LEFT"));
+  EXPECT_EQ(over.cell(0, "A"), "left");
+  // A wrong width is refused and logged as any row of it, also when the
+  // caller names a cell count that does not fit.
+  LogCapture log;
+  EXPECT_EQ(over.addRowOver(1, source, cells[3], 'N'), -1);
+  EXPECT_EQ(over.addRowOver(1, source, cells[3], 1, 'N'), -1);
+  EXPECT_EQ(log.lines(), (std::vector<std::string>{"MULTI TABLE ADD FALSE : SrcArr Size Error",
+                                                   "MULTI TABLE ADD FALSE : SrcArr Size Error"}));
+  // With the cell count known the bytes are taken as they are.
+  EXPECT_EQ(over.addRowOver(4, source, lastTwo, 2, 'N'), 2);
+  EXPECT_EQ(over.rowText(2), "4\tleft\tright\tN");
+}
+
+TEST(MultiTable, RowBytesAreThoseOfRowsHeldAsOneText) {
+  auto file = std::make_shared<std::string>("a\tb\tc");
+  MultiTable t("#T", "X\tY\tZ");
+  ASSERT_EQ(t.addBufferLine(file, *file), 0);
+  ASSERT_EQ(t.addRowText("d\t\tf", "\t"), 1);
+  EXPECT_EQ(t.rowBytes(0), "a\tb\tc");
+  EXPECT_EQ(t.rowBytes(0).data(), file->data());
+  EXPECT_EQ(t.rowBytes(1), "d\t-\tf");  // as the table holds it
+  EXPECT_EQ(t.rowBytes(2), "");
+  MultiTable withCells("#R", "N\tY\tZ\tD");
+  ASSERT_EQ(withCells.addRowFrom(3, t, 0, 1, 'N'), 0);
+  EXPECT_EQ(withCells.rowBytes(0), "");  // a number and a trailing cell beside the text
+  ASSERT_NE(t.row(0), nullptr);
+  EXPECT_EQ(t.rowBytes(0), "");  // cell lists now
+}
+
+TEST(MultiTable, CountersGoUpInPlaceOnlyWhereTheRowsBytesAllowIt) {
+  const struct {
+    const char* count;
+    const char* after;  // nullptr: left to the caller
+  } cases[] = {{"0", "1"},     {"5", "6"},      {"19", "20"},    {"123456789", "123456790"},
+               {"9", nullptr}, {"99", nullptr}, {"09", nullptr}, {"1234567890", nullptr},
+               {"-", nullptr}, {"1a", nullptr}, {"-1", nullptr}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.count);
+    MultiTable t("#T", "A\tCOUNT");
+    ASSERT_EQ(t.addRowText(std::string("x\t") + c.count, "\t"), 0);
+    EXPECT_EQ(t.incrementLastCell(0), c.after != nullptr);
+    EXPECT_EQ(t.cell(0, "COUNT"), c.after != nullptr ? c.after : c.count);
+  }
+  // Bytes that another table shares, or that are the file's, stay as they are.
+  MultiTable t("#T", "A\tCOUNT");
+  t.addRowText("x\t4", "\t");
+  MultiTable copy(t);
+  EXPECT_FALSE(t.incrementLastCell(0));
+  EXPECT_EQ(copy.cell(0, "COUNT"), "4");
+  auto file = std::make_shared<std::string>("y\t7");
+  MultiTable read("#T", "A\tCOUNT");
+  ASSERT_EQ(read.addBufferLine(file, *file), 0);
+  EXPECT_FALSE(read.incrementLastCell(0));
+  EXPECT_EQ(*file, "y\t7");
+  EXPECT_FALSE(read.incrementLastCell(1));  // no such row
 }
 
 TEST(SingleRowTable, FitsEveryRowToTheHeader) {

@@ -2,6 +2,8 @@
 
 #include "TestSupport.h"
 #include "core/AppUtil.h"
+#include "core/Logger.h"
+#include "platform/Files.h"
 #include "report/ReportPages.h"
 #include "result/RstFile.h"
 
@@ -228,6 +230,39 @@ TEST_F(ReportPagesTest, UsagePerPcEscapesUserAndGroupNames) {
   EXPECT_EQ(text.find("<g>"), std::string::npos);
   EXPECT_NE(text.find("&lt;u&gt;kim&lt;/u&gt;"), std::string::npos);
   EXPECT_NE(text.find("(R&amp;D &lt;g&gt;)"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// Pages larger than the write buffer are written in pieces: the file holds the
+// same bytes as the preview, and a write that fails part way leaves the old
+// page and says why.
+TEST_F(ReportPagesTest, LargePagesAreWrittenInPiecesAndAFailedWriteKeepsTheOldPage) {
+  std::vector<std::string> history;
+  const int pcs = 6000;
+  for (int u = 0; u < pcs; ++u)
+    for (int s : {0, 1}) history.push_back(std::to_string(s) + "\t" + std::to_string(u) + "\tp\tC:\\P\tN");
+  history.push_back("5\t0\tp\tC:\\P\tN");  // a program the result does not hold
+  Result r({program("1", "A<1>", "6000"), program("0", "Suite", "6000", "0", "0", "S&Co")}, pcs, history);
+  const std::string text = page(r.rst, ReportPage::kPcUsage);
+  EXPECT_GT(text.size(), size_t{2} << 20);
+  EXPECT_EQ(count(text, "A&lt;1&gt;"), static_cast<size_t>(pcs));
+  EXPECT_EQ(count(text, "S&amp;Co"), static_cast<size_t>(pcs));
+  EXPECT_EQ(count(text, "ERROR : NULL"), 2u);
+
+  const std::string path = dir.path() + "/" + codepage_name(ReportPage::kPcUsage);
+  writeFile(path, "old");
+  platform::injectFileFault(platform::FileStep::Write, "PC", 1);
+  LogCapture log;
+  ReportPages pages(r.rst, dir.path());
+  EXPECT_EQ(pages.makePcUsagePage(), "");
+  platform::clearFileFaults();
+  EXPECT_FALSE(pages.error().empty());
+  EXPECT_EQ(readFile(path), "old");
+  ASSERT_EQ(log.lines().size(), 1u);
+  EXPECT_EQ(log.lines()[0].rfind("REPORT CREATE FAIL : ", 0), 0u) << log.lines()[0];
 }
 
 }  // namespace

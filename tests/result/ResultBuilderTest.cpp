@@ -137,3 +137,45 @@ TEST_F(ResultBuilderTest, OnlyPcKindZeroIsABrandPcForTheOperatingSystem) {
 }
 
 }  // namespace
+
+namespace {
+
+// The result's history takes the totals' bytes over where it can; a user
+// index in another form than plain decimal is written in that form, rows
+// added in memory and rows turned into cell lists give the same result.
+TEST(ResultBuilder, InstallationsReadTheSameFromTheFileFromMemoryAndFromCellLists) {
+  StoredTotals t = totals();
+  t.history.push_back("1\t1\t007\tw.exe\tC:\\W7");  // PC 7 written with leading zeros
+  t.history.push_back("1\t01\t1\tw.exe\tC:\\W1");   // no program "01"
+  TempDir dir;
+  const std::string path = t.write(dir.file("t.tls"));
+  std::vector<std::string> first;
+  for (int variant = 0; variant < 3; ++variant) {
+    SCOPED_TRACE(variant);
+    TlsFile tls;
+    ASSERT_TRUE(tls.load(path));
+    if (variant == 1) tls.history().addRowText("1\t1\t2\tw.exe\tE:\\W", "\t");  // in the table's own bytes
+    if (variant == 2) {
+      tls.history().addRowText("1\t1\t2\tw.exe\tE:\\W", "\t");
+      ASSERT_NE(tls.history().row(0), nullptr);  // every row a cell list from now on
+    }
+    RstFile rst;
+    std::string message;
+    ASSERT_TRUE(buildResult(tls, defaultProgramList(tls), rst, message));
+    std::vector<std::string> rows;
+    for (int h = 0; h < rst.history().rowCount(); ++h) rows.push_back(rst.history().rowText(h));
+    // The program "300" is the result's third row (after the package and the
+    // operating system).
+    std::vector<std::string> writer = {"2\t0\tw.exe\tC:\\W\tN", "2\t1\tw.exe\tD:\\W\tN",
+                                       "2\t7\tw.exe\tC:\\W7\tN"};
+    if (variant > 0) writer.push_back("2\t2\tw.exe\tE:\\W\tN");
+    std::vector<std::string> got;
+    for (const std::string& r : rows)
+      if (r.rfind("2\t", 0) == 0) got.push_back(r);
+    EXPECT_EQ(got, writer);
+    if (variant == 1) first = rows;
+    if (variant == 2) EXPECT_EQ(rows, first);
+  }
+}
+
+}  // namespace
