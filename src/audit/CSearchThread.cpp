@@ -384,19 +384,27 @@ void CSearchThread::auditAppPath(const std::string& name) {
 // the reports, the log lines and the rows come in the same order, the first
 // copy of a product in walk order is the one recorded. Free threads take the
 // pending task that comes first in walk order, so the tasks finish about in
-// the order they are needed; a subfolder is walked within its parent's task
-// when too many tasks are waiting (which bounds the memory and the open
-// handles) or when the listing cannot lend itself to another thread.
+// the order they are needed. A subfolder is walked within its parent's task
+// when too many tasks wait for a thread (each holds its folder open: this
+// bounds the open handles) or when the listing cannot lend itself to another
+// thread. When too many tasks wait for the scan's thread (which bounds the
+// memory of the notes), the walking threads take only the task that the
+// scan's thread waits for.
 class CSearchThread::ParallelWalk {
  public:
-  ParallelWalk(CSearchThread& scan, int threads) : scan_(scan), threads_(threads) {}
+  ParallelWalk(CSearchThread& scan, int threads)
+      : scan_(scan),
+        threads_(threads),
+        maxWaiting_(scan.sources_.walkTaskBound > 0 ? scan.sources_.walkTaskBound : kMaxWaiting),
+        maxUnmerged_(scan.sources_.walkTaskBound > 0 ? scan.sources_.walkTaskBound : kMaxUnmerged) {}
 
   void run(std::unique_ptr<platform::FileFinder> root, const std::string& rootPath) {
     auto task = std::make_unique<Task>();
     task->finder = std::move(root);
     task->path = rootPath;
     task->isRoot = true;
-    outstanding_ = 1;
+    waiting_ = 1;
+    unmerged_ = 1;
     pending_.insert(task.get());
     std::vector<std::thread> workers;
     for (int i = 0; i < threads_; ++i) workers.emplace_back([this] { work(); });
@@ -416,9 +424,15 @@ class CSearchThread::ParallelWalk {
  private:
   // Below this depth a folder is always walked within its parent's task.
   static constexpr int kSplitDepth = 24;
-  // Tasks made and not yet gone through by the scan's thread; each waiting
-  // one holds its folder open.
-  static constexpr int kMaxOutstanding = 256;
+  // Tasks made and not yet taken by a walking thread; each holds its folder
+  // open.
+  static constexpr int kMaxWaiting = 256;
+  // Tasks made and not yet gone through by the scan's thread, whose notes
+  // are held meanwhile.
+  static constexpr int kMaxUnmerged = 8192;
+  static constexpr std::chrono::microseconds kPoll{500};
+  // Subfolder tasks handed on at once.
+  static constexpr size_t kBatch = 16;
 
   struct Task;
   struct Note {
@@ -437,7 +451,7 @@ class CSearchThread::ParallelWalk {
     bool isRoot = false;
     int depth = 0;  // levels below the drive root
     std::vector<Note> notes;
-    bool done = false;
+    std::atomic<bool> done{false};  // the notes are complete
   };
   struct InWalkOrder {
     bool operator()(const Task* a, const Task* b) const { return a->order < b->order; }
@@ -452,18 +466,45 @@ class CSearchThread::ParallelWalk {
   void work() {
     FileVersionInfo info;
     info.setSource(scan_.sources_.versionBlocks);
+    std::vector<Task*> made;
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-      workCv_.wait(lock, [this] { return quit_ || !pending_.empty(); });
+      idle_.fetch_add(1);
+      workCv_.wait(lock, [this] { return quit_ || mayTake(); });
+      idle_.fetch_sub(1);
       if (quit_) return;
       Task* task = *pending_.begin();
       pending_.erase(pending_.begin());
+      waiting_.fetch_sub(1);
       lock.unlock();
-      walk(*task, info);
+      walk(*task, info, made);
+      // The scan's thread looks for this now and then; it is not woken.
+      task->done.store(true);
       lock.lock();
-      task->done = true;
-      doneCv_.notify_all();
     }
+  }
+
+  // Hands the tasks of `made` to the walking threads.
+  void queue(std::vector<Task*>& made) {
+    if (made.empty()) return;
+    bool wake = false;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      pending_.insert(made.begin(), made.end());
+      wake = idle_.load() > 0;
+    }
+    if (wake) {
+      if (made.size() > 1)
+        workCv_.notify_all();
+      else
+        workCv_.notify_one();
+    }
+    made.clear();
+  }
+
+  // Under the lock.
+  bool mayTake() const {
+    return !pending_.empty() && (unmerged_.load() < maxUnmerged_ || *pending_.begin() == awaitedByMerge_);
   }
 
   void note(Task& task, Note::Kind kind, const std::string& name = std::string()) {
@@ -471,8 +512,10 @@ class CSearchThread::ParallelWalk {
   }
 
   // What scanFolder() does, for the folder of `task` and the subfolders it
-  // keeps, as notes.
-  void walk(Task& task, FileVersionInfo& info) {
+  // keeps, as notes. The subfolders that become tasks of their own are
+  // handed on in batches (`made`): when a thread is idle, at the end of each
+  // listing, and before a subfolder is walked within this task.
+  void walk(Task& task, FileVersionInfo& info, std::vector<Task*>& made) {
     struct Level {
       std::unique_ptr<platform::FileFinder> finder;
       size_t pathLength;
@@ -485,6 +528,7 @@ class CSearchThread::ParallelWalk {
       path.resize(folderLength);
       platform::FileFinder& finder = *levels.back().finder;
       if (!finder.next()) {
+        queue(made);
         levels.pop_back();
         if (!levels.empty()) note(task, Note::Kind::Leave);
         continue;
@@ -511,24 +555,21 @@ class CSearchThread::ParallelWalk {
             note(task, Note::Kind::Enter, name);
             note(task, Note::Kind::Leave);
           }
-        } else if (finder.childrenAreIndependent() && depth <= kSplitDepth &&
-                   outstanding_.load() < kMaxOutstanding) {
+        } else if (finder.childrenAreIndependent() && depth <= kSplitDepth && waiting_.load() < maxWaiting_) {
           auto sub = std::make_unique<Task>();
           sub->order = task.order;
           sub->order.push_back(static_cast<uint32_t>(task.notes.size()));
           sub->finder = std::move(child);
           sub->path = path;
           sub->depth = depth;
-          Task* queued = sub.get();
+          made.push_back(sub.get());
           note(task, Note::Kind::Child, name);
           task.notes.back().child = std::move(sub);
-          outstanding_.fetch_add(1);
-          {
-            std::lock_guard<std::mutex> lock(mutex_);
-            pending_.insert(queued);
-          }
-          workCv_.notify_one();
+          waiting_.fetch_add(1);
+          unmerged_.fetch_add(1);
+          if (made.size() >= kBatch || idle_.load() > 0) queue(made);
         } else {
+          queue(made);
           note(task, Note::Kind::Enter, name);
           levels.push_back({std::move(child), path.size()});
         }
@@ -538,6 +579,7 @@ class CSearchThread::ParallelWalk {
         task.notes.push_back(std::move(program));
       }
     }
+    queue(made);  // after a stop
     // The folders of the task close here, not when the notes are gone through.
   }
 
@@ -561,7 +603,7 @@ class CSearchThread::ParallelWalk {
         entryGoesOn = false;
         path.resize(frame.pathLength);
         frames.pop_back();
-        outstanding_.fetch_sub(1);
+        merged();
         continue;
       }
       Note& n = frame.task->notes[frame.at];
@@ -616,22 +658,48 @@ class CSearchThread::ParallelWalk {
     path += name;
   }
 
-  // False when the scan was stopped first.
+  // A task is gone through: when that lets the walking threads take any
+  // task again, the idle ones are woken.
+  void merged() {
+    if (unmerged_.fetch_sub(1) != maxUnmerged_) return;
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (idle_.load() > 0) workCv_.notify_all();
+  }
+
+  // False when the scan was stopped first. The walking threads do not wake
+  // the scan's thread for each task they finish (in a large tree that costs
+  // more than it gains): it looks again every kPoll.
   bool awaitDone(const Task& task) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    while (!task.done) {
-      if (!scan_.isRunning()) return false;
-      doneCv_.wait_for(lock, std::chrono::milliseconds(20));
+    if (task.done.load()) return true;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      awaitedByMerge_ = &task;
+      // Idle threads may be held back by the bound on the notes.
+      if (idle_.load() > 0) workCv_.notify_all();
     }
-    return true;
+    bool done = true;
+    while (!task.done.load()) {
+      if (!scan_.isRunning()) {
+        done = false;
+        break;
+      }
+      std::this_thread::sleep_for(kPoll);
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    awaitedByMerge_ = nullptr;
+    return done;
   }
 
   CSearchThread& scan_;
   const int threads_;
+  const int maxWaiting_, maxUnmerged_;
   std::mutex mutex_;
-  std::condition_variable workCv_, doneCv_;
+  std::condition_variable workCv_;
   std::set<Task*, InWalkOrder> pending_;
-  std::atomic<int> outstanding_{0};
+  std::atomic<int> waiting_{0};   // tasks in pending_
+  std::atomic<int> unmerged_{0};  // tasks made and not gone through
+  std::atomic<int> idle_{0};      // walking threads waiting for a task
+  const Task* awaitedByMerge_ = nullptr;
   bool quit_ = false;
   std::vector<Frame> frames_;      // the merge's
   std::unique_ptr<Task> awaited_;  // the task the merge waits for
