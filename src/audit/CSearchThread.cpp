@@ -384,18 +384,24 @@ void CSearchThread::auditAppPath(const std::string& name) {
 // the reports, the log lines and the rows come in the same order, the first
 // copy of a product in walk order is the one recorded. Free threads take the
 // pending task that comes first in walk order, so the tasks finish about in
-// the order they are needed. A subfolder is walked within its parent's task
-// when too many tasks wait for a thread (each holds its folder open: this
-// bounds the open handles) or when the listing cannot lend itself to another
-// thread. When too many tasks wait for the scan's thread (which bounds the
-// memory of the notes), the walking threads take only the task that the
-// scan's thread waits for.
+// the order they are needed.
+//
+// Where the listing can lend it, a subfolder is handed on unopened (the
+// thread that takes it opens it through its parent's handle, so a cold
+// cache is read on many threads at once); otherwise it is opened first and
+// holds its own handle while it waits. A subfolder is walked within its
+// parent's task when too many tasks that hold a handle of their own wait for
+// a thread (which bounds the open handles), when too many wait for the
+// scan's thread (which bounds the memory of the notes), or when the listing
+// cannot lend itself to another thread. Past the bound on the notes, the
+// walking threads take only the task that the scan's thread waits for and
+// the folders below it.
 class CSearchThread::ParallelWalk {
  public:
   ParallelWalk(CSearchThread& scan, int threads)
       : scan_(scan),
         threads_(threads),
-        maxWaiting_(scan.sources_.walkTaskBound > 0 ? scan.sources_.walkTaskBound : kMaxWaiting),
+        maxWaiting_(scan.sources_.walkTaskBound > 0 ? scan.sources_.walkTaskBound : waitingBound()),
         maxUnmerged_(scan.sources_.walkTaskBound > 0 ? scan.sources_.walkTaskBound : kMaxUnmerged) {}
 
   void run(std::unique_ptr<platform::FileFinder> root, const std::string& rootPath) {
@@ -422,14 +428,19 @@ class CSearchThread::ParallelWalk {
   }
 
  private:
+  int waitingBound() const {
+    return std::clamp(scan_.sources_.fileSystem->openFileLimit() / 4, 16, kMaxWaiting);
+  }
+
   // Below this depth a folder is always walked within its parent's task.
   static constexpr int kSplitDepth = 24;
   // Tasks made and not yet taken by a walking thread; each holds its folder
-  // open.
-  static constexpr int kMaxWaiting = 256;
+  // open, so there are at most a quarter as many as the process may open
+  // files.
+  static constexpr int kMaxWaiting = 1024;
   // Tasks made and not yet gone through by the scan's thread, whose notes
-  // are held meanwhile.
-  static constexpr int kMaxUnmerged = 8192;
+  // are held meanwhile (a few hundred bytes each).
+  static constexpr int kMaxUnmerged = 16384;
   static constexpr std::chrono::microseconds kPoll{500};
   // Subfolder tasks handed on at once.
   static constexpr size_t kBatch = 16;
@@ -447,6 +458,14 @@ class CSearchThread::ParallelWalk {
   struct Task {
     std::vector<uint32_t> order;  // place in walk order: the notes' indexes down from the root task
     std::unique_ptr<platform::FileFinder> finder;
+    // A folder opened by the walking thread that takes the task (its parent's
+    // thread only found it), and what the opening told: passed over
+    // (compressed), or why it is not listed.
+    std::unique_ptr<platform::LaterFolder> later;
+    bool openedLater = false;
+    bool stepFirst = false;  // an entry of the drive root: its progress step comes first
+    bool passedOver = false;
+    int error = 0;
     std::string path;
     bool isRoot = false;
     int depth = 0;  // levels below the drive root
@@ -478,10 +497,29 @@ class CSearchThread::ParallelWalk {
       waiting_.fetch_sub(1);
       lock.unlock();
       walk(*task, info, made);
+      // Until the scan's thread goes through it, a task holds its notes only.
+      task->notes.shrink_to_fit();
+      std::string().swap(task->path);
+      lock.lock();
+      std::vector<uint32_t>().swap(task->order);
       // The scan's thread looks for this now and then; it is not woken.
       task->done.store(true);
-      lock.lock();
     }
+  }
+
+  // Makes `sub`, the subfolder `name` at `depth`, a task of its own, noted
+  // in `task`, to be handed on with `made`.
+  void hand(Task& task, std::unique_ptr<Task> sub, int depth, const std::string& name,
+            std::vector<Task*>& made) {
+    sub->order = task.order;
+    sub->order.push_back(static_cast<uint32_t>(task.notes.size()));
+    sub->depth = depth;
+    made.push_back(sub.get());
+    note(task, Note::Kind::Child, name);
+    task.notes.back().child = std::move(sub);
+    waiting_.fetch_add(1);
+    unmerged_.fetch_add(1);
+    if (made.size() >= kBatch || idle_.load() > 0) queue(made);
   }
 
   // Hands the tasks of `made` to the walking threads.
@@ -502,9 +540,16 @@ class CSearchThread::ParallelWalk {
     made.clear();
   }
 
-  // Under the lock.
+  // Under the lock. Past the bound on the notes, only the task that the
+  // scan's thread waits for and the folders below it are taken: they are
+  // what it needs next.
   bool mayTake() const {
-    return !pending_.empty() && (unmerged_.load() < maxUnmerged_ || *pending_.begin() == awaitedByMerge_);
+    if (pending_.empty()) return false;
+    if (unmerged_.load() < maxUnmerged_) return true;
+    if (awaitedByMerge_ == nullptr || awaitedByMerge_->done.load()) return false;
+    const std::vector<uint32_t>& next = (*pending_.begin())->order;
+    const std::vector<uint32_t>& awaited = awaitedByMerge_->order;
+    return next.size() >= awaited.size() && std::equal(awaited.begin(), awaited.end(), next.begin());
   }
 
   void note(Task& task, Note::Kind kind, const std::string& name = std::string()) {
@@ -519,10 +564,16 @@ class CSearchThread::ParallelWalk {
     struct Level {
       std::unique_ptr<platform::FileFinder> finder;
       size_t pathLength;
+      bool lent = false;  // the listing's handle is held for subfolders opened later
     };
+    if (task.later) {
+      task.finder = task.later->open(task.passedOver, task.error);
+      task.later.reset();
+      if (!task.finder) return;
+    }
     std::vector<Level> levels;
     std::string path = task.path;
-    levels.push_back({std::move(task.finder), path.size()});
+    levels.push_back({std::move(task.finder), path.size(), false});
     while (!levels.empty() && scan_.isRunning()) {
       const size_t folderLength = levels.back().pathLength;
       path.resize(folderLength);
@@ -537,6 +588,32 @@ class CSearchThread::ParallelWalk {
       const bool isRoot = task.isRoot && levels.size() == 1;
       const std::string& name = finder.name();
       const bool isFolder = finder.isFolder();
+      const int depth = task.depth + static_cast<int>(levels.size());  // a subfolder's
+      // A subfolder goes to another thread before anything of it is looked
+      // at, where the listing can lend it. (An excluded folder in the drive
+      // root still makes its progress step: it goes the other way.)
+      // Subfolders opened later hold no handle of their own, only their
+      // parent's, shared: past the bound on the tasks waiting for a thread
+      // they are still made where the listing's handle is held already.
+      // Tasks are made only while not too many wait to be gone through.
+      if (isFolder && depth <= kSplitDepth && (waiting_.load() < maxWaiting_ || levels.back().lent) &&
+          unmerged_.load() < 2 * maxUnmerged_ && finder.childrenAreIndependent()) {
+        std::string childPath = path;
+        append(childPath, name);
+        const bool excluded = scan_.isExcludedFolder(childPath);
+        if (excluded && !isRoot) continue;
+        std::unique_ptr<platform::LaterFolder> later = excluded ? nullptr : finder.laterFolder();
+        if (later) {
+          levels.back().lent = true;
+          auto sub = std::make_unique<Task>();
+          sub->later = std::move(later);
+          sub->openedLater = true;
+          sub->stepFirst = isRoot;
+          sub->path = std::move(childPath);
+          hand(task, std::move(sub), depth, name, made);
+          continue;
+        }
+      }
       const bool isProgram = !isFolder && finder.isFile() && sameNoCase(AppUtil::fileExtension(name), ".exe");
       if ((isRoot || isFolder || isProgram) && (finder.isCompressed() || finder.isTemporary())) continue;
       if (isRoot) note(task, Note::Kind::Step);
@@ -546,7 +623,6 @@ class CSearchThread::ParallelWalk {
       if (isFolder) {
         if (scan_.isExcludedFolder(path)) continue;
         std::unique_ptr<platform::FileFinder> child = finder.openFolder();
-        const int depth = task.depth + static_cast<int>(levels.size());
         if (!child) {
           if (finder.openFolderError() != 0) {
             note(task, Note::Kind::Unlisted, name);
@@ -555,23 +631,16 @@ class CSearchThread::ParallelWalk {
             note(task, Note::Kind::Enter, name);
             note(task, Note::Kind::Leave);
           }
-        } else if (finder.childrenAreIndependent() && depth <= kSplitDepth && waiting_.load() < maxWaiting_) {
+        } else if (finder.childrenAreIndependent() && depth <= kSplitDepth && waiting_.load() < maxWaiting_ &&
+                   unmerged_.load() < 2 * maxUnmerged_) {
           auto sub = std::make_unique<Task>();
-          sub->order = task.order;
-          sub->order.push_back(static_cast<uint32_t>(task.notes.size()));
           sub->finder = std::move(child);
           sub->path = path;
-          sub->depth = depth;
-          made.push_back(sub.get());
-          note(task, Note::Kind::Child, name);
-          task.notes.back().child = std::move(sub);
-          waiting_.fetch_add(1);
-          unmerged_.fetch_add(1);
-          if (made.size() >= kBatch || idle_.load() > 0) queue(made);
+          hand(task, std::move(sub), depth, name, made);
         } else {
           queue(made);
           note(task, Note::Kind::Enter, name);
-          levels.push_back({std::move(child), path.size()});
+          levels.push_back({std::move(child), path.size(), false});
         }
       } else {
         Note program{Note::Kind::Program, false, 0, name, std::string(), nullptr};
@@ -643,9 +712,18 @@ class CSearchThread::ParallelWalk {
         case Note::Kind::Child: {
           const size_t length = path.size();
           append(path, n.name);
-          progress.folderText(codepage::nativeToCp949(path));
+          // A folder opened by its own task is known only once the task is
+          // done: passed over without a trace, or entered (and logged when
+          // it cannot be listed) as scanFolder() does.
+          const bool openedLater = n.child->openedLater;
+          if (!openedLater) progress.folderText(codepage::nativeToCp949(path));
           awaited_ = std::move(n.child);
           if (!awaitDone(*awaited_)) return;
+          if (openedLater && !awaited_->passedOver) {
+            if (awaited_->stepFirst) progress.step();
+            progress.folderText(codepage::nativeToCp949(path));
+            if (awaited_->error != 0) logUnlisted(path, awaited_->error);
+          }
           frames.push_back({std::move(awaited_), 0, length});
           break;
         }
