@@ -143,7 +143,7 @@ done
 # per program file. The folders lie one level down: each entry of a drive's
 # root is opened once more before the walk, for the progress bar's range.
 if command -v strace > /dev/null; then
-  SMALL=$WORK/syscalls
+  SMALL=$WORK/syscall-trees
   F=1000
   first=$(echo "$SIZES" | awk '{ print $1 }')
   program=$(find "$WORK/$first/tree" -name 'prog*.exe' -print -quit)
