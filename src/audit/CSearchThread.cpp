@@ -485,25 +485,34 @@ class CSearchThread::ParallelWalk {
   void work() {
     FileVersionInfo info;
     info.setSource(scan_.sources_.versionBlocks);
-    std::vector<Task*> made;
+    std::vector<Task*> made, taken;
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
       idle_.fetch_add(1);
       workCv_.wait(lock, [this] { return quit_ || mayTake(); });
       idle_.fetch_sub(1);
       if (quit_) return;
-      Task* task = *pending_.begin();
-      pending_.erase(pending_.begin());
-      waiting_.fetch_sub(1);
+      // Where many wait, a few at once, in walk order: the lock is taken
+      // once for them.
+      const size_t many =
+          std::clamp<size_t>(pending_.size() / (2 * static_cast<size_t>(threads_)), 1, kBatch);
+      do {
+        taken.push_back(*pending_.begin());
+        pending_.erase(pending_.begin());
+      } while (taken.size() < many && mayTake());
+      waiting_.fetch_sub(static_cast<int>(taken.size()));
       lock.unlock();
-      walk(*task, info, made);
-      // Until the scan's thread goes through it, a task holds its notes only.
-      task->notes.shrink_to_fit();
-      std::string().swap(task->path);
+      for (Task* task : taken) {
+        walk(*task, info, made);
+        // Until the scan's thread goes through it, a task holds its notes
+        // (and its place in walk order) only.
+        task->notes.shrink_to_fit();
+        std::string().swap(task->path);
+        // The scan's thread looks for this now and then; it is not woken.
+        task->done.store(true);
+      }
+      taken.clear();
       lock.lock();
-      std::vector<uint32_t>().swap(task->order);
-      // The scan's thread looks for this now and then; it is not woken.
-      task->done.store(true);
     }
   }
 
@@ -519,7 +528,8 @@ class CSearchThread::ParallelWalk {
     task.notes.back().child = std::move(sub);
     waiting_.fetch_add(1);
     unmerged_.fetch_add(1);
-    if (made.size() >= kBatch || idle_.load() > 0) queue(made);
+    const int idle = idle_.load();
+    if (made.size() >= kBatch || (idle > 0 && made.size() >= static_cast<size_t>(idle))) queue(made);
   }
 
   // Hands the tasks of `made` to the walking threads.
@@ -542,7 +552,7 @@ class CSearchThread::ParallelWalk {
 
   // Under the lock. Past the bound on the notes, only the task that the
   // scan's thread waits for and the folders below it are taken: they are
-  // what it needs next.
+  // what it needs next. (A task's place in walk order never changes.)
   bool mayTake() const {
     if (pending_.empty()) return false;
     if (unmerged_.load() < maxUnmerged_) return true;
