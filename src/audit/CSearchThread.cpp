@@ -434,9 +434,10 @@ class CSearchThread::ParallelWalk {
 
   // Below this depth a folder is always walked within its parent's task.
   static constexpr int kSplitDepth = 24;
-  // Tasks made and not yet taken by a walking thread; each holds its folder
-  // open, so there are at most a quarter as many as the process may open
-  // files.
+  // Tasks made and not yet taken by a walking thread. Each holds a folder
+  // open, its own or (shared) its parent's: past this bound, or a quarter of
+  // the files the process may open, they are made only where the parent's
+  // handle is held already.
   static constexpr int kMaxWaiting = 1024;
   // Tasks made and not yet gone through by the scan's thread, whose notes
   // are held meanwhile (a few hundred bytes each).

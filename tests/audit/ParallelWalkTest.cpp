@@ -284,7 +284,7 @@ TEST_F(ParallelWalkTest, EveryThreadCountGivesTheOneThreadAudit) {
        1,
        1,
        0},
-      {"more folders than tasks may wait at once",
+      {"many folders side by side",
        [](ParallelWalkTest& t) {
          for (int a = 0; a < 24; ++a)
            for (int b = 0; b < 16; ++b) {
