@@ -1,10 +1,13 @@
 // Makes the synthetic PC of the audit benchmark: a tree of 200,000 files in
 // 20,100 folders, 2,000 of them program files with version resources, and a
-// program folder whose checklist names 1,000 of them.
-//   make_audit_tree TREE HOME
+// program folder whose checklist names 1,000 of them. With FILES (a multiple
+// of 2,000) the tree has that many files in as many more top folders of 200
+// folders of ten files each, one program file in every tenth folder.
+//   make_audit_tree TREE HOME [FILES]
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 
@@ -22,23 +25,25 @@ bool writeFile(const std::string& path, const std::string& data) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: make_audit_tree TREE HOME\n");
+  constexpr int kSub = 200, kFilesPerFolder = 10;
+  const long files = argc == 4 ? std::atol(argv[3]) : 200000;
+  if (argc < 3 || argc > 4 || files <= 0 || files % (kSub * kFilesPerFolder) != 0) {
+    std::fprintf(stderr, "usage: make_audit_tree TREE HOME [FILES, a multiple of 2000]\n");
     return 2;
   }
   const std::string tree = argv[1];
   const std::string home = argv[2];
   mkdir(tree.c_str(), 0755);
   mkdir(home.c_str(), 0755);
-  constexpr int kTop = 100, kSub = 200, kFilesPerFolder = 10;
-  int leaf = 0, files = 0, programs = 0;
-  for (int t = 0; t < kTop; ++t) {
+  const int topFolders = static_cast<int>(files / (kSub * kFilesPerFolder));
+  int leaf = 0, made = 0, programs = 0;
+  for (int t = 0; t < topFolders; ++t) {
     const std::string top = tree + "/dir" + std::to_string(t);
     mkdir(top.c_str(), 0755);
     for (int s = 0; s < kSub; ++s, ++leaf) {
       const std::string folder = top + "/sub" + std::to_string(s);
       mkdir(folder.c_str(), 0755);
-      for (int f = 0; f < kFilesPerFolder; ++f, ++files) {
+      for (int f = 0; f < kFilesPerFolder; ++f, ++made) {
         if (f == 0 && leaf % 10 == 0) {
           const int p = programs++;
           const std::string n = std::to_string(p);
@@ -61,6 +66,6 @@ int main(int argc, char** argv) {
   plain += "#CHECKLIST_END\r\n";
   if (!writeFile(home + "/checklist.dat", MasterFile::scramble(plain, std::string(MasterFile::kDefaultKey))))
     return 1;
-  std::printf("%d files (%d program files) in %d folders\n", files, programs, leaf + kTop);
+  std::printf("%d files (%d program files) in %d folders\n", made, programs, leaf + topFolders);
   return 0;
 }

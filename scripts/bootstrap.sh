@@ -16,6 +16,8 @@ packages=(
   g++-mingw-w64-x86-64-posix wine wine64
   qt6-base-dev fonts-nanum xvfb xauth
   qt6-webengine-dev qt6-charts-dev libxlsxwriter-dev poppler-utils unzip
+  # The audit benchmark's comparison walk, system-call counts and peak memory.
+  fd-find strace time
 )
 if [[ "${1:-}" == "--fuzz" ]]; then
   packages+=(clang)

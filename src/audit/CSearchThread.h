@@ -50,6 +50,10 @@ struct ScanSources {
   // on the scan's own thread; 0 (the default) one per processor core. Every
   // count gives the same audit and the same reports in the same order.
   int walkThreads = 0;
+  // About how many folders the walk on several threads holds as tasks of
+  // their own, waiting for a thread and waiting to be gone through; 0: its
+  // defaults. A smaller bound changes nothing in what the scan does.
+  int walkTaskBound = 0;
 
   // This computer's drives, Windows directory, file system and registered
   // applications (the last owned by the returned object's `ownedApps`).

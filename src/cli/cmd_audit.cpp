@@ -234,7 +234,10 @@ int runAudit(const std::vector<std::string>& argv) {
               ")";
     message(line);
   }
-  TerminalProgress progress(platform::isTerminal(stderr), expectedScanSteps(sources));
+  // The share of the expected steps is shown on a terminal only; counting
+  // them looks at every entry of each drive root once more.
+  const bool live = platform::isTerminal(stderr);
+  TerminalProgress progress(live, live ? expectedScanSteps(sources) : 0);
   ScanResult result = ScanResult::Cancel;
   {
     CSearchThread worker(*audit, *checklist, filter, sources);

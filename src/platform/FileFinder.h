@@ -10,6 +10,20 @@
 namespace platform {
 
 class RandomAccessFile;
+class FileFinder;
+
+// A subfolder found by a listing, to be opened later, on any thread, while
+// the listing goes on or after it closed: its parent's handle stays open
+// for it until it is opened or dropped.
+class LaterFolder {
+ public:
+  virtual ~LaterFolder() = default;
+  // Opens it once, as the listing's openFolder() would have; nullptr when it
+  // is not listed, with `passedOver` true when it is compressed or temporary
+  // (a walk passes over it without a trace) and else `error` as
+  // openFolderError() would tell.
+  virtual std::unique_ptr<FileFinder> open(bool& passedOver, int& error) = 0;
+};
 
 // The entries of one folder, one at a time. A listing is used by one thread
 // at a time; different listings may be used on different threads at once.
@@ -41,6 +55,11 @@ class FileFinder {
   // one: both may be used at once (on two threads), and either may close
   // first. False (the default): the depth-first rule above holds.
   virtual bool childrenAreIndependent() const { return false; }
+  // The current entry, a folder that childrenAreIndependent() lets go to
+  // another thread, to be opened later; nothing of it has been looked at
+  // yet (not even whether it is compressed). nullptr where the listing
+  // cannot do this: openFolder() then.
+  virtual std::unique_ptr<LaterFolder> laterFolder() { return nullptr; }
   // Why the last openFolder() gave nullptr: an error number when the folder
   // could not be listed (no access, too many open files, ...); 0 when it is
   // not walked on purpose (no folder, a link, another file system).
@@ -77,6 +96,8 @@ class FileSystem {
   virtual std::unique_ptr<FileFinder> openFolder(const std::string& folder) = 0;
   // The file that the native `path` names; false when there is none.
   virtual bool findFile(const std::string& path, FoundFile& found) = 0;
+  // About how many files and listings this process may hold open at once.
+  virtual int openFileLimit() const { return 1024; }
 };
 
 // The file system of this computer. Thread-safe.

@@ -124,7 +124,7 @@ class ParallelWalkTest : public ::testing::Test {
   // folders whose listing fails (armed afresh for the scan); `stopAfter`
   // stops the scan from within that many-th report (0: not stopped).
   Outcome scan(int threads, bool detail, const std::vector<std::string>& unlistable = {},
-               size_t stopAfter = 0) {
+               size_t stopAfter = 0, int taskBound = 0) {
     ScanSources s;
     s.drives = {{root_, platform::DriveType::Fixed}};
     s.windowsDir = windowsDir_;
@@ -133,6 +133,7 @@ class ParallelWalkTest : public ::testing::Test {
     s.detailSearch = detail;
     s.osName = "Test OS";
     s.walkThreads = threads;
+    s.walkTaskBound = taskBound;
     document_.releaseIpt();
     const ChecklistFile* checklist = document_.checklist();
     EXPECT_NE(checklist, nullptr);
@@ -162,15 +163,18 @@ class ParallelWalkTest : public ::testing::Test {
     return out;
   }
 
-  // Scans with 1, 2, 4 and 16 threads; the last three must give what the
-  // first gives. Returns the one-thread outcome.
+  // Scans with 1, 2, 4 and 16 threads, and with 16 threads that may hold
+  // only two tasks at once; the others must give what the first gives.
+  // Returns the one-thread outcome.
   Outcome expectSameOnEveryThreadCount(bool detail, const std::vector<std::string>& unlistable = {},
                                        size_t stopAfter = 0) {
     const Outcome one = scan(1, detail, unlistable, stopAfter);
     EXPECT_FALSE(one.auditFile.empty());
-    for (int threads : {2, 4, 16}) {
-      SCOPED_TRACE("threads " + std::to_string(threads) + (detail ? ", detailed" : ", ordinary"));
-      const Outcome many = scan(threads, detail, unlistable, stopAfter);
+    const struct { int threads, taskBound; } runs[] = {{2, 0}, {4, 0}, {16, 0}, {16, 2}};
+    for (const auto& run : runs) {
+      SCOPED_TRACE("threads " + std::to_string(run.threads) + ", task bound " +
+                   std::to_string(run.taskBound) + (detail ? ", detailed" : ", ordinary"));
+      const Outcome many = scan(run.threads, detail, unlistable, stopAfter, run.taskBound);
       EXPECT_EQ(many.events, one.events);
       EXPECT_EQ(many.log, one.log);
       EXPECT_EQ(many.auditFile, one.auditFile);
@@ -280,7 +284,7 @@ TEST_F(ParallelWalkTest, EveryThreadCountGivesTheOneThreadAudit) {
        1,
        1,
        0},
-      {"more folders than tasks may wait at once",
+      {"many folders side by side",
        [](ParallelWalkTest& t) {
          for (int a = 0; a < 24; ++a)
            for (int b = 0; b < 16; ++b) {

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <climits>
 #include <cstddef>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "platform/FileFaults.h"
@@ -86,7 +88,7 @@ class PosixFinder : public FileFinder {
           parent_->lost_ = true;
       }
     }
-    if (fd_ >= 0) close(fd_);
+    if (fd_ >= 0 && !lent_) close(fd_);
   }
 
   bool next() override {
@@ -140,6 +142,8 @@ class PosixFinder : public FileFinder {
   int openFolderError() const override { return openError_; }
 
   bool childrenAreIndependent() const override { return depth_ + 1 <= kDepthKeepingHandles; }
+
+  std::unique_ptr<LaterFolder> laterFolder() override;
 
   std::string openablePath(const std::string& fullPath) const override {
     // A path of PATH_MAX bytes or more opens through the folder's handle.
@@ -229,6 +233,39 @@ class PosixFinder : public FileFinder {
         std::make_unique<PosixFinder>(fd, facts, depth > kDepthKeepingHandles ? self : nullptr, depth);
   }
 
+ public:
+  // Opens the folder `name` below the folder `parentFd` on `device` as a
+  // listing at `depth`, as prepareFolder() does; on nullptr `compressed` and
+  // `error` tell why.
+  static std::unique_ptr<PosixFinder> openBelow(int parentFd, dev_t device, const std::string& name,
+                                                int depth, bool& compressed, int& error) {
+    compressed = false;
+    error = 0;
+    int faultErr = 0;
+    int fd = -1;
+    if (detail::fileFaultFires(FileStep::Open, name, faultErr))
+      errno = faultErr;
+    else
+      fd = openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+      error = errno == ELOOP || errno == ENOTDIR ? 0 : errno;
+      return nullptr;
+    }
+    HandleFacts facts;
+    if (!factsOf(fd, facts)) {
+      error = errno;
+      close(fd);
+      return nullptr;
+    }
+    compressed = facts.compressed;
+    if (compressed || facts.device != device) {
+      close(fd);
+      return nullptr;
+    }
+    return std::make_unique<PosixFinder>(fd, facts, nullptr, depth);
+  }
+
+ private:
   void prepareFile() const {
     int faultErr = 0;
     int fd = -1;
@@ -272,7 +309,12 @@ class PosixFinder : public FileFinder {
     lost_ = true;
   }
 
+  friend class PosixLaterFolder;
+
   int fd_;
+  // fd_ once subfolders to be opened later hold it too: it closes with the
+  // last of them.
+  std::shared_ptr<const int> lent_;
   dev_t device_;
   ino_t inode_;
   std::vector<Entry> entries_;
@@ -291,6 +333,39 @@ class PosixFinder : public FileFinder {
   mutable uint64_t preparedSize_ = 0;
 };
 
+class PosixLaterFolder : public LaterFolder {
+ public:
+  PosixLaterFolder(std::shared_ptr<const int> parent, dev_t device, std::string name, int depth)
+      : parent_(std::move(parent)), device_(device), name_(std::move(name)), depth_(depth) {}
+
+  std::unique_ptr<FileFinder> open(bool& passedOver, int& error) override {
+    passedOver = false;
+    error = 0;
+    if (!parent_) return nullptr;
+    bool compressed = false;
+    auto finder = PosixFinder::openBelow(*parent_, device_, name_, depth_, compressed, error);
+    parent_.reset();
+    passedOver = compressed;
+    return finder;
+  }
+
+ private:
+  std::shared_ptr<const int> parent_;
+  dev_t device_;
+  std::string name_;
+  int depth_;
+};
+
+std::unique_ptr<LaterFolder> PosixFinder::laterFolder() {
+  if (type_ != DT_DIR || isDots() || fd_ < 0 || !childrenAreIndependent()) return nullptr;
+  if (!lent_)
+    lent_ = std::shared_ptr<const int>(new int(fd_), [](const int* fd) {
+      close(*fd);
+      delete fd;
+    });
+  return std::make_unique<PosixLaterFolder>(lent_, device_, name(), depth_ + 1);
+}
+
 class PosixFileSystem : public FileSystem {
  public:
   std::unique_ptr<FileFinder> openFolder(const std::string& folder) override {
@@ -304,6 +379,12 @@ class PosixFileSystem : public FileSystem {
       return nullptr;
     }
     return std::make_unique<PosixFinder>(fd, facts, nullptr, 0);
+  }
+
+  int openFileLimit() const override {
+    struct rlimit limit;
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 1024;
+    return limit.rlim_cur > INT_MAX ? INT_MAX : static_cast<int>(limit.rlim_cur);
   }
 
   bool findFile(const std::string& path, FoundFile& found) override {
