@@ -72,7 +72,11 @@ if [[ -n "$known" ]]; then
   ctest --test-dir "$build" -N -R "$known" | grep 'Test *#' | sed 's/^ *Test *#[0-9]*: /  /' >&2 || true
 fi
 status=0
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 300 ${known:+-E "$known"} || status=1
+# A case whose program Wine fails to start at all (seen once in a few hundred
+# runs on a loaded machine: no output, 0.01 s) is run once more; a case that
+# fails in its own right fails both times. The log keeps both attempts.
+ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 300 --repeat until-pass:2 \
+  ${known:+-E "$known"} || status=1
 tests/windows/e2e.sh "$build" "$native" || status=1
 wineserver -k || true
 run_time=$(took "$t")
