@@ -38,6 +38,19 @@ class ReportPages {
   // touching the disk (print preview).
   std::string pageText(ReportPage page) const;
 
+  // The usage-per-PC page in parts, for a result too large to show at once:
+  // the page's head and table frame with the blocks of the PCs (result rows)
+  // firstPc to firstPc + pcs - 1 only (PCs without programs have none, as on
+  // the whole page) and the closing with their total. The range is clipped to
+  // the result's PCs; the whole range gives pageText(kPcUsage) byte for byte.
+  int pcCount() const;
+  std::string pcUsageText(int firstPc, int pcs) const;
+  // Writes such a part as "PC별 사용현황 (PC 1-500).html" (numbered from 1),
+  // or as the whole page's file when the range holds every PC; the path, or
+  // "" as the writers above.
+  std::string makePcUsagePart(int firstPc, int pcs);
+  std::string pcPartFileName(int firstPc, int pcs) const;
+
   const std::string& error() const { return error_; }
   const std::string& folder() const { return folder_; }
 
@@ -46,6 +59,7 @@ class ReportPages {
 
  private:
   std::string write(ReportPage page, const std::string& content);
+  std::string write(const std::string& cp949Name, const std::string& content);
   std::string pcUsageText() const;
   std::string swUsageText() const;
   std::string checkTableText(bool withPrices) const;
