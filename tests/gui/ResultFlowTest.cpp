@@ -33,6 +33,7 @@
 #include "XlsxReader.h"
 #include "app/CQuorvanta5Doc.h"
 #include "core/AppUtil.h"
+#include "core/Codepage.h"
 #include "core/XlsxFile.h"
 #include "gui/app/QtText.h"
 #include "gui/collect/CJoinView.h"
@@ -43,6 +44,7 @@
 #include "gui/result/CResultView.h"
 #include "gui/result/IllegalCopyChart.h"
 #include "gui/result/ResultGridModel.h"
+#include "report/ReportPages.h"
 #include "result/RstFile.h"
 
 using guitest::Desktop;
@@ -570,7 +572,9 @@ class ResultFlowTest : public QObject {
       QVERIFY(nodes(shownText(whole.view()), 0, 6));
     }
 
-    CReportPrintDlg dialog(d.app->windowContext(), *d.app->document(), printer, nullptr, 3);
+    auto owner =
+        std::make_unique<CReportPrintDlg>(d.app->windowContext(), *d.app->document(), printer, nullptr, 3);
+    CReportPrintDlg& dialog = *owner;
     dialog.show();
     QTRY_VERIFY_WITH_TIMEOUT(dialog.pageLoaded(), 30000);
     QVERIFY(!dialog.partList()->isVisible());  // the confirmation table is one page
@@ -599,6 +603,14 @@ class ResultFlowTest : public QObject {
     text = shownText(dialog.view());
     QVERIFY2(nodes(text, 3, 5) && noNodes(text, {0, 1, 2, 6}), qPrintable(text));
 
+    // One part file at a time stands in the pages' folder.
+    const ReportPages pages(rst);
+    auto partFile = [&pages](int first) {
+      return pages.folder() + "/" + codepage::cp949ToNative(pages.pcPartFileName(first, 3));
+    };
+    QVERIFY(testing_support::exists(partFile(3)));
+    QVERIFY(!testing_support::exists(partFile(0)));
+
     const std::string pdf = d.folder.file("part.pdf");
     QPrinter file(QPrinter::HighResolution);
     file.setOutputFormat(QPrinter::PdfFormat);
@@ -618,6 +630,9 @@ class ResultFlowTest : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(dialog.pageLoaded(), 30000);
     text = shownText(dialog.view());
     QVERIFY2(nodes(text, 6, 6) && noNodes(text, {0, 5}), qPrintable(text));
+    QVERIFY(testing_support::exists(partFile(6)));
+    owner.reset();
+    QVERIFY(!testing_support::exists(partFile(6)));
   }
 
   // A page view whose renderer ends (as when a page is too big for it) says

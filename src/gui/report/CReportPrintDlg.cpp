@@ -31,6 +31,8 @@
 #include "gui/app/FileChooser.h"
 #include "gui/app/Prompter.h"
 #include "gui/app/QtText.h"
+#include "platform/Files.h"
+#include "platform/Platform.h"
 #include "report/ReportPages.h"
 #include "result/RstFile.h"
 
@@ -174,9 +176,27 @@ bool CReportPrintDlg::showPage(int index) {
   // The usage-per-PC page of more than one part: the part chosen.
   const bool inParts = index == static_cast<int>(ReportPage::kPcUsage) && parts_->count() > 1;
   parts_->setVisible(inParts);
-  if (!inParts) return showFile(pages.makePage(index));
-  const int first = parts_->currentData().toInt();
-  return showFile(pages.makePcUsagePart(first, pcsPerPart_));
+  if (!inParts) {
+    dropPartFile();
+    return showFile(pages.makePage(index));
+  }
+  const std::string path = pages.makePcUsagePart(parts_->currentData().toInt(), pcsPerPart_);
+  if (!path.empty() && path != partFile_) {
+    dropPartFile();
+    partFile_ = path;
+  }
+  return showFile(path);
+}
+
+CReportPrintDlg::~CReportPrintDlg() { dropPartFile(); }
+
+void CReportPrintDlg::dropPartFile() {
+  if (partFile_.empty()) return;
+  const int err = platform::removeFile(partFile_);
+  if (err != 0)
+    Logger::instance().write("Print page: cannot remove " + codepage::nativeToCp949(partFile_) + " : " +
+                             platform::errorText(err));
+  partFile_.clear();
 }
 
 bool CReportPrintDlg::showPart(int part) {

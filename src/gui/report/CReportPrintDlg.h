@@ -11,6 +11,7 @@
 #include <QDialog>
 #include <QPageLayout>
 #include <functional>
+#include <string>
 
 #include "gui/app/WindowContext.h"
 
@@ -24,12 +25,16 @@ class CReportPrintDlg : public QDialog {
   Q_OBJECT
 
  public:
-  // The PCs of a part of the usage-per-PC page: a part of that many shows in
-  // well under a second, the whole page of 10,000 PCs not at all.
-  static constexpr int kPcsPerPart = 500;
+  // The PCs of a part of the usage-per-PC page. Measured with 10,000 PCs of
+  // about 90 programs each: a part of 200 (1.8 MB) shows in about 1.5 s, one
+  // of 500 in about 4 s, the whole page (89 MB) not at all (its renderer runs
+  // out of memory).
+  static constexpr int kPcsPerPart = 200;
 
   CReportPrintDlg(ui::WindowContext& context, CQuorvanta5Doc& document, QPrinter& printer,
                   QWidget* parent = nullptr, int pcsPerPart = kPcsPerPart);
+  // The part file shown last goes with the dialog.
+  ~CReportPrintDlg() override;
 
   // Writes the page of list entry `index` and shows it (the usage-per-PC
   // page: its part chosen in the part list); false (and the view keeps its
@@ -78,6 +83,7 @@ class CReportPrintDlg : public QDialog {
   void onPartSelection(int part);
   bool waitForLoad();
   bool showFile(const std::string& path);
+  void dropPartFile();
 
   ui::WindowContext& context_;
   CQuorvanta5Doc& document_;
@@ -89,6 +95,9 @@ class CReportPrintDlg : public QDialog {
   QComboBox* pages_ = nullptr;      // 1010
   QComboBox* parts_ = nullptr;
   int pcsPerPart_ = kPcsPerPart;
+  // The part of the usage-per-PC page written for the view: one at a time,
+  // the previous one removed once another page or part is shown.
+  std::string partFile_;
   QWebEngineView* view_ = nullptr;  // 1005
   bool loaded_ = false;
   bool loading_ = false;
