@@ -7,6 +7,8 @@
 // (the usage per PC by its parts: the first, the next, the last) and the part
 // shown saved as PDF. Each step is painted before the clock stops; the best
 // of RUNS counts, against its goal.
+// BENCH_KEEP_PDF=1 keeps that PDF (gui_result_bench_part.pdf in the temporary
+// folder).
 //   QT_QPA_PLATFORM=offscreen [PCS_PER_PART=N] gui_result_bench RESULT.rst [HOME] [RUNS]
 #include <QApplication>
 #include <QComboBox>
@@ -352,10 +354,10 @@ int main(int argc, char** argv) {
     file.setOutputFormat(QPrinter::PdfFormat);
     file.setOutputFileName(pdf);
     bool printed = false;
-    line("PC별 사용현황 part shown printed to PDF", best([&] { printed = dialog.printTo(file); }), 10000);
-    std::printf("  the PDF: %lld bytes%s\n", static_cast<long long>(QFileInfo(pdf).size()),
-                printed ? "" : " (printing failed)");
-    QFile::remove(pdf);
+    const double took = best([&] { printed = dialog.printTo(file); });
+    std::printf("  the part shown saved as PDF: %.1f ms, %lld bytes%s\n", took,
+                static_cast<long long>(QFileInfo(pdf).size()), printed ? "" : " (printing failed)");
+    if (!qEnvironmentVariableIsSet("BENCH_KEEP_PDF")) QFile::remove(pdf);
   }
   return 0;
 }
