@@ -2,13 +2,21 @@
 // gui_result_bench.sh makes one of 10,000 PCs): the program list filled and
 // sorted by header clicks, the installation list of the most installed
 // program filled and scrolled, an install count and a licensed count edited
-// through the grid's editor (stored, the lists and the chart refreshed), and
-// the print dialog's first page shown in the web view. Each step is painted
-// before the clock stops; the best of RUNS counts, against its goal.
-//   QT_QPA_PLATFORM=offscreen gui_result_bench RESULT.rst [HOME] [RUNS]
+// through the grid's editor (stored, the lists and the chart refreshed), the
+// print dialog's first page shown in the web view, every other page chosen
+// (the usage per PC by its parts: the first, the next, the last) and the part
+// shown saved as PDF. Each step is painted before the clock stops; the best
+// of RUNS counts, against its goal.
+// BENCH_KEEP_PDF=1 keeps that PDF (gui_result_bench_part.pdf in the temporary
+// folder).
+//   QT_QPA_PLATFORM=offscreen [PCS_PER_PART=N] gui_result_bench RESULT.rst [HOME] [RUNS]
 #include <QApplication>
+#include <QComboBox>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPrinter>
@@ -249,7 +257,12 @@ int main(int argc, char** argv) {
                 prompter.last.toUtf8().constData());
 
   // The print dialog: from opening to its first page loaded and painted.
-  // The first opening starts the web engine.
+  // The first opening starts the web engine. PCS_PER_PART (default the
+  // dialog's) sets the PCs of a part of the usage-per-PC page; one larger
+  // than the result shows that page whole.
+  const int pcsPerPart = qEnvironmentVariableIsSet("PCS_PER_PART")
+                             ? std::max(1, qEnvironmentVariableIntValue("PCS_PER_PART"))
+                             : CReportPrintDlg::kPcsPerPart;
   QPrinter printer;
   auto waitLoaded = [](CReportPrintDlg& dialog, int page) {
     QElapsedTimer wait;
@@ -272,7 +285,7 @@ int main(int argc, char** argv) {
     paint(dialog);
   };
   auto openDialog = [&] {
-    CReportPrintDlg dialog(windows, document, printer);
+    CReportPrintDlg dialog(windows, document, printer, nullptr, pcsPerPart);
     if (qEnvironmentVariableIsSet("BENCH_DEBUG")) {
       QObject::connect(dialog.view(), &QWebEngineView::loadProgress,
                        [](int p) { std::printf("  progress %d\n", p); });
@@ -288,7 +301,7 @@ int main(int argc, char** argv) {
   line("print dialog, first page shown (engine start)", ms(clock), 3000);
   line("print dialog, first page shown", best(openDialog), 3000);
   // The other pages, chosen in the open dialog: written and shown.
-  CReportPrintDlg dialog(windows, document, printer);
+  CReportPrintDlg dialog(windows, document, printer, nullptr, pcsPerPart);
   dialog.show();
   waitLoaded(dialog, 0);
   const struct {
@@ -296,12 +309,55 @@ int main(int argc, char** argv) {
     const char* label;
   } pages[] = {{1, "print page 확인표(소비자가포함) chosen, shown"},
                {2, "print page SW별 사용현황 chosen, shown"},
-               {3, "print page PC별 사용현황 chosen, shown"}};
+               {3, "print page PC별 사용현황 chosen, first part shown"}};
   for (const auto& page : pages) {
     clock.restart();
     dialog.showPage(page.page);
     waitLoaded(dialog, page.page);
     line(page.label, ms(clock), 3000);
+  }
+  const int parts = dialog.partList()->count();
+  std::printf("  PC별 사용현황: %d part(s) of up to %d PCs, the first \"%s\"\n", parts, pcsPerPart,
+              dialog.partList()->itemText(0).toUtf8().constData());
+  auto shownBytes = [&dialog] { return QFileInfo(dialog.view()->url().toLocalFile()).size(); };
+  std::printf("  the page shown: %lld bytes\n", static_cast<long long>(shownBytes()));
+  if (parts > 1) {
+    line("PC별 사용현황 next part chosen, shown",
+         best(
+             [&] {
+               dialog.showPart(1);
+               waitLoaded(dialog, 3);
+             },
+             [&] {
+               dialog.showPart(0);
+               waitLoaded(dialog, 3);
+             }),
+         3000);
+    line("PC별 사용현황 last part chosen, shown",
+         best(
+             [&] {
+               dialog.showPart(parts - 1);
+               waitLoaded(dialog, 3);
+             },
+             [&] {
+               dialog.showPart(0);
+               waitLoaded(dialog, 3);
+             }),
+         3000);
+    dialog.showPart(0);
+    waitLoaded(dialog, 3);
+  }
+  // The part shown saved as a PDF with its text (the dialog's "PDF").
+  if (dialog.pageLoaded()) {
+    const QString pdf = QDir::temp().filePath(QStringLiteral("gui_result_bench_part.pdf"));
+    QPrinter file(QPrinter::HighResolution);
+    file.setOutputFormat(QPrinter::PdfFormat);
+    file.setOutputFileName(pdf);
+    bool printed = false;
+    const double took = best([&] { printed = dialog.printTo(file); });
+    std::printf("  the part shown saved as PDF: %.1f ms, %lld bytes%s\n", took,
+                static_cast<long long>(QFileInfo(pdf).size()), printed ? "" : " (printing failed)");
+    if (!qEnvironmentVariableIsSet("BENCH_KEEP_PDF")) QFile::remove(pdf);
   }
   return 0;
 }

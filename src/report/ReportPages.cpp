@@ -1,5 +1,6 @@
 #include "report/ReportPages.h"
 
+#include <algorithm>
 #include <unordered_set>
 #include <vector>
 
@@ -352,7 +353,7 @@ void ReportPages::writePage(ReportPage page, TextStream& stream) const {
       swUsageText(stream);
       break;
     case ReportPage::kPcUsage:
-      pcUsageText(stream);
+      pcUsageText(stream, 0, pcCount());
       break;
   }
 }
@@ -374,6 +375,29 @@ std::string ReportPages::pageText(ReportPage page) const {
 }
 
 std::string ReportPages::makePcUsagePage() { return write(ReportPage::kPcUsage); }
+
+std::string ReportPages::makePcUsagePart(int firstPc, int pcs) {
+  return write(pcPartFileName(firstPc, pcs), [&](TextStream& stream) { pcUsageText(stream, firstPc, pcs); });
+}
+
+std::string ReportPages::pcPartFileName(int firstPc, int pcs) const {
+  const int all = pcCount();
+  const int begin = std::clamp(firstPc, 0, all);
+  const int end =
+      static_cast<int>(std::min<long long>(static_cast<long long>(begin) + std::max(pcs, 0), all));
+  if (begin == 0 && end == all) return fileName(ReportPage::kPcUsage);
+  return codepage::ko("PC별 사용현황") + " (PC " + num(begin + 1) + "-" + num(end) + ").html";
+}
+
+int ReportPages::pcCount() const { return rst_.userInfo().rowCount(); }
+
+std::string ReportPages::pcUsageText(int firstPc, int pcs) const {
+  std::string text;
+  TextStream stream(appendTo, &text);
+  pcUsageText(stream, firstPc, pcs);
+  stream.flush();
+  return text;
+}
 std::string ReportPages::makeSwUsagePage() { return write(ReportPage::kSwUsage); }
 std::string ReportPages::makeCheckTablePage(bool withPrices) {
   return write(withPrices ? ReportPage::kCheckTableWithPrices : ReportPage::kCheckTable);
@@ -395,17 +419,21 @@ std::string ReportPages::makePage(int index) {
 }
 
 std::string ReportPages::write(ReportPage page) {
+  return write(fileName(page), [&](TextStream& stream) { writePage(page, stream); });
+}
+
+std::string ReportPages::write(const std::string& name, const std::function<void(TextStream&)>& writer) {
   error_.clear();
   if (!AppUtil::createFolder(folder_)) {
     Logger::instance().write("DIRECTORY CREATE FAIL : " + codepage::nativeToCp949(folder_));
     return "";
   }
-  const std::string path = platform::path::join(folder_, codepage::cp949ToNative(fileName(page)));
+  const std::string path = platform::path::join(folder_, codepage::cp949ToNative(name));
   SafeFile file;
   int err = file.open(path);
   if (err == 0) {
     TextStream stream(writeTo, &file);
-    writePage(page, stream);
+    writer(stream);
     stream.flush();
     err = file.commit();
   }
@@ -417,21 +445,26 @@ std::string ReportPages::write(ReportPage page) {
   return path;
 }
 
-void ReportPages::pcUsageText(TextStream& stream) const {
+void ReportPages::pcUsageText(TextStream& stream, int firstPc, int pcs) const {
   const MultiTable& users = rst_.userInfo();
   const MultiTable& sw = rst_.swList();
   const MultiTable& history = rst_.history();
   std::string& out = stream.out();
   appendAll(out, cp949<kPcHead>());
 
-  // The programs of each PC in history order: (PC, SW_ID read as a number).
-  const int pcs = users.rowCount();
-  std::vector<std::vector<int>> programsOf(static_cast<size_t>(pcs));
+  // The PCs of the range, clipped to the result's.
+  const int begin = std::clamp(firstPc, 0, users.rowCount());
+  const int end =
+      static_cast<int>(std::clamp(static_cast<long long>(begin) + std::max(pcs, 0),
+                                  static_cast<long long>(begin), static_cast<long long>(users.rowCount())));
+  // The programs of each PC of the range in history order: (PC, SW_ID read
+  // as a number).
+  std::vector<std::vector<int>> programsOf(static_cast<size_t>(end - begin));
   const int userColumn = history.findColumn("USERINFO_ID"), swColumn = history.findColumn("SW_ID");
   for (int j = 0; j < history.rowCount(); ++j) {
     const int u = AppUtil::toInt(cellOf(history, j, userColumn));
-    if (u < 0 || u >= pcs) continue;
-    programsOf[static_cast<size_t>(u)].push_back(AppUtil::toInt(cellOf(history, j, swColumn)));
+    if (u < begin || u >= end) continue;
+    programsOf[static_cast<size_t>(u - begin)].push_back(AppUtil::toInt(cellOf(history, j, swColumn)));
   }
   const int status = sw.findColumn("STATUS"), company = sw.findColumn("COMPANY"),
             product = sw.findColumn("PRODUCT");
@@ -462,10 +495,10 @@ void ReportPages::pcUsageText(TextStream& stream) const {
   long long grandTotal = 0;
   std::vector<int> list;
   std::unordered_set<int> packagesListed;
-  for (int i = 0; i < pcs; ++i) {
+  for (int i = begin; i < end; ++i) {
     list.clear();
     packagesListed.clear();
-    for (int s : programsOf[static_cast<size_t>(i)]) {
+    for (int s : programsOf[static_cast<size_t>(i - begin)]) {
       if (known(s) ? isPackage[static_cast<size_t>(s)] != 0 : cellOf(sw, s, status) == "0") {
         if (!packagesListed.insert(s).second) continue;
       }

@@ -9,6 +9,7 @@
 // add markup to a page.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -39,6 +40,19 @@ class ReportPages {
   // touching the disk (print preview).
   std::string pageText(ReportPage page) const;
 
+  // The usage-per-PC page in parts, for a result too large to show at once:
+  // the page's head and table frame with the blocks of the PCs (result rows)
+  // firstPc to firstPc + pcs - 1 only (PCs without programs have none, as on
+  // the whole page) and the closing with their total. The range is clipped to
+  // the result's PCs; the whole range gives pageText(kPcUsage) byte for byte.
+  int pcCount() const;
+  std::string pcUsageText(int firstPc, int pcs) const;
+  // Writes such a part as "PC별 사용현황 (PC 1-500).html" (numbered from 1),
+  // or as the whole page's file when the range holds every PC; the path, or
+  // "" as the writers above.
+  std::string makePcUsagePart(int firstPc, int pcs);
+  std::string pcPartFileName(int firstPc, int pcs) const;
+
   const std::string& error() const { return error_; }
   const std::string& folder() const { return folder_; }
 
@@ -48,8 +62,9 @@ class ReportPages {
  private:
   // Pages are written through a buffer of a fixed size, never held whole.
   std::string write(ReportPage page);
+  std::string write(const std::string& cp949Name, const std::function<void(TextStream&)>& writer);
   void writePage(ReportPage page, TextStream& stream) const;
-  void pcUsageText(TextStream& stream) const;
+  void pcUsageText(TextStream& stream, int firstPc, int pcs) const;
   void swUsageText(TextStream& stream) const;
   void checkTableText(TextStream& stream, bool withPrices) const;
 

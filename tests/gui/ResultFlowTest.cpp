@@ -33,6 +33,7 @@
 #include "XlsxReader.h"
 #include "app/CQuorvanta5Doc.h"
 #include "core/AppUtil.h"
+#include "core/Codepage.h"
 #include "core/XlsxFile.h"
 #include "gui/app/QtText.h"
 #include "gui/collect/CJoinView.h"
@@ -43,6 +44,7 @@
 #include "gui/result/CResultView.h"
 #include "gui/result/IllegalCopyChart.h"
 #include "gui/result/ResultGridModel.h"
+#include "report/ReportPages.h"
 #include "result/RstFile.h"
 
 using guitest::Desktop;
@@ -101,6 +103,18 @@ std::string savedResult(Desktop& d) {
       testing_support::runCli({"result", "--home", d.folder.path(), tls, "-o", rst, "--check-dept", "IT",
                                "--checker", "Kim", "--confirm-dept", "HR", "--confirmer", "Lee"});
   return made.exitCode == 0 ? rst : "";
+}
+
+// The text the page view shows, once its page has loaded.
+QString shownText(QWebEngineView* view) {
+  QString text;
+  bool done = false;
+  view->page()->toPlainText([&](const QString& t) {
+    text = t;
+    done = true;
+  });
+  QTest::qWaitFor([&done] { return done; }, 10000);
+  return text;
 }
 
 std::string pdfInfo(const std::string& path) {
@@ -521,6 +535,104 @@ class ResultFlowTest : public QObject {
     AppUtil::instance().setAppFolder(folder);
     QDir::setCurrent(before);
     QVERIFY(loaded);
+  }
+
+  // The usage-per-PC page of more PCs than a part holds (three here) is shown
+  // part by part, chosen by keyboard in the part list; the PDF holds the part
+  // shown. With the usual part size the same result is one page, as before.
+  void aLargeUsagePageIsShownInParts() {
+    Desktop d;
+    QVERIFY(d.start());
+    RstFile& rst = *d.app->document()->rst();
+    QVERIFY(rst.swList().addRowText("7\t1\t1\tCo\tTool\t1\tp.exe\t7\t0\t0\t7\tN", "\t") >= 0);
+    for (int i = 0; i < 7; ++i) {
+      const std::string n = std::to_string(i);
+      QVERIFY(rst.userInfo().addRowText("G\tNODE" + n + "\tU\tcpu\tos\t1\t-", "\t") >= 0);
+      QVERIFY(rst.history().addRowText("0\t" + n + "\tp\tC:\\P\tN", "\t") >= 0);
+    }
+    auto nodes = [](const QString& text, int from, int to) {  // NODEfrom..NODEto all there
+      for (int i = from; i <= to; ++i)
+        if (!text.contains(QStringLiteral("NODE%1").arg(i))) return false;
+      return true;
+    };
+    auto noNodes = [](const QString& text, std::initializer_list<int> which) {
+      for (int i : which)
+        if (text.contains(QStringLiteral("NODE%1").arg(i))) return false;
+      return true;
+    };
+    QPrinter printer;
+    {
+      CReportPrintDlg whole(d.app->windowContext(), *d.app->document(), printer);
+      whole.show();
+      QCOMPARE(whole.partList()->count(), 1);
+      QTRY_VERIFY_WITH_TIMEOUT(whole.pageLoaded(), 30000);
+      QVERIFY(whole.showPage(3));
+      QTRY_VERIFY_WITH_TIMEOUT(whole.pageLoaded(), 30000);
+      QVERIFY(!whole.partList()->isVisible());
+      QVERIFY(nodes(shownText(whole.view()), 0, 6));
+    }
+
+    auto owner =
+        std::make_unique<CReportPrintDlg>(d.app->windowContext(), *d.app->document(), printer, nullptr, 3);
+    CReportPrintDlg& dialog = *owner;
+    dialog.show();
+    QTRY_VERIFY_WITH_TIMEOUT(dialog.pageLoaded(), 30000);
+    QVERIFY(!dialog.partList()->isVisible());  // the confirmation table is one page
+    QCOMPARE(dialog.partList()->count(), 3);
+    QCOMPARE(dialog.partList()->itemText(0), QStringLiteral("PC 1-3 / 7"));
+    QCOMPARE(dialog.partList()->itemText(1), QStringLiteral("PC 4-6 / 7"));
+    QCOMPARE(dialog.partList()->itemText(2), QStringLiteral("PC 7-7 / 7"));
+    QCOMPARE(dialog.partList()->accessibleName(), QStringLiteral("인쇄할 PC 범위"));
+
+    // The page list by keyboard: its last entry is the usage per PC, shown
+    // from its first part, the part list next in the Tab order.
+    dialog.pageList()->setFocus();
+    QTest::keyClick(dialog.pageList(), Qt::Key_End);
+    QCOMPARE(dialog.pageList()->currentIndex(), 3);
+    QVERIFY(dialog.partList()->isVisible());
+    QCOMPARE(dialog.partList()->currentIndex(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(dialog.pageLoaded(), 30000);
+    QString text = shownText(dialog.view());
+    QVERIFY2(nodes(text, 0, 2) && noNodes(text, {3, 4, 5, 6}), qPrintable(text));
+    QTest::keyClick(dialog.pageList(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), dialog.partList());
+
+    QTest::keyClick(dialog.partList(), Qt::Key_Down);
+    QCOMPARE(dialog.partList()->currentIndex(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(dialog.pageLoaded(), 30000);
+    text = shownText(dialog.view());
+    QVERIFY2(nodes(text, 3, 5) && noNodes(text, {0, 1, 2, 6}), qPrintable(text));
+
+    // One part file at a time stands in the pages' folder.
+    const ReportPages pages(rst);
+    auto partFile = [&pages](int first) {
+      return pages.folder() + "/" + codepage::cp949ToNative(pages.pcPartFileName(first, 3));
+    };
+    QVERIFY(testing_support::exists(partFile(3)));
+    QVERIFY(!testing_support::exists(partFile(0)));
+
+    const std::string pdf = d.folder.file("part.pdf");
+    QPrinter file(QPrinter::HighResolution);
+    file.setOutputFormat(QPrinter::PdfFormat);
+    file.setOutputFileName(ui::pathToQ(pdf));
+    QVERIFY(dialog.printTo(file));
+    text = pdfText(pdf);
+    QVERIFY2(nodes(text, 3, 5) && noNodes(text, {0, 1, 2, 6}), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("총 합계 : 3 개")), qPrintable(text));
+
+    // Another page hides the part list; coming back keeps the part chosen.
+    QVERIFY(dialog.showPage(2));
+    QTRY_VERIFY_WITH_TIMEOUT(dialog.pageLoaded(), 30000);
+    QVERIFY(!dialog.partList()->isVisible());
+    QVERIFY(dialog.showPart(2));
+    QVERIFY(!dialog.showPart(3));
+    QVERIFY(dialog.showPage(3));
+    QTRY_VERIFY_WITH_TIMEOUT(dialog.pageLoaded(), 30000);
+    text = shownText(dialog.view());
+    QVERIFY2(nodes(text, 6, 6) && noNodes(text, {0, 5}), qPrintable(text));
+    QVERIFY(testing_support::exists(partFile(6)));
+    owner.reset();
+    QVERIFY(!testing_support::exists(partFile(6)));
   }
 
   // A page view whose renderer ends (as when a page is too big for it) says

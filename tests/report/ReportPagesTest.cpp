@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "TestSupport.h"
 #include "core/AppUtil.h"
 #include "core/Logger.h"
@@ -230,6 +232,81 @@ TEST_F(ReportPagesTest, UsagePerPcEscapesUserAndGroupNames) {
   EXPECT_EQ(text.find("<g>"), std::string::npos);
   EXPECT_NE(text.find("&lt;u&gt;kim&lt;/u&gt;"), std::string::npos);
   EXPECT_NE(text.find("(R&amp;D &lt;g&gt;)"), std::string::npos);
+}
+
+// The usage-per-PC page split at every part size: the whole range is the
+// page itself, the parts share its head and frame, and their PC blocks in
+// order are the whole page's blocks; each closing totals its own part.
+TEST_F(ReportPagesTest, UsagePerPcInPartsMakesUpTheWholePage) {
+  // PC0 the suite twice and a tool, PC1 nothing, PC2 a tool, PC3 a missing
+  // program, PC4 the suite; a history row of a PC that does not exist.
+  Result r({program("0", "Suite", "1"), program("1", "Tool", "2")}, 5,
+           {"0\t0\ta\tC:\\A\tN", "0\t0\tb\tC:\\B\tN", "1\t0\tt\tC:\\T\tN", "1\t2\tt\tC:\\T\tN",
+            "1\t3\tt\tC:\\T\tN", "9\t3\tx\tC:\\X\tN", "0\t4\ta\tC:\\A\tN", "0\t9\ta\tC:\\A\tN"});
+  const std::string whole = page(r.rst, ReportPage::kPcUsage);
+  ReportPages pages(r.rst, dir.path());
+  EXPECT_EQ(pages.pcCount(), 5);
+  EXPECT_EQ(pages.pcUsageText(0, 5), whole);
+  EXPECT_EQ(pages.pcUsageText(0, 1 << 30), whole);
+  EXPECT_EQ(pages.pcUsageText(-3, 1000), whole);
+  const std::string wholePath = pages.makePcUsagePart(0, 5);
+  EXPECT_EQ(wholePath, testing_support::nativePath(dir.path() + "/PC별 사용현황.html"));
+  EXPECT_EQ(readFile(wholePath), whole);
+
+  // The blocks lie between the head's spacer table and the closing.
+  const std::string headEnd = "\t<tr><td align='center' height='5' colspan='4'> </td></tr></table>";
+  const std::string closeStart = "<br><table width='100%' cellspacing='0' cellpadding='0' style='border";
+  auto split = [&](const std::string& text, std::string& head, std::string& blocks, std::string& close) {
+    const size_t h = text.find(headEnd), c = text.rfind(closeStart);
+    ASSERT_NE(h, std::string::npos);
+    ASSERT_NE(c, std::string::npos);
+    head = text.substr(0, h + headEnd.size());
+    blocks = text.substr(h + headEnd.size(), c - h - headEnd.size());
+    close = text.substr(c);
+  };
+  std::string wholeHead, wholeBlocks, wholeClose;
+  split(whole, wholeHead, wholeBlocks, wholeClose);
+  ASSERT_EQ(count(wholeBlocks, "<br>("), 4u);  // PC1 has no block
+
+  for (int size = 1; size <= 6; ++size) {
+    SCOPED_TRACE("parts of " + std::to_string(size));
+    std::string joined;
+    for (int first = 0; first < 5; first += size) {
+      std::string head, blocks, close;
+      split(pages.pcUsageText(first, size), head, blocks, close);
+      EXPECT_EQ(head, wholeHead);
+      joined += blocks;
+      long long total = 0;
+      for (size_t at = blocks.find(ko("합 계 : ")); at != std::string::npos;
+           at = blocks.find(ko("합 계 : "), at + 1))
+        total += std::atoll(blocks.c_str() + at + ko("합 계 : ").size());
+      EXPECT_NE(close.find(ko("총 합계 : ") + std::to_string(total) + ko(" 개")), std::string::npos);
+    }
+    EXPECT_EQ(joined, wholeBlocks);
+  }
+  // A part holds its PCs only; a range past the end has the frame alone.
+  const std::string part = pages.pcUsageText(2, 2);
+  EXPECT_NE(part.find("PC2<br>(G2)"), std::string::npos);
+  EXPECT_NE(part.find("PC3<br>(G3)"), std::string::npos);
+  EXPECT_EQ(part.find("PC0<br>"), std::string::npos);
+  EXPECT_EQ(part.find("PC4<br>"), std::string::npos);
+  EXPECT_EQ(pages.pcUsageText(5, 3), pages.pcUsageText(0, 0));
+  EXPECT_EQ(count(pages.pcUsageText(0, 0), "rowspan="), 0u);
+  EXPECT_NE(pages.pcUsageText(0, 0).find(ko("총 합계 : 0 개")), std::string::npos);
+}
+
+TEST_F(ReportPagesTest, AUsagePartIsWrittenUnderItsRange) {
+  Result r({program("1", "Tool", "2")}, 3, {"0\t0\tt\tC:\\T\tN", "0\t2\tt\tC:\\T\tN"});
+  ReportPages pages(r.rst, dir.path());
+  const std::string path = pages.makePcUsagePart(2, 500);
+  EXPECT_EQ(path, testing_support::nativePath(dir.path() + "/PC별 사용현황 (PC 3-3).html"));
+  EXPECT_EQ(readFile(path), pages.pcUsageText(2, 1));
+  EXPECT_FALSE(exists(dir.file("PC별 사용현황.html")));
+  // A file stands where the folder should be.
+  writeFile(dir.file("taken"), "");
+  ReportPages blocked(r.rst, dir.file("taken"));
+  EXPECT_EQ(blocked.makePcUsagePart(0, 1), "");
+  EXPECT_FALSE(blocked.error().empty());
 }
 
 }  // namespace

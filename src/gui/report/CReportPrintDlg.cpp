@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLocale>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
@@ -16,6 +17,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
+#include <algorithm>
 
 #ifndef _WIN32
 #include <unistd.h>
@@ -29,6 +31,8 @@
 #include "gui/app/FileChooser.h"
 #include "gui/app/Prompter.h"
 #include "gui/app/QtText.h"
+#include "platform/Files.h"
+#include "platform/Platform.h"
 #include "report/ReportPages.h"
 #include "result/RstFile.h"
 
@@ -51,8 +55,12 @@ void prepareWebEngine() {
 }  // namespace ui
 
 CReportPrintDlg::CReportPrintDlg(ui::WindowContext& context, CQuorvanta5Doc& document, QPrinter& printer,
-                                 QWidget* parent)
-    : QDialog(parent), context_(context), document_(document), printer_(printer) {
+                                 QWidget* parent, int pcsPerPart)
+    : QDialog(parent),
+      context_(context),
+      document_(document),
+      printer_(printer),
+      pcsPerPart_(std::max(pcsPerPart, 1)) {
   setObjectName(QStringLiteral("133"));
   setWindowTitle(QStringLiteral("Print"));
   print_ = new QPushButton(QStringLiteral("인쇄"), this);
@@ -82,6 +90,22 @@ CReportPrintDlg::CReportPrintDlg(ui::WindowContext& context, CQuorvanta5Doc& doc
   pages_->addItems({QStringLiteral("SW 점검결과 확인표"), QStringLiteral("SW 점검결과 확인표(소비자가포함)"),
                     QStringLiteral("SW별 사용현황"), QStringLiteral("PC별 사용현황")});
   pages_->setMinimumWidth(190);
+  // The parts of the usage-per-PC page, by the result's PC rows.
+  parts_ = new QComboBox(this);
+  parts_->setObjectName(QStringLiteral("partList"));
+  parts_->setAccessibleName(QStringLiteral("인쇄할 PC 범위"));
+  {
+    const int pcs = ReportPages(*document_.rst()).pcCount();
+    const QString all = QLocale(QLocale::English).toString(pcs);
+    for (long long first = 0; first < pcs; first += pcsPerPart_) {
+      const long long last = std::min<long long>(first + pcsPerPart_, pcs);
+      parts_->addItem(QStringLiteral("PC %1-%2 / %3")
+                          .arg(QLocale(QLocale::English).toString(first + 1),
+                               QLocale(QLocale::English).toString(last), all),
+                      static_cast<int>(first));
+    }
+  }
+  parts_->setVisible(false);
   view_ = new QWebEngineView(this);
   view_->setObjectName(QStringLiteral("1005"));
   view_->setAccessibleName(QStringLiteral("인쇄 페이지 보기"));
@@ -94,6 +118,7 @@ CReportPrintDlg::CReportPrintDlg(ui::WindowContext& context, CQuorvanta5Doc& doc
   row->addWidget(setup_);
   row->addWidget(preview_);
   row->addWidget(pages_);
+  row->addWidget(parts_);
   row->addStretch(1);
   row->addWidget(close_);
   auto* layout = new QVBoxLayout(this);
@@ -104,7 +129,8 @@ CReportPrintDlg::CReportPrintDlg(ui::WindowContext& context, CQuorvanta5Doc& doc
   setTabOrder(print_, setup_);
   setTabOrder(setup_, preview_);
   setTabOrder(preview_, pages_);
-  setTabOrder(pages_, close_);
+  setTabOrder(pages_, parts_);
+  setTabOrder(parts_, close_);
   setTabOrder(close_, view_);
 
   connect(print_, &QPushButton::clicked, this, &CReportPrintDlg::onPrint);
@@ -136,6 +162,7 @@ CReportPrintDlg::CReportPrintDlg(ui::WindowContext& context, CQuorvanta5Doc& doc
             context_.prompter->inform(this, ui::u8(msg::kReportFailed));
           });
   connect(pages_, &QComboBox::activated, this, &CReportPrintDlg::onSelection);
+  connect(parts_, &QComboBox::activated, this, &CReportPrintDlg::onPartSelection);
 
   // The confirmation table without prices first; a page that cannot be
   // written leaves the view empty without a word.
@@ -145,7 +172,46 @@ CReportPrintDlg::CReportPrintDlg(ui::WindowContext& context, CQuorvanta5Doc& doc
 
 bool CReportPrintDlg::showPage(int index) {
   ReportPages pages(*document_.rst());
-  const std::string path = pages.makePage(index);
+  if (index >= 0 && index < pages_->count()) pages_->setCurrentIndex(index);
+  // The usage-per-PC page of more than one part: the part chosen.
+  const bool inParts = index == static_cast<int>(ReportPage::kPcUsage) && parts_->count() > 1;
+  parts_->setVisible(inParts);
+  if (!inParts) {
+    dropPartFile();
+    return showFile(pages.makePage(index));
+  }
+  const std::string path = pages.makePcUsagePart(parts_->currentData().toInt(), pcsPerPart_);
+  if (!path.empty() && path != partFile_) {
+    dropPartFile();
+    partFile_ = path;
+  }
+  return showFile(path);
+}
+
+CReportPrintDlg::~CReportPrintDlg() { dropPartFile(); }
+
+void CReportPrintDlg::dropPartFile() {
+  if (partFile_.empty()) return;
+  const int err = platform::removeFile(partFile_);
+  if (err != 0)
+    Logger::instance().write("Print page: cannot remove " + codepage::nativeToCp949(partFile_) + " : " +
+                             platform::errorText(err));
+  partFile_.clear();
+}
+
+bool CReportPrintDlg::showPart(int part) {
+  if (part < 0 || part >= parts_->count()) return false;
+  parts_->setCurrentIndex(part);
+  if (pages_->currentIndex() != static_cast<int>(ReportPage::kPcUsage)) return true;
+  return showPage(pages_->currentIndex());
+}
+
+void CReportPrintDlg::onPartSelection(int part) {
+  if (part < 0) return;
+  if (!showPart(part)) context_.prompter->inform(this, ui::u8(msg::kReportFailed));
+}
+
+bool CReportPrintDlg::showFile(const std::string& path) {
   if (path.empty()) return false;
   loaded_ = false;
   loading_ = true;

@@ -2,12 +2,16 @@
 // by the core (ReportPages) and shown in a QWebEngineView; "인쇄" prints it
 // through the platform's print dialog ("print to file" as PDF gives a PDF
 // with its text), "페이지설정" sets up the page that the next print and
-// preview use, "미리보기" shows exactly what prints.
+// preview use, "미리보기" shows exactly what prints. The usage-per-PC page of
+// a result of more PCs than a part holds is shown in parts of that many PCs,
+// chosen in a second list beside the page list; print, preview and PDF take
+// the part shown.
 #pragma once
 
 #include <QDialog>
 #include <QPageLayout>
 #include <functional>
+#include <string>
 
 #include "gui/app/WindowContext.h"
 
@@ -21,12 +25,25 @@ class CReportPrintDlg : public QDialog {
   Q_OBJECT
 
  public:
-  CReportPrintDlg(ui::WindowContext& context, CQuorvanta5Doc& document, QPrinter& printer,
-                  QWidget* parent = nullptr);
+  // The PCs of a part of the usage-per-PC page. Measured with 10,000 PCs of
+  // about 90 programs each: a part of 200 (1.8 MB) shows in about 1.5 s, one
+  // of 500 in about 4 s, the whole page (89 MB) not at all (its renderer runs
+  // out of memory).
+  static constexpr int kPcsPerPart = 200;
 
-  // Writes the page of list entry `index` and shows it; false (and the view
-  // keeps its page) when it could not be written.
+  CReportPrintDlg(ui::WindowContext& context, CQuorvanta5Doc& document, QPrinter& printer,
+                  QWidget* parent = nullptr, int pcsPerPart = kPcsPerPart);
+  // The part file shown last goes with the dialog.
+  ~CReportPrintDlg() override;
+
+  // Writes the page of list entry `index` and shows it (the usage-per-PC
+  // page: its part chosen in the part list); false (and the view keeps its
+  // page) when it could not be written.
   bool showPage(int index);
+  // Chooses part `part` of the usage-per-PC page and shows it when that page
+  // is the one shown; false for a part that does not exist or a page that
+  // could not be written.
+  bool showPart(int part);
   // Prints the page shown on `printer` and returns when it is done: a PDF
   // printer gets a PDF with text (the page's own PDF output), any other the
   // page's rendering. False when printing failed.
@@ -35,6 +52,9 @@ class CReportPrintDlg : public QDialog {
   bool pageLoaded() const { return loaded_; }
 
   QComboBox* pageList() const { return pages_; }
+  // The parts of the usage-per-PC page ("PC 1-500 / 10,000"); shown with
+  // that page when it has more than one part.
+  QComboBox* partList() const { return parts_; }
   QWebEngineView* view() const { return view_; }
   QPushButton* printButton() const { return print_; }
   QPushButton* setupButton() const { return setup_; }
@@ -60,7 +80,10 @@ class CReportPrintDlg : public QDialog {
 
  private:
   void onSelection(int index);
+  void onPartSelection(int part);
   bool waitForLoad();
+  bool showFile(const std::string& path);
+  void dropPartFile();
 
   ui::WindowContext& context_;
   CQuorvanta5Doc& document_;
@@ -70,6 +93,11 @@ class CReportPrintDlg : public QDialog {
   QPushButton* setup_ = nullptr;    // 1003
   QPushButton* preview_ = nullptr;  // 1004
   QComboBox* pages_ = nullptr;      // 1010
+  QComboBox* parts_ = nullptr;
+  int pcsPerPart_ = kPcsPerPart;
+  // The part of the usage-per-PC page written for the view: one at a time,
+  // the previous one removed once another page or part is shown.
+  std::string partFile_;
   QWebEngineView* view_ = nullptr;  // 1005
   bool loaded_ = false;
   bool loading_ = false;
