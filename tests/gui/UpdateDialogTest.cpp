@@ -79,7 +79,7 @@ struct UpdateScene {
 // What the dialog showed, read while it was open.
 struct Seen {
   bool opened = false;
-  QString title, status, statusAtEnd, report;
+  QString title, status, statusAtEnd, barNameAtEnd, report;
   int value = -1, maximum = -1, valueAtEnd = -1;
   bool startDefault = false, startEnabledAtEnd = true, closeEnabledWhileRunning = true;
   bool stayedOpenWhileRunning = false, closeEnabledAtEnd = false, finished = false, succeeded = true;
@@ -105,6 +105,7 @@ void readEnd(CUpdateDialog* dialog, QSignalSpy& done, Seen& seen) {
   seen.finished = done.count() == 1;
   if (seen.finished) seen.succeeded = done.first().at(0).toBool();
   seen.statusAtEnd = dialog->statusLabel()->text();
+  seen.barNameAtEnd = dialog->progressBar()->accessibleName();
   seen.valueAtEnd = dialog->progressBar()->value();
   seen.report = dialog->report()->toPlainText();
   seen.startEnabledAtEnd = dialog->startButton()->isEnabled();
@@ -159,6 +160,7 @@ class UpdateDialogTest : public QObject {
     QVERIFY(seen.succeeded);
     QCOMPARE(seen.valueAtEnd, 4);
     QCOMPARE(seen.statusAtEnd, QStringLiteral("업데이트를 완료했습니다...."));
+    QCOMPARE(seen.barNameAtEnd, seen.statusAtEnd);  // the step bar is announced with its stage
     QVERIFY(!seen.startEnabledAtEnd);
     QVERIFY(seen.closeEnabledAtEnd);
     QVERIFY(seen.closedByButton);

@@ -143,7 +143,13 @@ void CUpdateDialog::reportText(const std::string& text) {
 
 void CUpdateDialog::statusText(const std::string& text) {
   QMetaObject::invokeMethod(
-      this, [this, text = ui::toQ(text)] { status_->setText(text); }, Qt::QueuedConnection);
+      this,
+      [this, text = ui::toQ(text)] {
+        status_->setText(text);
+        // The step bar is announced with the stage it shows.
+        progress_->setAccessibleName(text);
+      },
+      Qt::QueuedConnection);
 }
 
 void CUpdateDialog::finished(bool allSucceeded) {
