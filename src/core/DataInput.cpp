@@ -6,20 +6,31 @@
 
 namespace datainput {
 
-bool readWhole(const std::string& path, std::string& data, int& err) {
-  data.clear();
+namespace {
+
+// The data file at `path` opened for reading, its size in `size`; nullptr
+// with `err` set when it is no regular file, too large or cannot be opened.
+std::FILE* openDataFile(const std::string& path, uint64_t& size, int& err) {
   err = 0;
+  size = 0;
   // Looked at before the file is opened: opening a FIFO waits for a writer.
   if (platform::pathExists(path) && !platform::isRegularFile(path)) {
     err = kNotRegularFile;
-    return false;
+    return nullptr;
   }
-  uint64_t size = 0;
   if (platform::fileSize(path, size) && size > kMaxDataFileBytes) {
     err = kTooLarge;
-    return false;
+    return nullptr;
   }
-  std::FILE* f = platform::openFile(path, "rb", err);
+  return platform::openFile(path, "rb", err);
+}
+
+}  // namespace
+
+bool readWhole(const std::string& path, std::string& data, int& err) {
+  data.clear();
+  uint64_t size = 0;
+  std::FILE* f = openDataFile(path, size, err);
   if (f == nullptr) return false;
   if (size > 0) data.reserve(static_cast<size_t>(size));
   char buffer[1 << 16];
@@ -46,17 +57,8 @@ bool readWhole(const std::string& path, std::string& data, int& err) {
 
 bool readPieces(const std::string& path, size_t chunkBytes,
                 const std::function<void(std::string_view)>& piece, int& err) {
-  err = 0;
-  if (platform::pathExists(path) && !platform::isRegularFile(path)) {
-    err = kNotRegularFile;
-    return false;
-  }
   uint64_t size = 0;
-  if (platform::fileSize(path, size) && size > kMaxDataFileBytes) {
-    err = kTooLarge;
-    return false;
-  }
-  std::FILE* f = platform::openFile(path, "rb", err);
+  std::FILE* f = openDataFile(path, size, err);
   if (f == nullptr) return false;
   std::string buffer(chunkBytes, '\0');
   uint64_t total = 0;

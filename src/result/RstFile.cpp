@@ -87,22 +87,22 @@ bool RstFile::countRows(const std::string& path, std::vector<int>& counts) {
 
 bool RstFile::loadPrograms(const std::string& path) {
   if (!readSections(path, "RST", {true, true, true, false, false}, &kStoredSuffixes)) return false;
-  for (int r = 0; r < swList_.rowCount(); ++r)
-    swList_.setCell(r, static_cast<int>(swcol::kMax), std::string(cellAt(swList_, r, swcol::kInstall)));
-  setLoaded(true);
-  setChanged(true);
-  setPath(path);
+  loaded(path);
   return true;
 }
 
 bool RstFile::load(const std::string& path) {
   if (!readStream(path, "RST", false, &kStoredSuffixes)) return false;
+  loaded(path);
+  return true;
+}
+
+void RstFile::loaded(const std::string& path) {
   for (int r = 0; r < swList_.rowCount(); ++r)
     swList_.setCell(r, static_cast<int>(swcol::kMax), std::string(cellAt(swList_, r, swcol::kInstall)));
   setLoaded(true);
   setChanged(true);
   setPath(path);
-  return true;
 }
 
 void RstFile::writeStored(TextStream& stream) {

@@ -97,6 +97,10 @@ class RstFile : public DataFile {
                             int& rate);
 
  private:
+  // After a load: each program's MAX_CNT starts as its INSTALL_CNT; the
+  // loaded and changed flags and the path are set.
+  void loaded(const std::string& path);
+
   SingleRowTable header_;
   SingleRowTable baseInfo_;
   MultiTable swList_;
