@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <unordered_map>
 
 #include "core/AppUtil.h"
@@ -54,8 +55,31 @@ std::string_view cellAt(const DataTable& table, int row, size_t column) {
   return table.cellView(row, static_cast<int>(column));
 }
 
+// A 64-bit hash of a key's bytes, eight at a time.
+uint64_t hashKey(std::string_view key) {
+  constexpr uint64_t kMul = 0x9E3779B97F4A7C15ull;
+  uint64_t h = 0x2545F4914F6CDD1Dull ^ (key.size() * kMul);
+  const char* p = key.data();
+  size_t n = key.size();
+  for (; n >= 8; n -= 8, p += 8) {
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    h = (h ^ w) * kMul;
+    h ^= h >> 29;
+  }
+  if (n > 0) {
+    uint64_t w = 0;
+    std::memcpy(&w, p, n);
+    h = (h ^ w) * kMul;
+    h ^= h >> 29;
+  }
+  h *= kMul;
+  return h ^ (h >> 32);
+}
+
 // The first row of a table for each key, following the table as rows are
-// appended to it.
+// appended to it: an open-addressed table of hashes and row numbers over one
+// buffer of the keys' bytes.
 class FirstRowIndex {
  public:
   using KeyOf = void (*)(const DataTable& table, int row, std::string& key);
@@ -64,25 +88,74 @@ class FirstRowIndex {
   // Row index of the first row with the key, or -1.
   int find(const MultiTable& table, const std::string& key) {
     follow(table);
-    auto it = first_.find(key);
-    return it == first_.end() ? -1 : it->second;
+    if (slots_.empty()) return -1;
+    const uint64_t h = hashKey(key);
+    for (size_t i = static_cast<size_t>(h) & mask_;; i = (i + 1) & mask_) {
+      const Slot& slot = slots_[i];
+      if (slot.row < 0) return -1;
+      if (slot.hash == h && slot.size == key.size() &&
+          std::memcmp(keys_.data() + slot.at, key.data(), key.size()) == 0)
+        return slot.row;
+    }
   }
   void drop() {
-    first_.clear();
+    std::vector<Slot>().swap(slots_);
+    std::string().swap(keys_);
+    used_ = 0;
     rows_ = 0;
   }
 
  private:
+  struct Slot {
+    uint64_t hash;
+    size_t at;
+    uint32_t size;
+    int row;  // -1: empty
+  };
+
   void follow(const MultiTable& table) {
     if (table.rowCount() < rows_) drop();
     std::string key;
     for (; rows_ < table.rowCount(); ++rows_) {
       keyOf_(table, rows_, key);
-      first_.try_emplace(key, rows_);
+      insert(key, rows_);
     }
   }
+  // Keeps the first row of each key.
+  void insert(const std::string& key, int row) {
+    if ((used_ + 1) * 2 > slots_.size()) grow();
+    const uint64_t h = hashKey(key);
+    for (size_t i = static_cast<size_t>(h) & mask_;; i = (i + 1) & mask_) {
+      Slot& slot = slots_[i];
+      if (slot.row < 0) {
+        slot = Slot{h, keys_.size(), static_cast<uint32_t>(key.size()), row};
+        keys_.append(key);
+        ++used_;
+        return;
+      }
+      if (slot.hash == h && slot.size == key.size() &&
+          std::memcmp(keys_.data() + slot.at, key.data(), key.size()) == 0)
+        return;
+    }
+  }
+  void grow() {
+    std::vector<Slot> old;
+    old.swap(slots_);
+    slots_.assign(std::max<size_t>(64, old.size() * 2), Slot{0, 0, 0, -1});
+    mask_ = slots_.size() - 1;
+    for (const Slot& s : old) {
+      if (s.row < 0) continue;
+      size_t i = static_cast<size_t>(s.hash) & mask_;
+      while (slots_[i].row >= 0) i = (i + 1) & mask_;
+      slots_[i] = s;
+    }
+  }
+
   KeyOf keyOf_;
-  std::unordered_map<std::string, int> first_;
+  std::vector<Slot> slots_;
+  std::string keys_;
+  size_t mask_ = 0;
+  size_t used_ = 0;
   int rows_ = 0;
 };
 
@@ -122,32 +195,18 @@ void countUp(MultiTable& table, int row, size_t countColumn) {
   table.setCell(row, static_cast<int>(countColumn), std::move(text));
 }
 
-// Adds the cells as one row: their tab-joined text, cut at tabs.
+// Adds the cells (cut out of rows, or fixed texts without tabs) as one row.
 int addJoined(MultiTable& table, std::initializer_list<std::string_view> cells) {
-  static thread_local std::string line;
-  line.clear();
-  bool first = true;
-  for (std::string_view c : cells) {
-    if (!first) line += '\t';
-    line += c;
-    first = false;
-  }
-  return table.addRowText(line, "\t");
+  return table.addCells(cells);
 }
 
 int addHistory(MultiTable& history, std::string_view status, int listId, int userIndex,
                std::string_view exeFile, std::string_view path) {
-  static thread_local std::string line;
-  line.assign(status);
-  line += '\t';
-  appendNumber(line, listId);
-  line += '\t';
-  appendNumber(line, userIndex);
-  line += '\t';
-  line += exeFile;
-  line += '\t';
-  line += path;
-  return history.addRowText(line, "\t");
+  char id[16], user[16];
+  const char* idEnd = std::to_chars(id, id + sizeof id, listId).ptr;
+  const char* userEnd = std::to_chars(user, user + sizeof user, userIndex).ptr;
+  return history.addCells({status, std::string_view(id, static_cast<size_t>(idEnd - id)),
+                           std::string_view(user, static_cast<size_t>(userEnd - user)), exeFile, path});
 }
 
 // The package list as the aggregation looks at it: each suite's wanted
@@ -581,11 +640,24 @@ void TlsFile::orderByVendor() {
   // as the row's decimal text) follows the row.
   const int listIdColumn = static_cast<int>(histcol::kListId);
   for (int h = 0; h < history_.rowCount(); ++h) {
-    if (cellAt(history_, h, histcol::kStatus) != "1") continue;
+    // Only the first two cells are read (from the row's bytes where it is
+    // held as they are).
     std::string_view listId;
-    listId = cellAt(history_, h, histcol::kListId);
-    const int old = AppUtil::toInt(listId);
-    if (old < 0 || old >= rows || AppUtil::intToText(old) != listId) continue;
+    const std::string_view bytes = history_.rowBytes(h);
+    if (!bytes.empty()) {
+      if (bytes.size() < 3 || bytes[0] != '1' || bytes[1] != '\t') continue;
+      listId = bytes.substr(2, bytes.find('\t', 2) - 2);
+    } else {
+      if (cellAt(history_, h, histcol::kStatus) != "1") continue;
+      listId = cellAt(history_, h, histcol::kListId);
+    }
+    if (listId.empty() || listId[0] < '0' || listId[0] > '9') continue;
+    int old = 0;
+    const auto [end, error] = std::from_chars(listId.data(), listId.data() + listId.size(), old);
+    // Only a row number in its plain decimal form names a row.
+    if (error != std::errc() || end != listId.data() + listId.size() || old < 0 || old >= rows ||
+        (listId.size() > 1 && listId[0] == '0'))
+      continue;
     const int place = newPlace[static_cast<size_t>(old)];
     if (place != old) history_.setCell(h, listIdColumn, AppUtil::intToText(place));
   }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
@@ -105,6 +106,12 @@ class MultiTable : public DataTable {
   // costs no pass over the row.
   bool incrementLastCell(int rowIndex);
 
+  // Adds a row of `cells`, which the caller has cut out of rows (so that
+  // none holds a tab): the row's text is written once, straight into the
+  // table's bytes. A row with an empty cell goes the way of addRowText(),
+  // which also refuses and logs a row of the wrong width.
+  int addCells(std::initializer_list<std::string_view> cells);
+
   // All cells of a row as views, in one pass (empty when there is no such
   // row); valid until the table is next changed.
   void rowCells(int rowIndex, std::vector<std::string_view>& out) const;
@@ -156,6 +163,8 @@ class MultiTable : public DataTable {
   static constexpr size_t kMaxText = (1u << 24) - 1;
 
   bool makeRef(std::string_view text, char trail, int lead, Ref& ref);
+  // Room for `size` more bytes in the chunk new rows go to.
+  void makeRoom(size_t size);
   const char* store(std::string_view text);
   int add(const Ref& ref);
   void share(const MultiTable& source);
