@@ -54,6 +54,12 @@ bool loadsQuietly(std::string_view data) {
 // left for the collection to load itself, so that the log keeps its order.
 class Preloader {
  public:
+  // An audit read ahead, with its rows prepared for the totals.
+  struct Loaded {
+    IptFile audit;
+    TlsFile::Prepared prepared;
+  };
+
   Preloader(const std::vector<std::string>& paths, unsigned threads, size_t window, bool stamps)
       : paths_(paths), loaded_(paths.size()), ready_(paths.size(), 0), window_(window) {
     if (stamps) stamps_.resize(paths.size());
@@ -70,7 +76,7 @@ class Preloader {
 
   // The loaded audit of paths[i] (nullptr: the caller loads it), and its
   // stamp when asked for. Called for i = 0, 1, 2, ... in turn.
-  std::unique_ptr<IptFile> take(size_t i, AuditStamp* stamp) {
+  std::unique_ptr<Loaded> take(size_t i, AuditStamp* stamp) {
     std::unique_lock<std::mutex> lock(mutex_);
     consumerWaiting_ = true;
     readyCv_.wait(lock, [&] { return ready_[i] != 0; });
@@ -83,7 +89,7 @@ class Preloader {
   }
 
   // An audit that the collection is done with, destroyed on a worker.
-  void discard(std::unique_ptr<IptFile> audit) {
+  void discard(std::unique_ptr<Loaded> audit) {
     std::lock_guard<std::mutex> lock(mutex_);
     trash_.push_back(std::move(audit));
     if (trash_.size() >= kBatch && waiting_ > 0) workCv_.notify_one();
@@ -92,7 +98,7 @@ class Preloader {
  private:
   void work() {
     for (;;) {
-      std::vector<std::unique_ptr<IptFile>> trash;
+      std::vector<std::unique_ptr<Loaded>> trash;
       size_t i = 0;
       {
         std::unique_lock<std::mutex> lock(mutex_);
@@ -109,7 +115,7 @@ class Preloader {
         }
       }
       if (!trash.empty()) continue;  // destroyed here, outside the lock
-      std::unique_ptr<IptFile> audit;
+      std::unique_ptr<Loaded> audit;
       std::string data;
       int err = 0;
       // Read once, as the audit file's reader reads it.
@@ -117,8 +123,11 @@ class Preloader {
       if (sectioned::readWhole(paths_[i], false, data, err)) {
         if (!stamps_.empty()) stamp = auditStamp(data);
         if (loadsQuietly(data)) {
-          audit = std::make_unique<IptFile>();
-          if (!audit->loadText(data, paths_[i])) audit.reset();
+          audit = std::make_unique<Loaded>();
+          if (audit->audit.loadText(data, paths_[i]))
+            TlsFile::prepare(audit->audit, audit->prepared);
+          else
+            audit.reset();
         }
       }
       {
@@ -133,10 +142,10 @@ class Preloader {
   }
 
   const std::vector<std::string>& paths_;
-  std::vector<std::unique_ptr<IptFile>> loaded_;
+  std::vector<std::unique_ptr<Loaded>> loaded_;
   std::vector<char> ready_;
   std::vector<AuditStamp> stamps_;
-  std::vector<std::unique_ptr<IptFile>> trash_;
+  std::vector<std::unique_ptr<Loaded>> trash_;
   static constexpr size_t kBatch = 16;
   size_t window_;
   int waiting_ = 0;
@@ -174,11 +183,11 @@ CollectOutcome collectAuditFiles(TlsFile& tls, PackageFile& package, const std::
       outcome.cancelled = true;
       return outcome;
     }
-    std::unique_ptr<IptFile> audit =
+    std::unique_ptr<Preloader::Loaded> audit =
         preloader ? preloader->take(i, stamps != nullptr ? &(*stamps)[i] : nullptr) : nullptr;
     bool added;
     if (audit) {
-      added = tls.addAudit(*audit, &package);
+      added = tls.addAudit(audit->audit, &package, audit->prepared);
       preloader->discard(std::move(audit));
     } else {
       added = tls.AddIPT(paths[i], &package);

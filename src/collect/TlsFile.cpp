@@ -86,10 +86,11 @@ class FirstRowIndex {
   explicit FirstRowIndex(KeyOf keyOf) : keyOf_(keyOf) {}
 
   // Row index of the first row with the key, or -1.
-  int find(const MultiTable& table, const std::string& key) {
+  int find(const MultiTable& table, std::string_view key) { return find(table, key, hashKey(key)); }
+  // The same for a key whose hashKey() is `h`.
+  int find(const MultiTable& table, std::string_view key, uint64_t h) {
     follow(table);
     if (slots_.empty()) return -1;
-    const uint64_t h = hashKey(key);
     for (size_t i = static_cast<size_t>(h) & mask_;; i = (i + 1) & mask_) {
       const Slot& slot = slots_[i];
       if (slot.row < 0) return -1;
@@ -527,7 +528,160 @@ bool TlsFile::addAudit(IptFile& ipt, PackageFile* package) {
   return true;
 }
 
+void TlsFile::prepare(const IptFile& ipt, Prepared& out) {
+  out.ready = false;
+  out.keys.clear();
+  out.cells.clear();
+  const bool windows = ipt.headerTable().cell(0, "QuorvantaVer") != "6";
+  const std::string_view origin = windows ? "1" : "2";
+  std::string key;
+  // Cuts every row of `list` into out.cells; false when a row is not held
+  // as the file's text or lacks cells.
+  auto cut = [&out](const MultiTable& list, Prepared::List& rows) {
+    rows.rows.clear();
+    rows.width = list.header().size();
+    rows.rows.reserve(static_cast<size_t>(list.rowCount()));
+    for (int i = 0; i < list.rowCount(); ++i) {
+      const std::string_view bytes = list.rowBytes(i);
+      if (bytes.empty()) return false;
+      const size_t at = out.cells.size();
+      size_t start = 0;
+      for (;;) {
+        const size_t tab = bytes.find('\t', start);
+        if (tab == std::string_view::npos) break;
+        out.cells.push_back(bytes.substr(start, tab - start));
+        start = tab + 1;
+      }
+      out.cells.push_back(bytes.substr(start));
+      if (out.cells.size() - at != rows.width) return false;
+      rows.rows.push_back(Prepared::Row{0, 0, 0, static_cast<uint32_t>(at)});
+    }
+    return true;
+  };
+  auto cellOf = [&out](const Prepared::List& rows, const Prepared::Row& row, int column) {
+    return column >= 0 && static_cast<size_t>(column) < rows.width
+               ? out.cells[row.cellsAt + static_cast<size_t>(column)]
+               : std::string_view();
+  };
+  auto keep = [&out](Prepared::Row& row, const std::string& k) {
+    row.hash = hashKey(k);
+    row.keyAt = static_cast<uint32_t>(out.keys.size());
+    row.keySize = static_cast<uint32_t>(k.size());
+    out.keys.append(k);
+  };
+
+  const MultiTable& audit = ipt.swList();
+  if (!cut(audit, out.sw)) return;
+  const int dbId = audit.findColumn(col::kDbId), dispCompany = audit.findColumn(col::kDispCompany),
+            dispProduct = audit.findColumn(col::kDispProduct), price = audit.findColumn(col::kPrice);
+  for (Prepared::Row& row : out.sw.rows) {
+    const std::string_view id = cellOf(out.sw, row, dbId);
+    if (!windows || id == "0")
+      makeKey(key, id, origin, cellOf(out.sw, row, dispCompany), cellOf(out.sw, row, dispProduct),
+              cellOf(out.sw, row, price));
+    else
+      makeKey(key, id, origin);
+    keep(row, key);
+  }
+  if (windows) {
+    for (auto [list, rows] : {std::pair<const MultiTable*, Prepared::List*>{&ipt.keyList(), &out.keyList},
+                              std::pair<const MultiTable*, Prepared::List*>{&ipt.addList(), &out.addList}}) {
+      if (!cut(*list, *rows)) return;
+      const int c = list->findColumn(IdentityKey::kColumns[0]),
+                p = list->findColumn(IdentityKey::kColumns[1]),
+                v = list->findColumn(IdentityKey::kColumns[2]),
+                o = list->findColumn(IdentityKey::kColumns[3]);
+      for (Prepared::Row& row : rows->rows)
+        keep(row, IdentityKey::assign(key, cellOf(*rows, row, c), cellOf(*rows, row, p),
+                                      cellOf(*rows, row, v), cellOf(*rows, row, o)));
+    }
+  }
+  out.ready = true;
+}
+
+bool TlsFile::addAudit(IptFile& ipt, PackageFile* package, const Prepared& prepared) {
+  if (!prepared.ready) return addAudit(ipt, package);
+  const int user = userInfo_.addRowText(ipt.userInfo().rowText(0), "\t");
+  if (user < 0) return false;
+
+  const bool windows = ipt.headerTable().cell(0, "QuorvantaVer") != "6";
+  const std::string_view origin = windows ? "1" : "2";
+  std::vector<char> claimed;
+  if (windows && package != nullptr) packageSuites(ipt.swList(), user, *package, claimed);
+
+  const MultiTable& audit = ipt.swList();
+  const int dbId = audit.findColumn(col::kDbId), company = audit.findColumn(col::kCompany),
+            product = audit.findColumn(col::kProduct), version = audit.findColumn(col::kVersion),
+            original = audit.findColumn(col::kOriginalFile), exeFile = audit.findColumn(col::kExeFile),
+            dispCompany = audit.findColumn(col::kDispCompany),
+            dispProduct = audit.findColumn(col::kDispProduct), price = audit.findColumn(col::kPrice),
+            folder = audit.findColumn(col::kPath);
+  const Prepared::List& sw = prepared.sw;
+  for (size_t i = 0; i < sw.rows.size(); ++i) {
+    if (i < claimed.size() && claimed[i]) continue;
+    const Prepared::Row& row = sw.rows[i];
+    auto at = [&](int column) {
+      return column >= 0 && static_cast<size_t>(column) < sw.width
+                 ? prepared.cells[row.cellsAt + static_cast<size_t>(column)]
+                 : std::string_view();
+    };
+    const std::string_view key(prepared.keys.data() + row.keyAt, row.keySize);
+    const bool byNames = !windows || at(dbId) == "0";
+    int j = byNames ? indexes_->swLong.find(swList_, key, row.hash)
+                    : indexes_->swShort.find(swList_, key, row.hash);
+    if (j >= 0) {
+      countUp(swList_, j, swcol::kCount);
+    } else {
+      j = addJoined(swList_, {at(dbId), origin, at(company), at(product), at(version), at(original),
+                              at(dispCompany), at(dispProduct), at(price), "1"});
+      if (j < 0) continue;
+    }
+    addHistory(history_, "1", j, user, at(exeFile), at(folder));
+  }
+
+  if (windows) {
+    struct Pass {
+      const MultiTable& audit;
+      const Prepared::List& rows;
+      MultiTable& totals;
+      FirstRowIndex& index;
+      const char* status;
+    };
+    for (const Pass& pass : {Pass{ipt.keyList(), prepared.keyList, keyList_, indexes_->keys, "2"},
+                             Pass{ipt.addList(), prepared.addList, addList_, indexes_->adds, "3"}}) {
+      const MultiTable& list = pass.audit;
+      const int c = list.findColumn(IdentityKey::kColumns[0]), p = list.findColumn(IdentityKey::kColumns[1]),
+                v = list.findColumn(IdentityKey::kColumns[2]), o = list.findColumn(IdentityKey::kColumns[3]),
+                e = list.findColumn(col::kExeFile), f = list.findColumn(col::kPath);
+      for (const Prepared::Row& row : pass.rows.rows) {
+        auto at = [&](int column) {
+          return column >= 0 && static_cast<size_t>(column) < pass.rows.width
+                     ? prepared.cells[row.cellsAt + static_cast<size_t>(column)]
+                     : std::string_view();
+        };
+        const std::string_view key(prepared.keys.data() + row.keyAt, row.keySize);
+        int j = pass.index.find(pass.totals, key, row.hash);
+        if (j >= 0) {
+          countUp(pass.totals, j, listcol::kCount);
+        } else {
+          j = addJoined(pass.totals, {at(c), at(p), at(v), at(o), "1"});
+          if (j < 0) continue;
+        }
+        addHistory(history_, pass.status, j, user, at(e), at(f));
+      }
+    }
+  }
+  return true;
+}
+
 void TlsFile::Packaging(MultiTable& auditSwList, int userIndex, PackageFile& package) {
+  std::vector<char> claimed;
+  packageSuites(auditSwList, userIndex, package, claimed);
+}
+
+void TlsFile::packageSuites(MultiTable& auditSwList, int userIndex, PackageFile& package,
+                            std::vector<char>& claimedRows) {
+  claimedRows.clear();
   DataTable* editions = package.table(PackageFile::kSub);
   if (editions == nullptr || package.table(PackageFile::kPackage) == nullptr) return;
   PackageIndex& index = indexes_->packageList;
@@ -613,6 +767,7 @@ void TlsFile::Packaging(MultiTable& auditSwList, int userIndex, PackageFile& pac
     if (!claimed[static_cast<size_t>(j)]) continue;
     if (!auditSwList.removeRow(j)) Logger::instance().write("Packaging : SwList Delete Fail !!!");
   }
+  claimedRows.swap(claimed);
 }
 
 void TlsFile::orderByVendor() {
