@@ -124,7 +124,7 @@ class Preloader {
         if (!stamps_.empty()) stamp = auditStamp(data);
         if (loadsQuietly(data)) {
           audit = std::make_unique<Loaded>();
-          if (audit->audit.loadText(data, paths_[i]))
+          if (audit->audit.loadText(std::move(data), paths_[i]))
             TlsFile::prepare(audit->audit, audit->prepared);
           else
             audit.reset();

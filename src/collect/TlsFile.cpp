@@ -794,7 +794,31 @@ void TlsFile::orderByVendor() {
   // One pass over the history: a "#SWLIST" LIST_ID that names a row (written
   // as the row's decimal text) follows the row.
   const int listIdColumn = static_cast<int>(histcol::kListId);
-  for (int h = 0; h < history_.rowCount(); ++h) {
+  // The history written again row by row, its old bytes let go as it goes.
+  const bool rewritten = history_.rewriteRows([&](std::string_view text, std::string& out) {
+    if (text.size() > 2 && text[0] == '1' && text[1] == '\t') {
+      const size_t tab = text.find('\t', 2);
+      const std::string_view listId =
+          text.substr(2, tab == std::string_view::npos ? std::string_view::npos : tab - 2);
+      int old = 0;
+      const auto [end, error] = std::from_chars(listId.data(), listId.data() + listId.size(), old);
+      if (!listId.empty() && listId[0] >= '0' && listId[0] <= '9' && error == std::errc() &&
+          end == listId.data() + listId.size() && old >= 0 && old < rows &&
+          (listId.size() == 1 || listId[0] != '0')) {
+        const int place = newPlace[static_cast<size_t>(old)];
+        if (place != old) {
+          char digits[16];
+          const char* digitsEnd = std::to_chars(digits, digits + sizeof digits, place).ptr;
+          out.append("1\t");
+          out.append(digits, static_cast<size_t>(digitsEnd - digits));
+          if (tab != std::string_view::npos) out.append(text.substr(tab));
+          return;
+        }
+      }
+    }
+    out.append(text);
+  });
+  for (int h = 0; !rewritten && h < history_.rowCount(); ++h) {
     // Only the first two cells are read (from the row's bytes where it is
     // held as they are).
     std::string_view listId;

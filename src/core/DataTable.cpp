@@ -666,6 +666,50 @@ bool MultiTable::incrementLastCell(int rowIndex) {
   return true;
 }
 
+bool MultiTable::rewriteRows(const std::function<void(std::string_view text, std::string& out)>& edit) {
+  if (expanded_) return false;
+  // The chunk of each row, and the last row in each chunk.
+  std::vector<std::pair<const char*, size_t>> chunks(writable_.begin(), writable_.end());
+  std::vector<uint32_t> chunkOf(refs_.size());
+  std::vector<size_t> lastRow(chunks.size(), 0);
+  size_t last = 0;
+  for (size_t r = 0; r < refs_.size(); ++r) {
+    const Ref& ref = refs_[r];
+    if (ref.lead >= 0 || ref.trail != 0 || ref.size == 0) return false;
+    auto inside = [&](size_t c) {
+      return ref.text >= chunks[c].first && ref.text + ref.size <= chunks[c].first + chunks[c].second;
+    };
+    if (last >= chunks.size() || !inside(last)) {
+      auto it = std::upper_bound(chunks.begin(), chunks.end(), ref.text,
+                                 [](const char* p, const auto& c) { return p < c.first; });
+      if (it == chunks.begin()) return false;
+      last = static_cast<size_t>(it - chunks.begin()) - 1;
+      if (!inside(last)) return false;
+    }
+    chunkOf[r] = static_cast<uint32_t>(last);
+    lastRow[last] = r;
+  }
+  // The old chunks, by their place in `chunks`.
+  std::vector<std::shared_ptr<std::string>> old(chunks.size());
+  for (auto& b : buffers_) {
+    auto it = std::lower_bound(chunks.begin(), chunks.end(), static_cast<const char*>(b->data()),
+                               [](const auto& c, const char* p) { return c.first < p; });
+    if (it != chunks.end() && it->first == b->data()) old[static_cast<size_t>(it - chunks.begin())] = b;
+  }
+  buffers_.clear();
+  writable_.clear();
+  chunk_ = nullptr;
+  std::string out;
+  for (size_t r = 0; r < refs_.size(); ++r) {
+    Ref& ref = refs_[r];
+    out.clear();
+    edit(std::string_view(ref.text, ref.size), out);
+    makeRef(std::string_view(store(out), out.size()), 0, -1, ref);
+    if (lastRow[chunkOf[r]] == r) old[chunkOf[r]].reset();
+  }
+  return true;
+}
+
 bool MultiTable::swapRows(int a, int b) {
   if (a < 0 || b < 0 || a >= rowCount() || b >= rowCount() || a == b) return false;
   if (expanded_)

@@ -216,6 +216,33 @@ TEST(MultiTable, ShorterCellsInPlaceLeaveOtherRowsAlone) {
   EXPECT_EQ(*file, "111\t222\t333");
 }
 
+// Rows written again in order, some growing, over more than one chunk: every
+// row reads back as made; rows not in the table's own bytes are left alone.
+TEST(MultiTable, RewrittenRowsReadBackAsMade) {
+  MultiTable t("#T", "A\tB");
+  const int rows = 5000;  // some chunks' worth
+  for (int r = 0; r < rows; ++r) t.addCells({std::to_string(r), "x"});
+  auto edit = [](std::string_view text, std::string& out) {
+    out.append(text);
+    if (text[0] == '7') out.append("grown");  // the first cell gets longer
+  };
+  ASSERT_TRUE(t.rewriteRows(edit));
+  for (int r = 0; r < rows; ++r) {
+    const std::string n = std::to_string(r);
+    ASSERT_EQ(t.rowText(r), n + "\tx" + (n[0] == '7' ? "grown" : "")) << r;
+  }
+  EXPECT_TRUE(t.incrementLastCell(t.addCells({"c", "8"})));  // its bytes are its own again
+  MultiTable copy(t);                                        // shares the bytes from now on
+  EXPECT_FALSE(t.rewriteRows(edit));
+  EXPECT_FALSE(copy.rewriteRows(edit));
+  EXPECT_EQ(copy.rowText(7), "7\txgrown");
+  auto file = std::make_shared<std::string>("a\tb");
+  MultiTable read("#T", "A\tB");
+  ASSERT_EQ(read.addBufferLine(file, *file), 0);
+  EXPECT_FALSE(read.rewriteRows(edit));
+  EXPECT_EQ(read.rowText(0), "a\tb");
+}
+
 // Rows added as cells follow the rules of rows added as text.
 TEST(MultiTable, RowsOfCellsFollowTheRulesOfRowText) {
   LogCapture log;
