@@ -34,8 +34,9 @@ size_t cellCount(std::string_view line) {
 // list's width. Loading such a file on another thread cannot change what the
 // log shows or in which order.
 bool loadsQuietly(std::string_view data) {
-  IptFile shape;
-  const std::vector<DataTable*> tables = shape.sections();
+  // The sections' names and widths, made once per thread.
+  static thread_local IptFile shape;
+  static thread_local const std::vector<DataTable*> tables = shape.sections();
   if (!sectioned::findPlaces(data, tables)) return false;
   for (DataTable* t : tables) {
     // One-row tables take any line.

@@ -222,7 +222,12 @@ struct PackageIndex {
   const PackageFile* source = nullptr;
   int suiteRows = -1, editionRows = -1;
   std::vector<Suite> suites;
-  std::unordered_map<std::string, int> componentOf;   // DB_ID text -> component number
+  struct TextHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+  };
+  std::unordered_map<std::string, int, TextHash, std::equal_to<>>
+      componentOf;                                    // DB_ID text -> component number
   std::vector<std::vector<int>> wantedBy;             // component number -> suite rows, ascending
   std::unordered_map<std::string, int> firstEdition;  // (PACKAGE_ID, SUIT) -> "#SUB" row
   std::vector<int> emptyKeySuites;                    // suites that have an edition with an empty SUIT
@@ -697,7 +702,7 @@ void TlsFile::packageSuites(MultiTable& auditSwList, int userIndex, PackageFile&
   std::unordered_map<int, std::vector<int>> rowsOf;
   std::vector<int> candidates = index.emptyKeySuites;
   for (int j = 0; j < rows; ++j) {
-    auto it = index.componentOf.find(std::string(auditSwList.cellView(j, dbIdColumn)));
+    auto it = index.componentOf.find(auditSwList.cellView(j, dbIdColumn));
     if (it == index.componentOf.end()) continue;
     std::vector<int>& list = rowsOf[it->second];
     if (list.empty()) {
