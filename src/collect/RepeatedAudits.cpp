@@ -25,13 +25,13 @@ bool readHead(const std::string& path, std::string& head) {
 
 // The row of one-row section `name` in `text` (its last line, as the reader
 // keeps it), without CR; false when the section is not there whole.
-bool oneRow(const std::string& text, const std::string& name, std::string& row) {
+bool oneRow(std::string_view text, const std::string& name, std::string& row) {
   bool inside = false, found = false;
   size_t pos = 0;
   while (pos < text.size()) {
     size_t lf = text.find('\n', pos);
-    if (lf == std::string::npos) return false;  // cut off by kHeadBytes
-    std::string line = text.substr(pos, lf - pos);
+    if (lf == std::string_view::npos) return false;  // cut off by kHeadBytes
+    const std::string_view line = text.substr(pos, lf - pos);
     pos = lf + 1;
     std::string clean;
     for (char c : line)
@@ -62,7 +62,7 @@ AuditStamp auditStamp(std::string_view text) {
   static const size_t pcColumn = columnOf(IptFile::kUserInfoColumns, "PC_NAME");
   AuditStamp stamp;
   stamp.known = true;
-  const std::string head(text.substr(0, kHeadBytes));
+  const std::string_view head = text.substr(0, kHeadBytes);
   std::string header, user;
   if (!oneRow(head, "#HEADER", header) || !oneRow(head, "#USERINFO", user)) return stamp;
   StringList headerCells = AppUtil::split(header, "\t");

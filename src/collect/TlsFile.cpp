@@ -550,14 +550,15 @@ void TlsFile::prepare(const IptFile& ipt, Prepared& out) {
       const std::string_view bytes = list.rowBytes(i);
       if (bytes.empty()) return false;
       const size_t at = out.cells.size();
-      size_t start = 0;
-      for (;;) {
-        const size_t tab = bytes.find('\t', start);
-        if (tab == std::string_view::npos) break;
-        out.cells.push_back(bytes.substr(start, tab - start));
-        start = tab + 1;
+      // Cells are short: one plain pass costs less than a search per cell.
+      const char* start = bytes.data();
+      const char* end = start + bytes.size();
+      for (const char* p = start; p != end; ++p) {
+        if (*p != '\t') continue;
+        out.cells.emplace_back(start, static_cast<size_t>(p - start));
+        start = p + 1;
       }
-      out.cells.push_back(bytes.substr(start));
+      out.cells.emplace_back(start, static_cast<size_t>(end - start));
       if (out.cells.size() - at != rows.width) return false;
       rows.rows.push_back(Prepared::Row{0, 0, 0, static_cast<uint32_t>(at)});
     }
@@ -576,6 +577,11 @@ void TlsFile::prepare(const IptFile& ipt, Prepared& out) {
   };
 
   const MultiTable& audit = ipt.swList();
+  out.cells.reserve(static_cast<size_t>(audit.rowCount()) * audit.header().size() +
+                    static_cast<size_t>(ipt.keyList().rowCount()) * ipt.keyList().header().size() +
+                    static_cast<size_t>(ipt.addList().rowCount()) * ipt.addList().header().size());
+  out.keys.reserve(
+      static_cast<size_t>(audit.rowCount() + ipt.keyList().rowCount() + ipt.addList().rowCount()) * 32);
   if (!cut(audit, out.sw)) return;
   const int dbId = audit.findColumn(col::kDbId), dispCompany = audit.findColumn(col::kDispCompany),
             dispProduct = audit.findColumn(col::kDispProduct), price = audit.findColumn(col::kPrice);

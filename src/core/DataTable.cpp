@@ -38,11 +38,11 @@ struct Shape {
 Shape shapeOf(std::string_view line) {
   Shape shape;
   if (line.empty()) return shape;
+  // Cells are short: one plain pass costs less than a search per cell.
   size_t start = 0;
-  for (;;) {
-    const void* hit = std::memchr(line.data() + start, '\t', line.size() - start);
-    if (hit == nullptr) break;
-    const size_t at = static_cast<size_t>(static_cast<const char*>(hit) - line.data());
+  const char* p = line.data();
+  for (size_t at = 0; at < line.size(); ++at) {
+    if (p[at] != '\t') continue;
     if (at == start) shape.plain = false;
     ++shape.cells;
     start = at + 1;
