@@ -699,6 +699,8 @@ bool MultiTable::rewriteRows(const std::function<void(std::string_view text, std
   buffers_.clear();
   writable_.clear();
   chunk_ = nullptr;
+  shared_ = nullptr;
+  sharedBuffers_ = 0;
   std::string out;
   for (size_t r = 0; r < refs_.size(); ++r) {
     Ref& ref = refs_[r];
