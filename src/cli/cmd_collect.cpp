@@ -117,9 +117,10 @@ int runCollect(const std::vector<std::string>& argv) {
   TlsFile* tls = doc.tls();
   LogCapture capture;
   TerminalSink sink(args.has("--stop-on-error"), capture);
-  CollectOutcome outcome = collectAuditFiles(*tls, *package, paths, sink, threads);
+  std::vector<AuditStamp> stamps;
+  CollectOutcome outcome = collectAuditFiles(*tls, *package, paths, sink, threads, &stamps);
   if (outcome.stopped) return kFailure;
-  for (const RepeatedAudit& r : repeatedAudits(paths))
+  for (const RepeatedAudit& r : repeatedAudits(paths, stamps))
     message("warning: " + codepage::nativeToCp949(r.path) + " describes the same PC (" + r.pcName +
             ") and start time (" + r.startTime + ") as " + codepage::nativeToCp949(r.earlierPath) +
             ": the same audit collected twice?");

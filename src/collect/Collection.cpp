@@ -8,6 +8,7 @@
 #include <system_error>
 #include <thread>
 
+#include "collect/RepeatedAudits.h"
 #include "collect/TlsFile.h"
 #include "core/AppUtil.h"
 #include "core/DataFile.h"
@@ -33,8 +34,9 @@ size_t cellCount(std::string_view line) {
 // list's width. Loading such a file on another thread cannot change what the
 // log shows or in which order.
 bool loadsQuietly(std::string_view data) {
-  IptFile shape;
-  const std::vector<DataTable*> tables = shape.sections();
+  // The sections' names and widths, made once per thread.
+  static thread_local IptFile shape;
+  static thread_local const std::vector<DataTable*> tables = shape.sections();
   if (!sectioned::findPlaces(data, tables)) return false;
   for (DataTable* t : tables) {
     // One-row tables take any line.
@@ -53,8 +55,15 @@ bool loadsQuietly(std::string_view data) {
 // left for the collection to load itself, so that the log keeps its order.
 class Preloader {
  public:
-  Preloader(const std::vector<std::string>& paths, unsigned threads, size_t window)
+  // An audit read ahead, with its rows prepared for the totals.
+  struct Loaded {
+    IptFile audit;
+    TlsFile::Prepared prepared;
+  };
+
+  Preloader(const std::vector<std::string>& paths, unsigned threads, size_t window, bool stamps)
       : paths_(paths), loaded_(paths.size()), ready_(paths.size(), 0), window_(window) {
+    if (stamps) stamps_.resize(paths.size());
     for (unsigned i = 0; i < threads; ++i) threads_.emplace_back([this] { work(); });
   }
   ~Preloader() {
@@ -66,9 +75,9 @@ class Preloader {
     for (auto& t : threads_) t.join();
   }
 
-  // The loaded audit of paths[i] (nullptr: the caller loads it). Called for
-  // i = 0, 1, 2, ... in turn.
-  std::unique_ptr<IptFile> take(size_t i) {
+  // The loaded audit of paths[i] (nullptr: the caller loads it), and its
+  // stamp when asked for. Called for i = 0, 1, 2, ... in turn.
+  std::unique_ptr<Loaded> take(size_t i, AuditStamp* stamp) {
     std::unique_lock<std::mutex> lock(mutex_);
     consumerWaiting_ = true;
     readyCv_.wait(lock, [&] { return ready_[i] != 0; });
@@ -76,11 +85,12 @@ class Preloader {
     consumed_ = i + 1;
     // Workers wait for room in the window; wake them once a batch is free.
     if (consumed_ % kBatch == 0 && waiting_ > 0) workCv_.notify_all();
+    if (stamp != nullptr && i < stamps_.size()) *stamp = std::move(stamps_[i]);
     return std::move(loaded_[i]);
   }
 
   // An audit that the collection is done with, destroyed on a worker.
-  void discard(std::unique_ptr<IptFile> audit) {
+  void discard(std::unique_ptr<Loaded> audit) {
     std::lock_guard<std::mutex> lock(mutex_);
     trash_.push_back(std::move(audit));
     if (trash_.size() >= kBatch && waiting_ > 0) workCv_.notify_one();
@@ -89,7 +99,7 @@ class Preloader {
  private:
   void work() {
     for (;;) {
-      std::vector<std::unique_ptr<IptFile>> trash;
+      std::vector<std::unique_ptr<Loaded>> trash;
       size_t i = 0;
       {
         std::unique_lock<std::mutex> lock(mutex_);
@@ -106,16 +116,24 @@ class Preloader {
         }
       }
       if (!trash.empty()) continue;  // destroyed here, outside the lock
-      std::unique_ptr<IptFile> audit;
+      std::unique_ptr<Loaded> audit;
       std::string data;
       int err = 0;
       // Read once, as the audit file's reader reads it.
-      if (sectioned::readWhole(paths_[i], false, data, err) && loadsQuietly(data)) {
-        audit = std::make_unique<IptFile>();
-        if (!audit->loadText(data, paths_[i])) audit.reset();
+      AuditStamp stamp;
+      if (sectioned::readWhole(paths_[i], false, data, err)) {
+        if (!stamps_.empty()) stamp = auditStamp(data);
+        if (loadsQuietly(data)) {
+          audit = std::make_unique<Loaded>();
+          if (audit->audit.loadText(std::move(data), paths_[i]))
+            TlsFile::prepare(audit->audit, audit->prepared);
+          else
+            audit.reset();
+        }
       }
       {
         std::lock_guard<std::mutex> lock(mutex_);
+        if (!stamps_.empty()) stamps_[i] = std::move(stamp);
         loaded_[i] = std::move(audit);
         ready_[i] = 1;
         if (!consumerWaiting_) continue;
@@ -125,9 +143,10 @@ class Preloader {
   }
 
   const std::vector<std::string>& paths_;
-  std::vector<std::unique_ptr<IptFile>> loaded_;
+  std::vector<std::unique_ptr<Loaded>> loaded_;
   std::vector<char> ready_;
-  std::vector<std::unique_ptr<IptFile>> trash_;
+  std::vector<AuditStamp> stamps_;
+  std::vector<std::unique_ptr<Loaded>> trash_;
   static constexpr size_t kBatch = 16;
   size_t window_;
   int waiting_ = 0;
@@ -143,7 +162,7 @@ class Preloader {
 }  // namespace
 
 CollectOutcome collectAuditFiles(TlsFile& tls, PackageFile& package, const std::vector<std::string>& paths,
-                                 CollectSink& sink, int threads) {
+                                 CollectSink& sink, int threads, std::vector<AuditStamp>* stamps) {
   CollectOutcome outcome;
   // The package list may have been replaced since the last collection.
   tls.dropIndexes();
@@ -152,7 +171,12 @@ CollectOutcome collectAuditFiles(TlsFile& tls, PackageFile& package, const std::
     threads = static_cast<int>(std::min(8u, std::max(1u, std::thread::hardware_concurrency()) - 1));
   if (paths.size() < 2) threads = 0;
   std::unique_ptr<Preloader> preloader;
-  if (threads > 0) preloader = std::make_unique<Preloader>(paths, static_cast<unsigned>(threads), 64);
+  if (threads > 0)
+    preloader = std::make_unique<Preloader>(paths, static_cast<unsigned>(threads), 64, stamps != nullptr);
+  if (stamps != nullptr) {
+    stamps->clear();
+    stamps->resize(paths.size());
+  }
 
   for (size_t i = 0; i < paths.size(); ++i) {
     if (sink.cancelled()) {
@@ -160,10 +184,11 @@ CollectOutcome collectAuditFiles(TlsFile& tls, PackageFile& package, const std::
       outcome.cancelled = true;
       return outcome;
     }
-    std::unique_ptr<IptFile> audit = preloader ? preloader->take(i) : nullptr;
+    std::unique_ptr<Preloader::Loaded> audit =
+        preloader ? preloader->take(i, stamps != nullptr ? &(*stamps)[i] : nullptr) : nullptr;
     bool added;
     if (audit) {
-      added = tls.addAudit(*audit, &package);
+      added = tls.addAudit(audit->audit, &package, audit->prepared);
       preloader->discard(std::move(audit));
     } else {
       added = tls.AddIPT(paths[i], &package);

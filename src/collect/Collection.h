@@ -11,6 +11,7 @@
 
 class PackageFile;
 class TlsFile;
+struct AuditStamp;
 
 // What the one who runs a collection decides and sees.
 class CollectSink {
@@ -39,8 +40,12 @@ struct CollectOutcome {
 // as many as the machine has cores, up to 8; 0: none) read the files ahead.
 // A file whose reading would write to the log is read in its turn on the
 // calling thread, so the totals and the log are the same whatever `threads`.
+// With `stamps`, it receives the stamp (RepeatedAudits.h) of each file that a
+// worker read, from the bytes read, so that looking for repeated audits
+// afterwards need not read those files again.
 CollectOutcome collectAuditFiles(TlsFile& tls, PackageFile& package, const std::vector<std::string>& paths,
-                                 CollectSink& sink, int threads = -1);
+                                 CollectSink& sink, int threads = -1,
+                                 std::vector<AuditStamp>* stamps = nullptr);
 
 // The native path of a new totals file when the user names none: the date
 // and time stamp with ".tls" in CheckOut/TLS (made when missing), or in the

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct RepeatedAudit {
@@ -19,3 +20,17 @@ struct RepeatedAudit {
 // "#USERINFO" sections); a file that cannot be read or lacks either row is
 // passed over. Writes nothing to the log.
 std::vector<RepeatedAudit> repeatedAudits(const std::vector<std::string>& paths);
+
+// What repeatedAudits() looks at in one file, taken from bytes read already.
+struct AuditStamp {
+  bool known = false;  // false: the file's first bytes are read again
+  bool found = false;  // both rows are there
+  std::string pcName, startTime;
+};
+// The stamp of the audit file whose bytes (the whole file, or at least its
+// first 16 KiB) are `text`.
+AuditStamp auditStamp(std::string_view text);
+// The same as repeatedAudits(paths) where stamps[i], when known, stands for
+// the file paths[i] (`stamps` may be shorter than `paths`).
+std::vector<RepeatedAudit> repeatedAudits(const std::vector<std::string>& paths,
+                                          const std::vector<AuditStamp>& stamps);

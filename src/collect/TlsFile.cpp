@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <unordered_map>
 
 #include "core/AppUtil.h"
@@ -54,35 +55,108 @@ std::string_view cellAt(const DataTable& table, int row, size_t column) {
   return table.cellView(row, static_cast<int>(column));
 }
 
+// A 64-bit hash of a key's bytes, eight at a time.
+uint64_t hashKey(std::string_view key) {
+  constexpr uint64_t kMul = 0x9E3779B97F4A7C15ull;
+  uint64_t h = 0x2545F4914F6CDD1Dull ^ (key.size() * kMul);
+  const char* p = key.data();
+  size_t n = key.size();
+  for (; n >= 8; n -= 8, p += 8) {
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    h = (h ^ w) * kMul;
+    h ^= h >> 29;
+  }
+  if (n > 0) {
+    uint64_t w = 0;
+    std::memcpy(&w, p, n);
+    h = (h ^ w) * kMul;
+    h ^= h >> 29;
+  }
+  h *= kMul;
+  return h ^ (h >> 32);
+}
+
 // The first row of a table for each key, following the table as rows are
-// appended to it.
+// appended to it: an open-addressed table of hashes and row numbers over one
+// buffer of the keys' bytes.
 class FirstRowIndex {
  public:
   using KeyOf = void (*)(const DataTable& table, int row, std::string& key);
   explicit FirstRowIndex(KeyOf keyOf) : keyOf_(keyOf) {}
 
   // Row index of the first row with the key, or -1.
-  int find(const MultiTable& table, const std::string& key) {
+  int find(const MultiTable& table, std::string_view key) { return find(table, key, hashKey(key)); }
+  // The same for a key whose hashKey() is `h`.
+  int find(const MultiTable& table, std::string_view key, uint64_t h) {
     follow(table);
-    auto it = first_.find(key);
-    return it == first_.end() ? -1 : it->second;
+    if (slots_.empty()) return -1;
+    for (size_t i = static_cast<size_t>(h) & mask_;; i = (i + 1) & mask_) {
+      const Slot& slot = slots_[i];
+      if (slot.row < 0) return -1;
+      if (slot.hash == h && slot.size == key.size() &&
+          std::memcmp(keys_.data() + slot.at, key.data(), key.size()) == 0)
+        return slot.row;
+    }
   }
   void drop() {
-    first_.clear();
+    std::vector<Slot>().swap(slots_);
+    std::string().swap(keys_);
+    used_ = 0;
     rows_ = 0;
   }
 
  private:
+  struct Slot {
+    uint64_t hash;
+    size_t at;
+    uint32_t size;
+    int row;  // -1: empty
+  };
+
   void follow(const MultiTable& table) {
     if (table.rowCount() < rows_) drop();
     std::string key;
     for (; rows_ < table.rowCount(); ++rows_) {
       keyOf_(table, rows_, key);
-      first_.try_emplace(key, rows_);
+      insert(key, rows_);
     }
   }
+  // Keeps the first row of each key.
+  void insert(const std::string& key, int row) {
+    if ((used_ + 1) * 2 > slots_.size()) grow();
+    const uint64_t h = hashKey(key);
+    for (size_t i = static_cast<size_t>(h) & mask_;; i = (i + 1) & mask_) {
+      Slot& slot = slots_[i];
+      if (slot.row < 0) {
+        slot = Slot{h, keys_.size(), static_cast<uint32_t>(key.size()), row};
+        keys_.append(key);
+        ++used_;
+        return;
+      }
+      if (slot.hash == h && slot.size == key.size() &&
+          std::memcmp(keys_.data() + slot.at, key.data(), key.size()) == 0)
+        return;
+    }
+  }
+  void grow() {
+    std::vector<Slot> old;
+    old.swap(slots_);
+    slots_.assign(std::max<size_t>(64, old.size() * 2), Slot{0, 0, 0, -1});
+    mask_ = slots_.size() - 1;
+    for (const Slot& s : old) {
+      if (s.row < 0) continue;
+      size_t i = static_cast<size_t>(s.hash) & mask_;
+      while (slots_[i].row >= 0) i = (i + 1) & mask_;
+      slots_[i] = s;
+    }
+  }
+
   KeyOf keyOf_;
-  std::unordered_map<std::string, int> first_;
+  std::vector<Slot> slots_;
+  std::string keys_;
+  size_t mask_ = 0;
+  size_t used_ = 0;
   int rows_ = 0;
 };
 
@@ -122,32 +196,18 @@ void countUp(MultiTable& table, int row, size_t countColumn) {
   table.setCell(row, static_cast<int>(countColumn), std::move(text));
 }
 
-// Adds the cells as one row: their tab-joined text, cut at tabs.
+// Adds the cells (cut out of rows, or fixed texts without tabs) as one row.
 int addJoined(MultiTable& table, std::initializer_list<std::string_view> cells) {
-  static thread_local std::string line;
-  line.clear();
-  bool first = true;
-  for (std::string_view c : cells) {
-    if (!first) line += '\t';
-    line += c;
-    first = false;
-  }
-  return table.addRowText(line, "\t");
+  return table.addCells(cells);
 }
 
 int addHistory(MultiTable& history, std::string_view status, int listId, int userIndex,
                std::string_view exeFile, std::string_view path) {
-  static thread_local std::string line;
-  line.assign(status);
-  line += '\t';
-  appendNumber(line, listId);
-  line += '\t';
-  appendNumber(line, userIndex);
-  line += '\t';
-  line += exeFile;
-  line += '\t';
-  line += path;
-  return history.addRowText(line, "\t");
+  char id[16], user[16];
+  const char* idEnd = std::to_chars(id, id + sizeof id, listId).ptr;
+  const char* userEnd = std::to_chars(user, user + sizeof user, userIndex).ptr;
+  return history.addCells({status, std::string_view(id, static_cast<size_t>(idEnd - id)),
+                           std::string_view(user, static_cast<size_t>(userEnd - user)), exeFile, path});
 }
 
 // The package list as the aggregation looks at it: each suite's wanted
@@ -162,7 +222,12 @@ struct PackageIndex {
   const PackageFile* source = nullptr;
   int suiteRows = -1, editionRows = -1;
   std::vector<Suite> suites;
-  std::unordered_map<std::string, int> componentOf;   // DB_ID text -> component number
+  struct TextHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+  };
+  std::unordered_map<std::string, int, TextHash, std::equal_to<>>
+      componentOf;                                    // DB_ID text -> component number
   std::vector<std::vector<int>> wantedBy;             // component number -> suite rows, ascending
   std::unordered_map<std::string, int> firstEdition;  // (PACKAGE_ID, SUIT) -> "#SUB" row
   std::vector<int> emptyKeySuites;                    // suites that have an edition with an empty SUIT
@@ -468,7 +533,166 @@ bool TlsFile::addAudit(IptFile& ipt, PackageFile* package) {
   return true;
 }
 
+void TlsFile::prepare(const IptFile& ipt, Prepared& out) {
+  out.ready = false;
+  out.keys.clear();
+  out.cells.clear();
+  const bool windows = ipt.headerTable().cell(0, "QuorvantaVer") != "6";
+  const std::string_view origin = windows ? "1" : "2";
+  std::string key;
+  // Cuts every row of `list` into out.cells; false when a row is not held
+  // as the file's text or lacks cells.
+  auto cut = [&out](const MultiTable& list, Prepared::List& rows) {
+    rows.rows.clear();
+    rows.width = list.header().size();
+    rows.rows.reserve(static_cast<size_t>(list.rowCount()));
+    for (int i = 0; i < list.rowCount(); ++i) {
+      const std::string_view bytes = list.rowBytes(i);
+      if (bytes.empty()) return false;
+      const size_t at = out.cells.size();
+      // Cells are short: one plain pass costs less than a search per cell.
+      const char* start = bytes.data();
+      const char* end = start + bytes.size();
+      for (const char* p = start; p != end; ++p) {
+        if (*p != '\t') continue;
+        out.cells.emplace_back(start, static_cast<size_t>(p - start));
+        start = p + 1;
+      }
+      out.cells.emplace_back(start, static_cast<size_t>(end - start));
+      if (out.cells.size() - at != rows.width) return false;
+      rows.rows.push_back(Prepared::Row{0, 0, 0, static_cast<uint32_t>(at)});
+    }
+    return true;
+  };
+  auto cellOf = [&out](const Prepared::List& rows, const Prepared::Row& row, int column) {
+    return column >= 0 && static_cast<size_t>(column) < rows.width
+               ? out.cells[row.cellsAt + static_cast<size_t>(column)]
+               : std::string_view();
+  };
+  auto keep = [&out](Prepared::Row& row, const std::string& k) {
+    row.hash = hashKey(k);
+    row.keyAt = static_cast<uint32_t>(out.keys.size());
+    row.keySize = static_cast<uint32_t>(k.size());
+    out.keys.append(k);
+  };
+
+  const MultiTable& audit = ipt.swList();
+  out.cells.reserve(static_cast<size_t>(audit.rowCount()) * audit.header().size() +
+                    static_cast<size_t>(ipt.keyList().rowCount()) * ipt.keyList().header().size() +
+                    static_cast<size_t>(ipt.addList().rowCount()) * ipt.addList().header().size());
+  out.keys.reserve(
+      static_cast<size_t>(audit.rowCount() + ipt.keyList().rowCount() + ipt.addList().rowCount()) * 32);
+  if (!cut(audit, out.sw)) return;
+  const int dbId = audit.findColumn(col::kDbId), dispCompany = audit.findColumn(col::kDispCompany),
+            dispProduct = audit.findColumn(col::kDispProduct), price = audit.findColumn(col::kPrice);
+  for (Prepared::Row& row : out.sw.rows) {
+    const std::string_view id = cellOf(out.sw, row, dbId);
+    if (!windows || id == "0")
+      makeKey(key, id, origin, cellOf(out.sw, row, dispCompany), cellOf(out.sw, row, dispProduct),
+              cellOf(out.sw, row, price));
+    else
+      makeKey(key, id, origin);
+    keep(row, key);
+  }
+  if (windows) {
+    for (auto [list, rows] : {std::pair<const MultiTable*, Prepared::List*>{&ipt.keyList(), &out.keyList},
+                              std::pair<const MultiTable*, Prepared::List*>{&ipt.addList(), &out.addList}}) {
+      if (!cut(*list, *rows)) return;
+      const int c = list->findColumn(IdentityKey::kColumns[0]),
+                p = list->findColumn(IdentityKey::kColumns[1]),
+                v = list->findColumn(IdentityKey::kColumns[2]),
+                o = list->findColumn(IdentityKey::kColumns[3]);
+      for (Prepared::Row& row : rows->rows)
+        keep(row, IdentityKey::assign(key, cellOf(*rows, row, c), cellOf(*rows, row, p),
+                                      cellOf(*rows, row, v), cellOf(*rows, row, o)));
+    }
+  }
+  out.ready = true;
+}
+
+bool TlsFile::addAudit(IptFile& ipt, PackageFile* package, const Prepared& prepared) {
+  if (!prepared.ready) return addAudit(ipt, package);
+  const int user = userInfo_.addRowText(ipt.userInfo().rowText(0), "\t");
+  if (user < 0) return false;
+
+  const bool windows = ipt.headerTable().cell(0, "QuorvantaVer") != "6";
+  const std::string_view origin = windows ? "1" : "2";
+  std::vector<char> claimed;
+  if (windows && package != nullptr) packageSuites(ipt.swList(), user, *package, claimed);
+
+  const MultiTable& audit = ipt.swList();
+  const int dbId = audit.findColumn(col::kDbId), company = audit.findColumn(col::kCompany),
+            product = audit.findColumn(col::kProduct), version = audit.findColumn(col::kVersion),
+            original = audit.findColumn(col::kOriginalFile), exeFile = audit.findColumn(col::kExeFile),
+            dispCompany = audit.findColumn(col::kDispCompany),
+            dispProduct = audit.findColumn(col::kDispProduct), price = audit.findColumn(col::kPrice),
+            folder = audit.findColumn(col::kPath);
+  const Prepared::List& sw = prepared.sw;
+  for (size_t i = 0; i < sw.rows.size(); ++i) {
+    if (i < claimed.size() && claimed[i]) continue;
+    const Prepared::Row& row = sw.rows[i];
+    auto at = [&](int column) {
+      return column >= 0 && static_cast<size_t>(column) < sw.width
+                 ? prepared.cells[row.cellsAt + static_cast<size_t>(column)]
+                 : std::string_view();
+    };
+    const std::string_view key(prepared.keys.data() + row.keyAt, row.keySize);
+    const bool byNames = !windows || at(dbId) == "0";
+    int j = byNames ? indexes_->swLong.find(swList_, key, row.hash)
+                    : indexes_->swShort.find(swList_, key, row.hash);
+    if (j >= 0) {
+      countUp(swList_, j, swcol::kCount);
+    } else {
+      j = addJoined(swList_, {at(dbId), origin, at(company), at(product), at(version), at(original),
+                              at(dispCompany), at(dispProduct), at(price), "1"});
+      if (j < 0) continue;
+    }
+    addHistory(history_, "1", j, user, at(exeFile), at(folder));
+  }
+
+  if (windows) {
+    struct Pass {
+      const MultiTable& audit;
+      const Prepared::List& rows;
+      MultiTable& totals;
+      FirstRowIndex& index;
+      const char* status;
+    };
+    for (const Pass& pass : {Pass{ipt.keyList(), prepared.keyList, keyList_, indexes_->keys, "2"},
+                             Pass{ipt.addList(), prepared.addList, addList_, indexes_->adds, "3"}}) {
+      const MultiTable& list = pass.audit;
+      const int c = list.findColumn(IdentityKey::kColumns[0]), p = list.findColumn(IdentityKey::kColumns[1]),
+                v = list.findColumn(IdentityKey::kColumns[2]), o = list.findColumn(IdentityKey::kColumns[3]),
+                e = list.findColumn(col::kExeFile), f = list.findColumn(col::kPath);
+      for (const Prepared::Row& row : pass.rows.rows) {
+        auto at = [&](int column) {
+          return column >= 0 && static_cast<size_t>(column) < pass.rows.width
+                     ? prepared.cells[row.cellsAt + static_cast<size_t>(column)]
+                     : std::string_view();
+        };
+        const std::string_view key(prepared.keys.data() + row.keyAt, row.keySize);
+        int j = pass.index.find(pass.totals, key, row.hash);
+        if (j >= 0) {
+          countUp(pass.totals, j, listcol::kCount);
+        } else {
+          j = addJoined(pass.totals, {at(c), at(p), at(v), at(o), "1"});
+          if (j < 0) continue;
+        }
+        addHistory(history_, pass.status, j, user, at(e), at(f));
+      }
+    }
+  }
+  return true;
+}
+
 void TlsFile::Packaging(MultiTable& auditSwList, int userIndex, PackageFile& package) {
+  std::vector<char> claimed;
+  packageSuites(auditSwList, userIndex, package, claimed);
+}
+
+void TlsFile::packageSuites(MultiTable& auditSwList, int userIndex, PackageFile& package,
+                            std::vector<char>& claimedRows) {
+  claimedRows.clear();
   DataTable* editions = package.table(PackageFile::kSub);
   if (editions == nullptr || package.table(PackageFile::kPackage) == nullptr) return;
   PackageIndex& index = indexes_->packageList;
@@ -484,7 +708,7 @@ void TlsFile::Packaging(MultiTable& auditSwList, int userIndex, PackageFile& pac
   std::unordered_map<int, std::vector<int>> rowsOf;
   std::vector<int> candidates = index.emptyKeySuites;
   for (int j = 0; j < rows; ++j) {
-    auto it = index.componentOf.find(std::string(auditSwList.cellView(j, dbIdColumn)));
+    auto it = index.componentOf.find(auditSwList.cellView(j, dbIdColumn));
     if (it == index.componentOf.end()) continue;
     std::vector<int>& list = rowsOf[it->second];
     if (list.empty()) {
@@ -554,6 +778,7 @@ void TlsFile::Packaging(MultiTable& auditSwList, int userIndex, PackageFile& pac
     if (!claimed[static_cast<size_t>(j)]) continue;
     if (!auditSwList.removeRow(j)) Logger::instance().write("Packaging : SwList Delete Fail !!!");
   }
+  claimedRows.swap(claimed);
 }
 
 void TlsFile::orderByVendor() {
@@ -580,12 +805,49 @@ void TlsFile::orderByVendor() {
   // One pass over the history: a "#SWLIST" LIST_ID that names a row (written
   // as the row's decimal text) follows the row.
   const int listIdColumn = static_cast<int>(histcol::kListId);
-  for (int h = 0; h < history_.rowCount(); ++h) {
-    if (cellAt(history_, h, histcol::kStatus) != "1") continue;
+  // The history written again row by row, its old bytes let go as it goes.
+  const bool rewritten = history_.rewriteRows([&](std::string_view text, std::string& out) {
+    if (text.size() > 2 && text[0] == '1' && text[1] == '\t') {
+      const size_t tab = text.find('\t', 2);
+      const std::string_view listId =
+          text.substr(2, tab == std::string_view::npos ? std::string_view::npos : tab - 2);
+      int old = 0;
+      const auto [end, error] = std::from_chars(listId.data(), listId.data() + listId.size(), old);
+      if (!listId.empty() && listId[0] >= '0' && listId[0] <= '9' && error == std::errc() &&
+          end == listId.data() + listId.size() && old >= 0 && old < rows &&
+          (listId.size() == 1 || listId[0] != '0')) {
+        const int place = newPlace[static_cast<size_t>(old)];
+        if (place != old) {
+          char digits[16];
+          const char* digitsEnd = std::to_chars(digits, digits + sizeof digits, place).ptr;
+          out.append("1\t");
+          out.append(digits, static_cast<size_t>(digitsEnd - digits));
+          if (tab != std::string_view::npos) out.append(text.substr(tab));
+          return;
+        }
+      }
+    }
+    out.append(text);
+  });
+  for (int h = 0; !rewritten && h < history_.rowCount(); ++h) {
+    // Only the first two cells are read (from the row's bytes where it is
+    // held as they are).
     std::string_view listId;
-    listId = cellAt(history_, h, histcol::kListId);
-    const int old = AppUtil::toInt(listId);
-    if (old < 0 || old >= rows || AppUtil::intToText(old) != listId) continue;
+    const std::string_view bytes = history_.rowBytes(h);
+    if (!bytes.empty()) {
+      if (bytes.size() < 3 || bytes[0] != '1' || bytes[1] != '\t') continue;
+      listId = bytes.substr(2, bytes.find('\t', 2) - 2);
+    } else {
+      if (cellAt(history_, h, histcol::kStatus) != "1") continue;
+      listId = cellAt(history_, h, histcol::kListId);
+    }
+    if (listId.empty() || listId[0] < '0' || listId[0] > '9') continue;
+    int old = 0;
+    const auto [end, error] = std::from_chars(listId.data(), listId.data() + listId.size(), old);
+    // Only a row number in its plain decimal form names a row.
+    if (error != std::errc() || end != listId.data() + listId.size() || old < 0 || old >= rows ||
+        (listId.size() > 1 && listId[0] == '0'))
+      continue;
     const int place = newPlace[static_cast<size_t>(old)];
     if (place != old) history_.setCell(h, listIdColumn, AppUtil::intToText(place));
   }

@@ -15,6 +15,7 @@
 // Used on one thread at a time.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -83,6 +84,30 @@ class TlsFile : public DataFile {
   // The same for an audit already loaded from `path` (its "#SWLIST" loses
   // the rows counted as suites). False when its user row is refused.
   bool addAudit(IptFile& audit, PackageFile* package);
+  // The lookup keys of an audit's rows with their hashes and the rows cut
+  // into cells, made by prepare() on any thread from the audit alone, so
+  // that addAudit() only probes the totals' indexes. Valid while the audit
+  // lives and nobody but addAudit() changes it.
+  struct Prepared {
+    struct Row {
+      uint64_t hash;
+      uint32_t keyAt, keySize;
+      uint32_t cellsAt;  // the row's cells from cells[cellsAt], one per column
+    };
+    struct List {
+      std::vector<Row> rows;
+      size_t width = 0;
+    };
+    bool ready = false;  // false: addAudit() works from the audit itself
+    std::string keys;
+    std::vector<std::string_view> cells;
+    List sw, keyList, addList;
+  };
+  // Prepares the audit's rows for addAudit(); leaves `out` not ready when a
+  // list is not held as the file's rows (addAudit() then reads them itself).
+  static void prepare(const IptFile& audit, Prepared& out);
+  // addAudit() with the rows prepared from this audit (before any change).
+  bool addAudit(IptFile& audit, PackageFile* package, const Prepared& prepared);
   // Counts the suite editions among the rows of an audit's "#SWLIST" for the
   // PC at `userIndex` of "#USERINFO" and removes their component rows from
   // `auditSwList`.
@@ -114,6 +139,11 @@ class TlsFile : public DataFile {
 
  private:
   struct Indexes;
+  // Packaging(), telling which of the audit's rows (by their places before
+  // any was removed) the suites claimed; `claimedRows` stays empty when none
+  // was looked at.
+  void packageSuites(MultiTable& auditSwList, int userIndex, PackageFile& package,
+                     std::vector<char>& claimedRows);
 
   SingleRowTable header_;
   MultiTable packages_;

@@ -14,7 +14,7 @@ std::FILE* openDataFile(const std::string& path, uint64_t& size, int& err) {
   err = 0;
   size = 0;
   // Looked at before the file is opened: opening a FIFO waits for a writer.
-  if (platform::pathExists(path) && !platform::isRegularFile(path)) {
+  if (!platform::isRegularFile(path) && platform::pathExists(path)) {
     err = kNotRegularFile;
     return nullptr;
   }
@@ -32,10 +32,14 @@ bool readWhole(const std::string& path, std::string& data, int& err) {
   uint64_t size = 0;
   std::FILE* f = openDataFile(path, size, err);
   if (f == nullptr) return false;
-  if (size > 0) data.reserve(static_cast<size_t>(size));
+  bool tooLarge = false;
+  if (size > 0) {
+    // The size it has now straight into the text, then whatever it grew by.
+    data.resize(static_cast<size_t>(size));
+    data.resize(std::fread(data.data(), 1, data.size(), f));
+  }
   char buffer[1 << 16];
   size_t n;
-  bool tooLarge = false;
   while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) {
     // A file that grows while it is read stops at the limit too.
     if (data.size() + n > kMaxDataFileBytes) {

@@ -38,11 +38,11 @@ struct Shape {
 Shape shapeOf(std::string_view line) {
   Shape shape;
   if (line.empty()) return shape;
+  // Cells are short: one plain pass costs less than a search per cell.
   size_t start = 0;
-  for (;;) {
-    const void* hit = std::memchr(line.data() + start, '\t', line.size() - start);
-    if (hit == nullptr) break;
-    const size_t at = static_cast<size_t>(static_cast<const char*>(hit) - line.data());
+  const char* p = line.data();
+  for (size_t at = 0; at < line.size(); ++at) {
+    if (p[at] != '\t') continue;
     if (at == start) shape.plain = false;
     ++shape.cells;
     start = at + 1;
@@ -205,16 +205,19 @@ void MultiTable::prefetchRows(int next, int later) const {
 #endif
 }
 
+void MultiTable::makeRoom(size_t size) {
+  if (chunk_ != nullptr && chunk_->capacity() - chunk_->size() >= size) return;
+  // Chunks grow with the table, from a few rows' worth up to 1 MiB.
+  size_t want = chunk_ == nullptr ? 1024 : std::min<size_t>(chunk_->capacity() * 2, 1 << 20);
+  auto buffer = std::make_shared<std::string>();
+  buffer->reserve(std::max(want, size));
+  buffers_.push_back(buffer);
+  chunk_ = buffer.get();
+  writable_[chunk_->data()] = chunk_->capacity();
+}
+
 const char* MultiTable::store(std::string_view text) {
-  if (chunk_ == nullptr || chunk_->capacity() - chunk_->size() < text.size()) {
-    // Chunks grow with the table, from a few rows' worth up to 1 MiB.
-    size_t want = chunk_ == nullptr ? 1024 : std::min<size_t>(chunk_->capacity() * 2, 1 << 20);
-    auto buffer = std::make_shared<std::string>();
-    buffer->reserve(std::max(want, text.size()));
-    buffers_.push_back(buffer);
-    chunk_ = buffer.get();
-    writable_[chunk_->data()] = chunk_->capacity();
-  }
+  makeRoom(text.size());
   const char* at = chunk_->data() + chunk_->size();
   chunk_->append(text);
   return at;
@@ -323,6 +326,36 @@ int MultiTable::addRow(const StringList& cells) {
   }
   rows_.push_back(cells);
   return static_cast<int>(rows_.size()) - 1;
+}
+
+int MultiTable::addCells(std::initializer_list<std::string_view> cells) {
+  size_t size = cells.size() > 0 ? cells.size() - 1 : 0;
+  bool plain = !expanded_ && cells.size() == header_.size() && cells.size() > 0;
+  for (std::string_view c : cells) {
+    plain = plain && !c.empty();
+    size += c.size();
+  }
+  if (plain && size <= kMaxText) {
+    makeRoom(size);
+    const char* at = chunk_->data() + chunk_->size();
+    bool first = true;
+    for (std::string_view c : cells) {
+      if (!first) chunk_->push_back('\t');
+      chunk_->append(c);
+      first = false;
+    }
+    Ref ref;
+    makeRef(std::string_view(at, size), 0, -1, ref);
+    return add(ref);
+  }
+  std::string line;
+  bool first = true;
+  for (std::string_view c : cells) {
+    if (!first) line += '\t';
+    line.append(c);
+    first = false;
+  }
+  return addRowText(line, "\t");
 }
 
 int MultiTable::addRowText(std::string_view line, std::string_view separator) {
@@ -528,38 +561,45 @@ bool MultiTable::replaceCell(int rowIndex, int column, std::string value) {
   if (rowIndex < 0 || rowIndex >= rowCount() || column < 0) return false;
   if (!expanded_) {
     Ref& ref = refs_[static_cast<size_t>(rowIndex)];
-    const size_t cells = cellsOf(ref);
-    if (static_cast<size_t>(column) >= cells) return false;
+    std::string_view old;
+    if (!findCell(rowIndex, column, old)) return false;
     if (plainCell(value)) {
       int n;
       if (ref.lead >= 0 && column == 0 && canonicalNumber(value, n)) {
         ref.lead = n;
         return true;
       }
-      if (ref.trail != 0 && static_cast<size_t>(column) == cells - 1 && value.size() == 1 && value[0] != 0) {
+      const bool isTrail = ref.trail != 0 && old.data() == &kBytes.bytes[ref.trail];
+      if (isTrail && value.size() == 1 && value[0] != 0) {
         ref.trail = static_cast<unsigned char>(value[0]);
         return true;
       }
-      std::string_view old;
-      findCell(rowIndex, column, old);
       const bool inText = ref.size > 0 && old.data() >= ref.text && old.data() < ref.text + ref.size;
-      if (inText && old.size() == value.size() && writable(old.data(), old.size())) {
-        std::memcpy(const_cast<char*>(old.data()), value.data(), value.size());
+      if (inText && old.size() >= value.size() && writable(ref.text, ref.size)) {
+        // The row's own bytes: the cell is written where it stands and the
+        // rest of the row moves up behind it when the cell gets shorter.
+        char* at = const_cast<char*>(old.data());
+        const char* rowEnd = ref.text + ref.size;
+        const char* after = old.data() + old.size();
+        std::memcpy(at, value.data(), value.size());
+        if (value.size() < old.size()) {
+          std::memmove(at + value.size(), after, static_cast<size_t>(rowEnd - after));
+          ref.size = static_cast<uint32_t>(ref.size - (old.size() - value.size()));
+        }
         return true;
       }
       // The row's text made again with the new cell, lead and trail folded
       // in where the new cell is one of them.
+      static thread_local std::vector<std::string_view> parts;
+      rowCells(rowIndex, parts);
       std::string text;
-      const int cellCount = static_cast<int>(cells);
+      const int cellCount = static_cast<int>(parts.size());
       for (int c = 0; c < cellCount; ++c) {
         if (c > 0) text += '\t';
-        if (c == column) {
+        if (c == column)
           text += value;
-        } else {
-          std::string_view v;
-          findCell(rowIndex, c, v);
-          text.append(v);
-        }
+        else
+          text.append(parts[static_cast<size_t>(c)]);
       }
       if (text.size() <= kMaxText) {
         makeRef(std::string_view(store(text), text.size()), 0, -1, ref);
@@ -623,6 +663,52 @@ bool MultiTable::incrementLastCell(int rowIndex) {
   char* cell = const_cast<char*>(start);
   ++cell[p - start - 1];
   for (char* q = cell + (p - start); q != cell + digits; ++q) *q = '0';
+  return true;
+}
+
+bool MultiTable::rewriteRows(const std::function<void(std::string_view text, std::string& out)>& edit) {
+  if (expanded_) return false;
+  // The chunk of each row, and the last row in each chunk.
+  std::vector<std::pair<const char*, size_t>> chunks(writable_.begin(), writable_.end());
+  std::vector<uint32_t> chunkOf(refs_.size());
+  std::vector<size_t> lastRow(chunks.size(), 0);
+  size_t last = 0;
+  for (size_t r = 0; r < refs_.size(); ++r) {
+    const Ref& ref = refs_[r];
+    if (ref.lead >= 0 || ref.trail != 0 || ref.size == 0) return false;
+    auto inside = [&](size_t c) {
+      return ref.text >= chunks[c].first && ref.text + ref.size <= chunks[c].first + chunks[c].second;
+    };
+    if (last >= chunks.size() || !inside(last)) {
+      auto it = std::upper_bound(chunks.begin(), chunks.end(), ref.text,
+                                 [](const char* p, const auto& c) { return p < c.first; });
+      if (it == chunks.begin()) return false;
+      last = static_cast<size_t>(it - chunks.begin()) - 1;
+      if (!inside(last)) return false;
+    }
+    chunkOf[r] = static_cast<uint32_t>(last);
+    lastRow[last] = r;
+  }
+  // The old chunks, by their place in `chunks`.
+  std::vector<std::shared_ptr<std::string>> old(chunks.size());
+  for (auto& b : buffers_) {
+    auto it = std::lower_bound(chunks.begin(), chunks.end(), static_cast<const char*>(b->data()),
+                               [](const auto& c, const char* p) { return c.first < p; });
+    if (it != chunks.end() && it->first == b->data()) old[static_cast<size_t>(it - chunks.begin())] = b;
+  }
+  buffers_.clear();
+  writable_.clear();
+  chunk_ = nullptr;
+  shared_ = nullptr;
+  sharedBuffers_ = 0;
+  std::string out;
+  for (size_t r = 0; r < refs_.size(); ++r) {
+    Ref& ref = refs_[r];
+    out.clear();
+    edit(std::string_view(ref.text, ref.size), out);
+    makeRef(std::string_view(store(out), out.size()), 0, -1, ref);
+    if (lastRow[chunkOf[r]] == r) old[chunkOf[r]].reset();
+  }
   return true;
 }
 

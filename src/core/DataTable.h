@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
@@ -105,6 +107,20 @@ class MultiTable : public DataTable {
   // costs no pass over the row.
   bool incrementLastCell(int rowIndex);
 
+  // Adds a row of `cells`, which the caller has cut out of rows (so that
+  // none holds a tab): the row's text is written once, straight into the
+  // table's bytes. A row with an empty cell goes the way of addRowText(),
+  // which also refuses and logs a row of the wrong width.
+  int addCells(std::initializer_list<std::string_view> cells);
+
+  // Writes every row again, in row order, as `edit(text, out)` makes it
+  // from the row's text (its cells joined by tabs; `out` comes empty), into
+  // fresh bytes of the table's own, letting each old chunk go as soon as the
+  // rows in it are done: rows that grow need no room beside those they had.
+  // The text made must hold the row's cells, none empty. False (nothing
+  // changed) unless every row is held as one text in the table's own bytes.
+  bool rewriteRows(const std::function<void(std::string_view text, std::string& out)>& edit);
+
   // All cells of a row as views, in one pass (empty when there is no such
   // row); valid until the table is next changed.
   void rowCells(int rowIndex, std::vector<std::string_view>& out) const;
@@ -156,6 +172,8 @@ class MultiTable : public DataTable {
   static constexpr size_t kMaxText = (1u << 24) - 1;
 
   bool makeRef(std::string_view text, char trail, int lead, Ref& ref);
+  // Room for `size` more bytes in the chunk new rows go to.
+  void makeRoom(size_t size);
   const char* store(std::string_view text);
   int add(const Ref& ref);
   void share(const MultiTable& source);

@@ -3,6 +3,7 @@
 // load (update) to take programs added by hand.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "core/DataFile.h"
@@ -30,6 +31,10 @@ class IptFile : public DataFile {
   bool load(const std::string& path) override;
   // The same from the file's bytes already read (`path` is recorded).
   bool loadText(std::string_view data, const std::string& path) { return readText(data, path, "IPT"); }
+  // The same, keeping `data` itself as the bytes the rows lie in.
+  bool loadText(std::string&& data, const std::string& path) {
+    return readBuffer(std::make_shared<std::string>(std::move(data)), path, "IPT");
+  }
   // Saves under CheckOut/IPT with the cp949 file name `fileName` (no folder).
   // A name that is no plain file name is refused (logged "IPT CREATE FAIL : ").
   bool save(const std::string& fileName) override;

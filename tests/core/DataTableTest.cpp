@@ -177,6 +177,89 @@ TEST(MultiTable, RowBytesAreThoseOfRowsHeldAsOneText) {
   EXPECT_EQ(t.rowBytes(0), "");  // cell lists now
 }
 
+// A shorter cell is written where the row's own bytes stand, the rest of the
+// row moving up; the neighbouring rows, a copy's rows and a file's bytes keep
+// theirs.
+TEST(MultiTable, ShorterCellsInPlaceLeaveOtherRowsAlone) {
+  const struct {
+    const char* column;
+    const char* value;
+    const char* row;
+  } cases[] = {{"A", "1", "1\t222\t333"},
+               {"B", "2", "111\t2\t333"},
+               {"C", "3", "111\t222\t3"},
+               {"B", "22", "111\t22\t333"},
+               {"B", "4444", "111\t4444\t333"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.column) + "=" + c.value);
+    MultiTable t("#T", "A\tB\tC");
+    t.addRowText("111\t222\t333", "\t");
+    t.addRowText("next\trow\there", "\t");
+    EXPECT_TRUE(t.setCell(0, c.column, c.value));
+    EXPECT_EQ(t.rowText(0), c.row);
+    EXPECT_EQ(t.cell(0, "C"), std::string_view(c.row).substr(std::string_view(c.row).rfind('\t') + 1));
+    EXPECT_EQ(t.rowText(1), "next\trow\there");
+    EXPECT_TRUE(t.setCell(0, "A", "x"));
+    EXPECT_EQ(t.rowText(1), "next\trow\there");
+  }
+  MultiTable t("#T", "A\tB\tC");
+  t.addRowText("111\t222\t333", "\t");
+  MultiTable copy(t);
+  EXPECT_TRUE(t.setCell(0, "B", "2"));
+  EXPECT_EQ(t.rowText(0), "111\t2\t333");
+  EXPECT_EQ(copy.rowText(0), "111\t222\t333");
+  auto file = std::make_shared<std::string>("111\t222\t333");
+  MultiTable read("#T", "A\tB\tC");
+  ASSERT_EQ(read.addBufferLine(file, *file), 0);
+  EXPECT_TRUE(read.setCell(0, "B", "2"));
+  EXPECT_EQ(read.rowText(0), "111\t2\t333");
+  EXPECT_EQ(*file, "111\t222\t333");
+}
+
+// Rows written again in order, some growing, over more than one chunk: every
+// row reads back as made; rows not in the table's own bytes are left alone.
+TEST(MultiTable, RewrittenRowsReadBackAsMade) {
+  MultiTable t("#T", "A\tB");
+  const int rows = 5000;  // some chunks' worth
+  for (int r = 0; r < rows; ++r) t.addCells({std::to_string(r), "x"});
+  auto edit = [](std::string_view text, std::string& out) {
+    out.append(text);
+    if (text[0] == '7') out.append("grown");  // the first cell gets longer
+  };
+  ASSERT_TRUE(t.rewriteRows(edit));
+  for (int r = 0; r < rows; ++r) {
+    const std::string n = std::to_string(r);
+    ASSERT_EQ(t.rowText(r), n + "\tx" + (n[0] == '7' ? "grown" : "")) << r;
+  }
+  EXPECT_TRUE(t.incrementLastCell(t.addCells({"c", "8"})));  // its bytes are its own again
+  MultiTable copy(t);                                        // shares the bytes from now on
+  EXPECT_FALSE(t.rewriteRows(edit));
+  EXPECT_FALSE(copy.rewriteRows(edit));
+  EXPECT_EQ(copy.rowText(7), "7\txgrown");
+  auto file = std::make_shared<std::string>("a\tb");
+  MultiTable read("#T", "A\tB");
+  ASSERT_EQ(read.addBufferLine(file, *file), 0);
+  EXPECT_FALSE(read.rewriteRows(edit));
+  EXPECT_EQ(read.rowText(0), "a\tb");
+}
+
+// Rows added as cells follow the rules of rows added as text.
+TEST(MultiTable, RowsOfCellsFollowTheRulesOfRowText) {
+  LogCapture log;
+  MultiTable t("#T", "A\tB\tC");
+  EXPECT_EQ(t.addCells({"a", "", "c"}), 0);
+  EXPECT_EQ(t.rowText(0), "a\t-\tc");
+  EXPECT_EQ(t.addCells({"a", "b"}), -1);
+  EXPECT_EQ(t.addCells({"a", "b", ""}), -1);  // the trailing empty piece is dropped
+  EXPECT_EQ(t.addCells({"x", "y", "z"}), 1);
+  EXPECT_EQ(t.rowText(1), "x\ty\tz");
+  EXPECT_EQ(log.lines(),
+            (std::vector<std::string>{"MULTI TABLE ADD FALSE : a\tb", "MULTI TABLE ADD FALSE : a\tb\t"}));
+  t.row(0);  // cell lists from now on
+  EXPECT_EQ(t.addCells({"p", "q", "r"}), 2);
+  EXPECT_EQ(t.cell(2, "B"), "q");
+}
+
 TEST(MultiTable, CountersGoUpInPlaceOnlyWhereTheRowsBytesAllowIt) {
   const struct {
     const char* count;
