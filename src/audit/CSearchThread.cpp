@@ -183,8 +183,7 @@ void CSearchThread::scanDrives() {
 
   if (sources_.fileSystem == nullptr) return;
   int threads = sources_.walkThreads;
-  if (threads <= 0)
-    threads = static_cast<int>(std::min(16u, std::max(1u, std::thread::hardware_concurrency())));
+  if (threads <= 0) threads = static_cast<int>(std::min(16u, platform::usableProcessors()));
   for (const platform::Drive& d : sources_.drives) {
     if (!isRunning()) break;
     if (d.type != platform::DriveType::Fixed) continue;

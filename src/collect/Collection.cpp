@@ -167,8 +167,7 @@ CollectOutcome collectAuditFiles(TlsFile& tls, PackageFile& package, const std::
   // The package list may have been replaced since the last collection.
   tls.dropIndexes();
   tls.headerTable().addRowText(AppUtil::instance().loadText(61447), "\t");
-  if (threads < 0)
-    threads = static_cast<int>(std::min(8u, std::max(1u, std::thread::hardware_concurrency()) - 1));
+  if (threads < 0) threads = static_cast<int>(std::min(8u, platform::usableProcessors() - 1));
   if (paths.size() < 2) threads = 0;
   std::unique_ptr<Preloader> preloader;
   if (threads > 0)

@@ -19,6 +19,10 @@ std::string executablePath();
 std::string computerName();
 std::string userName();
 
+// The processors this process may run on (its affinity: fewer than the
+// machine has under taskset or a job object's limit); at least 1.
+unsigned usableProcessors();
+
 // The system's description of error number `err` (at most 1024 bytes).
 std::string errorText(int err);
 

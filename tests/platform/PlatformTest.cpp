@@ -2,6 +2,9 @@
 // file finder's walk rules, the system description and the Windows naming
 // rules.
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <sched.h>
+#endif
 #include <sys/stat.h>
 #include <unistd.h>
 #ifndef _WIN32
@@ -18,6 +21,7 @@
 #include "platform/Drives.h"
 #include "platform/FileFinder.h"
 #include "platform/Files.h"
+#include "platform/Platform.h"
 #include "platform/RegisteredApps.h"
 #include "platform/SystemInfo.h"
 #ifndef _WIN32
@@ -312,6 +316,24 @@ TEST(FileFinder, AFolderThatCannotBeListedSaysWhy) {
   EXPECT_EQ(platform::localFileSystem().openFolder(dir.path()), nullptr);
   platform::clearFileFaults();
 }
+
+// The processors a process may use, as taskset limits them (POSIX; the
+// affinity of the calling thread is what a new worker inherits).
+#ifndef _WIN32
+TEST(Processors, UsableProcessorsFollowTheAffinity) {
+  cpu_set_t previous;
+  ASSERT_EQ(sched_getaffinity(0, sizeof previous, &previous), 0);
+  EXPECT_EQ(platform::usableProcessors(), static_cast<unsigned>(CPU_COUNT(&previous)));
+  int first = 0;
+  while (!CPU_ISSET(first, &previous)) ++first;
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(first, &one);
+  ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+  EXPECT_EQ(platform::usableProcessors(), 1u);
+  ASSERT_EQ(sched_setaffinity(0, sizeof previous, &previous), 0);
+}
+#endif
 
 TEST(FileFinder, FindsOneFile) {
   TempDir dir;

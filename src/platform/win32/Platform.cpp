@@ -27,6 +27,17 @@ std::string computerName() {
   return win32::narrow(std::wstring_view(buffer, size));
 }
 
+unsigned usableProcessors() {
+  DWORD_PTR process = 0, system = 0;
+  if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) && process != 0) {
+    unsigned n = 0;
+    for (DWORD_PTR bits = process; bits != 0; bits &= bits - 1) ++n;
+    return n;
+  }
+  const DWORD all = GetActiveProcessorCount(ALL_PROCESSOR_GROUPS);
+  return all > 0 ? static_cast<unsigned>(all) : 1u;
+}
+
 std::string userName() {
   wchar_t buffer[257];
   DWORD size = 257;
