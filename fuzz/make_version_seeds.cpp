@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
   put(pebuild::programFile("ACME Corp", "Rocket", "5.1.2600.2180", "rocket.exe"));
   put(pebuild::programFile("ACME Corp", "Rocket", "8, 0, 0, 0", "rocket.exe", true));
   put(pebuild::programFile("", "", "", "setup.exe"));
-  pebuild::VersionSpec layout;
+  pebuild::VersionLayout layout;
   layout.translations = {{0x0412, 0x04B0}, {0x0409, 0x04E4}};
   layout.tables = {
       {u"041204b0", {{u"CompanyName", pebuild::utf16("한국회사")}}},

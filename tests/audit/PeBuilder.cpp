@@ -74,7 +74,7 @@ std::u16string utf16(const std::string& utf8) {
   return out;
 }
 
-std::string versionBlock(const VersionSpec& layout) {
+std::string versionBlock(const VersionLayout& layout) {
   std::vector<std::string> top;
   if (!layout.tables.empty()) {
     std::vector<std::string> tables;

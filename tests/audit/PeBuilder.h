@@ -17,7 +17,7 @@ struct StringTable {
   std::vector<std::pair<std::u16string, std::u16string>> strings;
 };
 
-struct VersionSpec {
+struct VersionLayout {
   // (language, code page) pairs of \VarFileInfo\Translation; none: no
   // VarFileInfo at all.
   std::vector<std::pair<uint16_t, uint16_t>> translations;
@@ -25,7 +25,7 @@ struct VersionSpec {
 };
 
 // The VS_VERSIONINFO tree.
-std::string versionBlock(const VersionSpec& layout);
+std::string versionBlock(const VersionLayout& layout);
 
 // Places inside the resource section (relative to its start).
 constexpr uint32_t kTypeDirectory = 0x00;

@@ -126,7 +126,7 @@ TEST(VersionReader, LanguageOfTheResource) {
 TEST(VersionReader, TranslationTableFirstThenUsEnglish) {
   // The translation names Korean/Unicode; its table has the company, the
   // US-English table has everything.
-  pebuild::VersionSpec layout;
+  pebuild::VersionLayout layout;
   layout.translations = {{0x0412, 0x04B0}, {0x0409, 0x04E4}};
   layout.tables = {{u"041204b0", {{u"CompanyName", utf16("한국회사")}}},
                    {u"040904E4", {{u"CompanyName", u"US Company"}, {u"ProductName", u"Only In English"}}}};
@@ -139,7 +139,7 @@ TEST(VersionReader, TranslationTableFirstThenUsEnglish) {
 }
 
 TEST(VersionReader, StringsOnlyUnder040904E4) {
-  pebuild::VersionSpec layout;
+  pebuild::VersionLayout layout;
   layout.translations = {{0x0412, 0x03B5}};
   layout.tables = {{u"040904E4", {{u"CompanyName", u"Fallback Inc"}, {u"OriginalFilename", u"fb.exe"}}}};
   FileVersionInfo info;
@@ -149,7 +149,7 @@ TEST(VersionReader, StringsOnlyUnder040904E4) {
 }
 
 TEST(VersionReader, KeysCompareWithoutCase) {
-  pebuild::VersionSpec layout;
+  pebuild::VersionLayout layout;
   layout.translations = {{0x0409, 0x04B0}};
   layout.tables = {{u"040904b0", {{u"companyname", u"Lower Keys"}}}};
   FileVersionInfo info;
@@ -158,7 +158,7 @@ TEST(VersionReader, KeysCompareWithoutCase) {
 }
 
 TEST(VersionReader, NoTranslationTableIsNoVersionInformation) {
-  pebuild::VersionSpec layout;
+  pebuild::VersionLayout layout;
   layout.tables = {{u"040904E4", {{u"CompanyName", u"No Var"}}}};
   FileVersionInfo info;
   EXPECT_FALSE(loadImage(info, peImage(versionBlock(layout)).bytes));
@@ -184,7 +184,7 @@ TEST(VersionReader, TextConversionAndFlattening) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    pebuild::VersionSpec layout;
+    pebuild::VersionLayout layout;
     layout.translations = {{0x0409, 0x04B0}};
     layout.tables = {{u"040904B0", {{u"CompanyName", c.value}}}};
     FileVersionInfo info;
@@ -252,14 +252,14 @@ class OneBlockSource : public VersionBlockSource {
 };
 
 TEST(VersionReader, ReadsBlocksFromTheSourceItIsGiven) {
-  pebuild::VersionSpec spec;
-  spec.translations = {{0x0412, 0x04B0}};
-  spec.tables = {{u"041204B0",
-                  {{u"CompanyName", u"ACME"},
-                   {u"ProductName", u"Rocket"},
-                   {u"ProductVersion", u"3.1"},
-                   {u"OriginalFilename", u"r.exe"}}}};
-  OneBlockSource source("C:\\r.exe", pebuild::versionBlock(spec));
+  pebuild::VersionLayout layout;
+  layout.translations = {{0x0412, 0x04B0}};
+  layout.tables = {{u"041204B0",
+                    {{u"CompanyName", u"ACME"},
+                     {u"ProductName", u"Rocket"},
+                     {u"ProductVersion", u"3.1"},
+                     {u"OriginalFilename", u"r.exe"}}}};
+  OneBlockSource source("C:\\r.exe", pebuild::versionBlock(layout));
   FileVersionInfo info;
   info.setSource(&source);
   EXPECT_EQ(readIdentityKey(info, "C:\\r.exe"), "ACME\tRocket\t3\tr.exe");
