@@ -210,6 +210,22 @@ int addHistory(MultiTable& history, std::string_view status, int listId, int use
                            std::string_view(user, static_cast<size_t>(userEnd - user)), exeFile, path});
 }
 
+// One installation: the totals' row `found` counts one more, or (-1) the
+// cells become a new row with the count 1; then its history row. A new row
+// that the table refuses gets no history.
+void countInstallation(MultiTable& totals, int found, size_t countColumn,
+                       std::initializer_list<std::string_view> cells, MultiTable& history,
+                       std::string_view status, int userIndex, std::string_view exeFile,
+                       std::string_view path) {
+  if (found >= 0) {
+    countUp(totals, found, countColumn);
+  } else {
+    found = addJoined(totals, cells);
+    if (found < 0) return;
+  }
+  addHistory(history, status, found, userIndex, exeFile, path);
+}
+
 // The package list as the aggregation looks at it: each suite's wanted
 // components (distinct DB_IDs with how often the suite names them), the
 // suites that want each DB_ID, and the first edition row for each pair of
@@ -490,17 +506,13 @@ bool TlsFile::addAudit(IptFile& ipt, PackageFile* package) {
     // operating-system entries and Mac programs are told apart by name and
     // price as well.
     const bool byNames = !windows || at(dbId) == "0";
-    int j = byNames ? indexes_->swLong.find(swList_, makeKey(key, at(dbId), origin, at(dispCompany),
-                                                             at(dispProduct), at(price)))
-                    : indexes_->swShort.find(swList_, makeKey(key, at(dbId), origin));
-    if (j >= 0) {
-      countUp(swList_, j, swcol::kCount);
-    } else {
-      j = addJoined(swList_, {at(dbId), origin, at(company), at(product), at(version), at(original),
-                              at(dispCompany), at(dispProduct), at(price), "1"});
-      if (j < 0) continue;
-    }
-    addHistory(history_, "1", j, user, at(exeFile), at(folder));
+    const int j = byNames ? indexes_->swLong.find(swList_, makeKey(key, at(dbId), origin, at(dispCompany),
+                                                                   at(dispProduct), at(price)))
+                          : indexes_->swShort.find(swList_, makeKey(key, at(dbId), origin));
+    countInstallation(swList_, j, swcol::kCount,
+                      {at(dbId), origin, at(company), at(product), at(version), at(original), at(dispCompany),
+                       at(dispProduct), at(price), "1"},
+                      history_, "1", user, at(exeFile), at(folder));
   }
 
   if (windows) {
@@ -519,14 +531,9 @@ bool TlsFile::addAudit(IptFile& ipt, PackageFile* package) {
       for (int i = 0; i < list.rowCount(); ++i) {
         list.rowCells(i, cells);
         auto at = cellIn;
-        int j = pass.index.find(pass.totals, IdentityKey::assign(key, at(c), at(p), at(v), at(o)));
-        if (j >= 0) {
-          countUp(pass.totals, j, listcol::kCount);
-        } else {
-          j = addJoined(pass.totals, {at(c), at(p), at(v), at(o), "1"});
-          if (j < 0) continue;
-        }
-        addHistory(history_, pass.status, j, user, at(e), at(f));
+        const int j = pass.index.find(pass.totals, IdentityKey::assign(key, at(c), at(p), at(v), at(o)));
+        countInstallation(pass.totals, j, listcol::kCount, {at(c), at(p), at(v), at(o), "1"}, history_,
+                          pass.status, user, at(e), at(f));
       }
     }
   }
@@ -638,16 +645,12 @@ bool TlsFile::addAudit(IptFile& ipt, PackageFile* package, const Prepared& prepa
     };
     const std::string_view key(prepared.keys.data() + row.keyAt, row.keySize);
     const bool byNames = !windows || at(dbId) == "0";
-    int j = byNames ? indexes_->swLong.find(swList_, key, row.hash)
-                    : indexes_->swShort.find(swList_, key, row.hash);
-    if (j >= 0) {
-      countUp(swList_, j, swcol::kCount);
-    } else {
-      j = addJoined(swList_, {at(dbId), origin, at(company), at(product), at(version), at(original),
-                              at(dispCompany), at(dispProduct), at(price), "1"});
-      if (j < 0) continue;
-    }
-    addHistory(history_, "1", j, user, at(exeFile), at(folder));
+    const int j = byNames ? indexes_->swLong.find(swList_, key, row.hash)
+                          : indexes_->swShort.find(swList_, key, row.hash);
+    countInstallation(swList_, j, swcol::kCount,
+                      {at(dbId), origin, at(company), at(product), at(version), at(original), at(dispCompany),
+                       at(dispProduct), at(price), "1"},
+                      history_, "1", user, at(exeFile), at(folder));
   }
 
   if (windows) {
@@ -671,14 +674,9 @@ bool TlsFile::addAudit(IptFile& ipt, PackageFile* package, const Prepared& prepa
                      : std::string_view();
         };
         const std::string_view key(prepared.keys.data() + row.keyAt, row.keySize);
-        int j = pass.index.find(pass.totals, key, row.hash);
-        if (j >= 0) {
-          countUp(pass.totals, j, listcol::kCount);
-        } else {
-          j = addJoined(pass.totals, {at(c), at(p), at(v), at(o), "1"});
-          if (j < 0) continue;
-        }
-        addHistory(history_, pass.status, j, user, at(e), at(f));
+        const int j = pass.index.find(pass.totals, key, row.hash);
+        countInstallation(pass.totals, j, listcol::kCount, {at(c), at(p), at(v), at(o), "1"}, history_,
+                          pass.status, user, at(e), at(f));
       }
     }
   }

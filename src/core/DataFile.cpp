@@ -236,17 +236,18 @@ void writeSections(TextStream& stream, const std::vector<DataTable*>& tables, bo
   }
 }
 
-namespace {
-bool appendTo(void* target, std::string_view bytes) {
+bool TextStream::intoString(void* target, std::string_view bytes) {
   static_cast<std::string*>(target)->append(bytes);
   return true;
 }
-bool writeTo(void* target, std::string_view bytes) { return static_cast<SafeFile*>(target)->write(bytes); }
-}  // namespace
+
+bool TextStream::intoSafeFile(void* target, std::string_view bytes) {
+  return static_cast<SafeFile*>(target)->write(bytes);
+}
 
 std::string sectionedText(const std::vector<DataTable*>& tables, bool recordPlaces) {
   std::string text;
-  TextStream stream(appendTo, &text);
+  TextStream stream(TextStream::intoString, &text);
   writeSections(stream, tables, recordPlaces);
   stream.flush();
   return text;
@@ -258,7 +259,7 @@ bool DataFile::writeStream(const std::string& path, const std::string& word) {
   SafeFile file;
   int err = file.open(path);
   if (err == 0) {
-    TextStream stream(writeTo, &file);
+    TextStream stream(TextStream::intoSafeFile, &file);
     writeSections(stream, tables, true);
     stream.flush();
     err = file.commit();

@@ -101,6 +101,10 @@ class TextStream {
  public:
   using Sink = bool (*)(void* target, std::string_view bytes);
   TextStream(Sink sink, void* target) : sink_(sink), target_(target) { out_.reserve(kLimit + (64 << 10)); }
+  // The two usual sinks: `target` is a std::string the text is appended to,
+  // or a SafeFile it is written to.
+  static bool intoString(void* target, std::string_view bytes);
+  static bool intoSafeFile(void* target, std::string_view bytes);
   std::string& out() { return out_; }
   void spill() {
     if (out_.size() >= kLimit) flush();

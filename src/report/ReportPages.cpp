@@ -358,17 +358,9 @@ void ReportPages::writePage(ReportPage page, TextStream& stream) const {
   }
 }
 
-namespace {
-bool appendTo(void* target, std::string_view bytes) {
-  static_cast<std::string*>(target)->append(bytes);
-  return true;
-}
-bool writeTo(void* target, std::string_view bytes) { return static_cast<SafeFile*>(target)->write(bytes); }
-}  // namespace
-
 std::string ReportPages::pageText(ReportPage page) const {
   std::string text;
-  TextStream stream(appendTo, &text);
+  TextStream stream(TextStream::intoString, &text);
   writePage(page, stream);
   stream.flush();
   return text;
@@ -393,7 +385,7 @@ int ReportPages::pcCount() const { return rst_.userInfo().rowCount(); }
 
 std::string ReportPages::pcUsageText(int firstPc, int pcs) const {
   std::string text;
-  TextStream stream(appendTo, &text);
+  TextStream stream(TextStream::intoString, &text);
   pcUsageText(stream, firstPc, pcs);
   stream.flush();
   return text;
@@ -432,7 +424,7 @@ std::string ReportPages::write(const std::string& name, const std::function<void
   SafeFile file;
   int err = file.open(path);
   if (err == 0) {
-    TextStream stream(writeTo, &file);
+    TextStream stream(TextStream::intoSafeFile, &file);
     writer(stream);
     stream.flush();
     err = file.commit();

@@ -37,12 +37,6 @@ void appendFields(std::string& out, const DataTable& table, int row, std::initia
   }
 }
 
-bool appendTo(void* target, std::string_view bytes) {
-  static_cast<std::string*>(target)->append(bytes);
-  return true;
-}
-bool writeTo(void* target, std::string_view bytes) { return static_cast<SafeFile*>(target)->write(bytes); }
-
 }  // namespace
 
 RstFile::RstFile()
@@ -190,7 +184,7 @@ void RstFile::writeStored(TextStream& stream) {
 
 std::string RstFile::storedText() {
   std::string text;
-  TextStream stream(appendTo, &text);
+  TextStream stream(TextStream::intoString, &text);
   writeStored(stream);
   stream.flush();
   return text;
@@ -201,7 +195,7 @@ bool RstFile::save(const std::string& path) {
   SafeFile file;
   int err = file.open(path);
   if (err == 0) {
-    TextStream stream(writeTo, &file);
+    TextStream stream(TextStream::intoSafeFile, &file);
     writeStored(stream);
     stream.flush();
     err = file.commit();
