@@ -178,6 +178,38 @@ bool DataFile::readText(std::string_view data, const std::string& path, const st
   return readBuffer(std::make_shared<std::string>(data), path, word, rowSuffix);
 }
 
+namespace sectioned {
+
+void addSectionRows(const std::shared_ptr<std::string>& buffer, DataTable& t, const std::string& word,
+                    const std::vector<std::string>* rowSuffix, size_t s) {
+  const std::string_view data(*buffer);
+  auto* multi = dynamic_cast<MultiTable*>(&t);
+  const std::string prefix = word + " " + std::string(sectionWord(t.name())) + " INSERT FALE : ";
+  const std::string* suffix =
+      rowSuffix != nullptr && s < rowSuffix->size() && !(*rowSuffix)[s].empty() ? &(*rowSuffix)[s] : nullptr;
+  // A suffix of one one-byte cell is kept beside the row's bytes.
+  const char trail = suffix != nullptr && suffix->size() == 2 && (*suffix)[0] == '\t' ? (*suffix)[1] : 0;
+  // Room for a row per line, so that the row list of a large section is
+  // made once instead of growing to up to twice its size.
+  if (multi != nullptr) multi->reserveRows(lineCount(data, t));
+  forEachRowLine(data, t, [&](std::string_view line) {
+    const bool inBuffer =
+        line.data() >= data.data() && line.data() + line.size() <= data.data() + data.size();
+    if (multi != nullptr && inBuffer && (suffix == nullptr || trail != 0)) {
+      if (multi->addBufferLine(buffer, line, trail) < 0)
+        Logger::instance().write(trail == 0 ? prefix + std::string(line)
+                                            : prefix + std::string(line) + *suffix);
+    } else if (suffix == nullptr) {
+      if (t.addRowText(line, "\t") < 0) Logger::instance().write(prefix + std::string(line));
+    } else {
+      std::string full = std::string(line) + *suffix;
+      if (t.addRowText(full, "\t") < 0) Logger::instance().write(prefix + full);
+    }
+  });
+}
+
+}  // namespace sectioned
+
 bool DataFile::readBuffer(const std::shared_ptr<std::string>& buffer, const std::string& path,
                           const std::string& word, const std::vector<std::string>* rowSuffix) {
   const std::string_view data(*buffer);
@@ -186,33 +218,8 @@ bool DataFile::readBuffer(const std::shared_ptr<std::string>& buffer, const std:
     Logger::instance().write(word + " DAMAGED");
     return false;
   }
-  for (size_t s = 0; s < tables.size(); ++s) {
-    DataTable* t = tables[s];
-    auto* multi = dynamic_cast<MultiTable*>(t);
-    const std::string prefix = word + " " + std::string(sectionWord(t->name())) + " INSERT FALE : ";
-    const std::string* suffix = rowSuffix != nullptr && s < rowSuffix->size() && !(*rowSuffix)[s].empty()
-                                    ? &(*rowSuffix)[s]
-                                    : nullptr;
-    // A suffix of one one-byte cell is kept beside the row's bytes.
-    const char trail = suffix != nullptr && suffix->size() == 2 && (*suffix)[0] == '\t' ? (*suffix)[1] : 0;
-    // Room for a row per line, so that the row list of a large section is
-    // made once instead of growing to up to twice its size.
-    if (multi != nullptr) multi->reserveRows(sectioned::lineCount(data, *t));
-    sectioned::forEachRowLine(data, *t, [&](std::string_view line) {
-      const bool inBuffer =
-          line.data() >= data.data() && line.data() + line.size() <= data.data() + data.size();
-      if (multi != nullptr && inBuffer && (suffix == nullptr || trail != 0)) {
-        if (multi->addBufferLine(buffer, line, trail) < 0)
-          Logger::instance().write(trail == 0 ? prefix + std::string(line)
-                                              : prefix + std::string(line) + *suffix);
-      } else if (suffix == nullptr) {
-        if (t->addRowText(line, "\t") < 0) Logger::instance().write(prefix + std::string(line));
-      } else {
-        std::string full = std::string(line) + *suffix;
-        if (t->addRowText(full, "\t") < 0) Logger::instance().write(prefix + full);
-      }
-    });
-  }
+  for (size_t s = 0; s < tables.size(); ++s)
+    sectioned::addSectionRows(buffer, *tables[s], word, rowSuffix, s);
   setLoaded(true);
   setPath(path);
   return true;

@@ -157,6 +157,13 @@ void forEachRowLine(std::string_view data, const DataTable& table, Fn fn);
 // `data`, the end marker's excluded: at most the rows forEachRowLine gives.
 size_t lineCount(std::string_view data, const DataTable& table);
 
+// Adds to `t`, the kind's section number `s`, the rows of its section in
+// `buffer` (the places findPlaces recorded) as the positioned reader adds
+// them: (*rowSuffix)[s] appended to each line when given, a refused row
+// logged as word + " <SECTION> INSERT FALE : " + line.
+void addSectionRows(const std::shared_ptr<std::string>& buffer, DataTable& t, const std::string& word,
+                    const std::vector<std::string>* rowSuffix, size_t s);
+
 // The line starting at `pos` (without its LF) and the position after it.
 size_t nextLine(std::string_view data, size_t pos, std::string_view& line);
 // `line` without any CR byte (the usual single trailing CR cut cheaply).

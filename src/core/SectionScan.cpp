@@ -352,38 +352,6 @@ namespace {
 
 int clampTo32(int64_t n) { return n > INT_MAX ? INT_MAX : static_cast<int>(n); }
 
-std::string_view sectionWord(const std::string& name) {
-  std::string_view v(name);
-  if (!v.empty() && v[0] == '#') v.remove_prefix(1);
-  return v;
-}
-
-// The rows of table `t`'s section in `buffer` (its places relative to the
-// buffer), added and refused as the positioned reader adds and refuses them.
-void addSectionRows(const std::shared_ptr<std::string>& buffer, DataTable& t, const std::string& word,
-                    const std::vector<std::string>* rowSuffix, size_t s) {
-  const std::string_view data(*buffer);
-  auto* multi = dynamic_cast<MultiTable*>(&t);
-  const std::string prefix = word + " " + std::string(sectionWord(t.name())) + " INSERT FALE : ";
-  const std::string* suffix =
-      rowSuffix != nullptr && s < rowSuffix->size() && !(*rowSuffix)[s].empty() ? &(*rowSuffix)[s] : nullptr;
-  const char trail = suffix != nullptr && suffix->size() == 2 && (*suffix)[0] == '\t' ? (*suffix)[1] : 0;
-  sectioned::forEachRowLine(data, t, [&](std::string_view line) {
-    const bool inBuffer =
-        line.data() >= data.data() && line.data() + line.size() <= data.data() + data.size();
-    if (multi != nullptr && inBuffer && (suffix == nullptr || trail != 0)) {
-      if (multi->addBufferLine(buffer, line, trail) < 0)
-        Logger::instance().write(trail == 0 ? prefix + std::string(line)
-                                            : prefix + std::string(line) + *suffix);
-    } else if (suffix == nullptr) {
-      if (t.addRowText(line, "\t") < 0) Logger::instance().write(prefix + std::string(line));
-    } else {
-      std::string full = std::string(line) + *suffix;
-      if (t.addRowText(full, "\t") < 0) Logger::instance().write(prefix + full);
-    }
-  });
-}
-
 }  // namespace
 
 bool DataFile::countRows(const std::string& path, std::vector<int>& counts) {
@@ -453,7 +421,7 @@ bool DataFile::readSections(const std::string& path, const std::string& word, co
     // in the file again.
     tables[t]->setSectionStart(static_cast<int>(scan.starts[t] - lo));
     tables[t]->setSectionEnd(static_cast<int>(scan.ends[t] - lo));
-    addSectionRows(buffer, *tables[t], word, rowSuffix, t);
+    sectioned::addSectionRows(buffer, *tables[t], word, rowSuffix, t);
     tables[t]->setSectionStart(clampTo32(scan.starts[t]));
     tables[t]->setSectionEnd(clampTo32(scan.ends[t]));
   }
