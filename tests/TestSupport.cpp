@@ -9,6 +9,7 @@
 
 #include "core/AppUtil.h"
 #include "core/Codepage.h"
+#include "core/MasterFile.h"
 #include "platform/Files.h"
 #include "platform/Path.h"
 #include "platform/Process.h"
@@ -119,6 +120,13 @@ std::string crlf(const std::vector<std::string>& lines) {
   std::string s;
   for (const auto& l : lines) s += l + "\r\n";
   return s;
+}
+
+void writeChecklist(const std::string& path, const std::vector<std::string>& rows) {
+  std::string plain = "#HEADER_START\r\n2026122301\r\n#HEADER_END\r\n#CHECKLIST_START\r\n";
+  for (const std::string& row : rows) plain += row + "\r\n";
+  plain += "#CHECKLIST_END\r\n";
+  writeFile(path, MasterFile::scramble(plain, std::string(MasterFile::kDefaultKey)));
 }
 
 RunResult runCli(const std::vector<std::string>& args, const std::string& input) {

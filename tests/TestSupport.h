@@ -71,6 +71,9 @@ void unsetEnv(const std::string& name);
 // Lines joined with CR LF after each, as every data file ends its lines.
 std::string crlf(const std::vector<std::string>& lines);
 
+// Writes a scrambled checklist (the default key) of the cp949 `rows` to `path`.
+void writeChecklist(const std::string& path, const std::vector<std::string>& rows);
+
 // The cp949 form of a UTF-8 literal.
 std::string ko(const std::string& utf8);
 

@@ -17,7 +17,6 @@
 #include "app/CQuorvanta5Doc.h"
 #include "audit/CSearchThread.h"
 #include "core/Logger.h"
-#include "core/MasterFile.h"
 #include "data/IptFile.h"
 #include "platform/FileFinder.h"
 #include "platform/Files.h"
@@ -88,10 +87,8 @@ struct Outcome {
 class ParallelWalkTest : public ::testing::Test {
  public:
   void SetUp() override {
-    std::string plain = "#HEADER_START\r\n2026122301\r\n#HEADER_END\r\n#CHECKLIST_START\r\n";
-    for (const char* row : kChecklistRows) plain += std::string(row) + "\r\n";
-    plain += "#CHECKLIST_END\r\n";
-    writeFile(home_.file("checklist.dat"), MasterFile::scramble(plain, std::string(MasterFile::kDefaultKey)));
+    testing_support::writeChecklist(home_.file("checklist.dat"),
+                                    {std::begin(kChecklistRows), std::end(kChecklistRows)});
     root_ = home_.file("drive");
     fs::create_directories(root_);
   }

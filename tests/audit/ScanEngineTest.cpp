@@ -164,10 +164,8 @@ const char* const kChecklistRows[] = {
 class ScanTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string plain = "#HEADER_START\r\n2026122301\r\n#HEADER_END\r\n#CHECKLIST_START\r\n";
-    for (const char* row : kChecklistRows) plain += std::string(row) + "\r\n";
-    plain += "#CHECKLIST_END\r\n";
-    writeFile(home_.file("checklist.dat"), MasterFile::scramble(plain, std::string(MasterFile::kDefaultKey)));
+    testing_support::writeChecklist(home_.file("checklist.dat"),
+                                    {std::begin(kChecklistRows), std::end(kChecklistRows)});
     root_ = home_.file("drive");
     fs::create_directories(root_);
   }
