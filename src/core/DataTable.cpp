@@ -488,6 +488,69 @@ int MultiTable::addRowOver(int lead, const MultiTable& source, std::string_view 
   return addRow(row);
 }
 
+int MultiTable::addRowsToPlace(size_t count) {
+  const int first = rowCount();
+  if (expanded_)
+    rows_.resize(rows_.size() + count);
+  else
+    refs_.resize(refs_.size() + count, Ref{nullptr, 0, 0, -1});
+  return first;
+}
+
+bool MultiTable::placeRowOver(int row, int lead, const MultiTable& source, std::string_view cells,
+                              size_t cellCount, char trail) {
+  if (row < 0 || row >= rowCount()) return false;
+  Ref ref;
+  if (!expanded_ && !source.expanded_ && lead >= 0 && lead < kMaxLead && trail != '\t' && !cells.empty() &&
+      cellCount + 1 + (trail != 0 ? 1 : 0) == header_.size() && source.holds(cells) &&
+      makeRef(cells, trail, lead, ref)) {
+    share(source);
+    refs_[static_cast<size_t>(row)] = ref;
+    return true;
+  }
+  std::string line = std::to_string(lead);
+  line += '\t';
+  line += cells;
+  if (trail != 0) {
+    line += '\t';
+    line += trail;
+  }
+  return placeRowText(row, line);
+}
+
+bool MultiTable::placeRowText(int row, std::string_view line) {
+  if (row < 0 || row >= rowCount()) return false;
+  if (!expanded_) {
+    const Shape shape = shapeOf(line);
+    if (shape.cells != header_.size()) {
+      Logger::instance().write("MULTI TABLE ADD FALSE : " + std::string(line));
+      return false;
+    }
+    if (line.size() <= kMaxText) {
+      Ref ref;
+      if (shape.plain) {
+        makeRef(std::string_view(store(line), line.size()), 0, -1, ref);
+      } else {
+        std::string text;
+        normalise(line, text);
+        makeRef(std::string_view(store(text), text.size()), 0, -1, ref);
+      }
+      refs_[static_cast<size_t>(row)] = ref;
+      return true;
+    }
+    expand();
+  }
+  StringList cells;
+  cells.reserve(header_.size());
+  AppUtil::split(line, "\t", cells);
+  if (cells.size() != header_.size()) {
+    Logger::instance().write("MULTI TABLE ADD FALSE : " + std::string(line));
+    return false;
+  }
+  rows_[static_cast<size_t>(row)] = std::move(cells);
+  return true;
+}
+
 void MultiTable::share(const MultiTable& source) {
   // The source's bytes are shared from now on: it changes none of them in
   // place any more.

@@ -143,6 +143,18 @@ class MultiTable : public DataTable {
   // The same for a caller that knows that `cells` holds `cellCount` cells,
   // none empty and without tabs: the bytes are not read at all.
   int addRowOver(int lead, const MultiTable& source, std::string_view cells, size_t cellCount, char trail);
+  // Rows filled out of order: appends `count` rows, each of which the caller
+  // sets once with placeRowOver() or placeRowText() (or removes) before the
+  // table is used otherwise. The index of the first of them.
+  int addRowsToPlace(size_t count);
+  // Sets row `row`, one of those, as addRowOver(lead, source, cells,
+  // cellCount, trail) would add it.
+  bool placeRowOver(int row, int lead, const MultiTable& source, std::string_view cells, size_t cellCount,
+                    char trail);
+  // Sets row `row`, one of those, to the tab-separated `line` as
+  // addRowText() would add it; false (logged, the row left as it was) when
+  // the width is wrong.
+  bool placeRowText(int row, std::string_view line);
   // The bytes of a row held as one text of its cells joined by tabs with no
   // cell kept beside it (as rows read from a file are), without reading
   // them; empty for any other row.

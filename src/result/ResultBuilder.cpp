@@ -26,11 +26,6 @@ void join(std::string& line, std::initializer_list<std::string_view> cells) {
   }
 }
 
-// How many rows ahead of the one at hand are fetched into the cache.
-constexpr size_t kAhead = 32;
-
-bool plainCell(std::string_view cell) { return !cell.empty() && cell.find('\t') == std::string_view::npos; }
-
 }  // namespace
 
 std::vector<ProgramListItem> defaultProgramList(const TlsFile& tls) {
@@ -48,6 +43,103 @@ std::vector<ProgramListItem> defaultProgramList(const TlsFile& tls) {
       items.push_back({number3(++n), l.kind, std::string_view(l.kind) != "2"});
   return items;
 }
+
+namespace {
+
+// A cell in the form AppUtil::intToText() gives a number of up to nine
+// digits: no sign, no leading zero.
+bool plainNumber(std::string_view text, int& value) {
+  if (text.empty() || text.size() > 9 || (text.size() > 1 && text[0] == '0')) return false;
+  int v = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + (c - '0');
+  }
+  value = v;
+  return true;
+}
+
+// What the building needs of one history row: its STATUS and LIST_ID as
+// numbers (when they are in the plain form that the program list's kinds and
+// numbers name; a row in any other form belongs to no item), its USERINFO_ID
+// cell and, for a row held as its cells joined by tabs, its bytes from
+// USERINFO_ID on.
+struct Installation {
+  int kind = -1, listId = -1;
+  std::string_view user;
+  std::string_view fromUser;  // empty: the row is read cell by cell
+};
+
+class HistoryReader {
+ public:
+  explicit HistoryReader(const MultiTable& history) : history_(history) {
+    const int status = history.findColumn("STATUS"), listId = history.findColumn("LIST_ID"),
+              user = history.findColumn("USERINFO_ID"), exe = history.findColumn("EXE_FILE"),
+              path = history.findColumn("PATH");
+    status_ = status;
+    listId_ = listId;
+    user_ = user;
+    exe_ = exe;
+    path_ = path;
+    // The usual order, in which a row's bytes are read without cutting it.
+    bytesInOrder_ =
+        status == 0 && listId == 1 && user == 2 && exe == 3 && path == 4 && history.header().size() == 5;
+  }
+
+  // Fills `out` for row `h`; false when the row belongs to no item.
+  bool read(int h, Installation& out) {
+    out = Installation();
+    const std::string_view bytes = bytesInOrder_ ? history_.rowBytes(h) : std::string_view();
+    if (!bytes.empty()) {
+      // Cells of a row held so are none empty and there are as many as the
+      // header has columns.
+      const size_t t1 = bytes.find('\t');
+      const size_t t2 = t1 == std::string_view::npos ? t1 : bytes.find('\t', t1 + 1);
+      const size_t t3 = t2 == std::string_view::npos ? t2 : bytes.find('\t', t2 + 1);
+      if (t3 != std::string_view::npos) {
+        if (!numbered(bytes.substr(0, t1), bytes.substr(t1 + 1, t2 - t1 - 1), out)) return false;
+        out.user = bytes.substr(t2 + 1, t3 - t2 - 1);
+        out.fromUser = bytes.substr(t2 + 1);
+        return true;
+      }
+    }
+    cut(h);
+    if (!numbered(cell(h, status_), cell(h, listId_), out)) return false;
+    out.user = cell(h, user_);
+    return true;
+  }
+  // Cuts row `h` into its cells for cell().
+  void cut(int h) {
+    if (cutRow_ == h) return;
+    history_.rowCells(h, cells_);
+    cutRow_ = h;
+  }
+  // A cell of the row last cut (a row too short for a column answers as
+  // cellView does).
+  std::string_view cell(int h, int column) const {
+    return cutRow_ == h && column >= 0 && static_cast<size_t>(column) < cells_.size()
+               ? cells_[static_cast<size_t>(column)]
+               : history_.cellView(h, column);
+  }
+  int exeColumn() const { return exe_; }
+  int pathColumn() const { return path_; }
+
+ private:
+  static bool numbered(std::string_view status, std::string_view listId, Installation& out) {
+    if (status.size() != 1 || status[0] < '0' || status[0] > '3') return false;
+    if (!plainNumber(listId, out.listId)) return false;
+    out.kind = status[0] - '0';
+    return true;
+  }
+
+  const MultiTable& history_;
+  int status_ = -1, listId_ = -1, user_ = -1, exe_ = -1, path_ = -1;
+  bool bytesInOrder_ = false;
+  std::vector<std::string_view> cells_;
+  int cutRow_ = -1;
+};
+
+}  // namespace
 
 bool buildResult(TlsFile& tls, const std::vector<ProgramListItem>& items, RstFile& rst, std::string& message,
                  const BuildProgress& progress) {
@@ -77,153 +169,152 @@ bool buildResult(TlsFile& tls, const std::vector<ProgramListItem>& items, RstFil
   // (A missing row or column answers an error text, never "0".)
   auto isBrandPc = [&](int u) { return users.cellView(u, pcKinds) == "0"; };
 
-  // The result's history rows share the totals' bytes of each installation.
-  // (USERINFO_ID, EXE_FILE and PATH are the history's last three columns.)
-  const MultiTable& tlsHistory = tls.history();
-  const int userColumn = tlsHistory.findColumn("USERINFO_ID"), exeColumn = tlsHistory.findColumn("EXE_FILE"),
-            pathColumn = tlsHistory.findColumn("PATH");
-  // The row's last three cells are USERINFO_ID, EXE_FILE and PATH.
-  const bool lastThree = userColumn >= 0 && exeColumn == userColumn + 1 && pathColumn == exeColumn + 1 &&
-                         static_cast<size_t>(pathColumn) + 1 == tlsHistory.header().size();
-  std::vector<std::string_view> cells;
-  // One pass over the history in its order (cheap, unlike reading the rows
-  // program by program): the rows whose last three cells can be taken over
-  // as they are, the user index being in its plain decimal form. Their bytes
-  // are not read again while the result is built.
-  const int historyRows = tlsHistory.rowCount();
-  std::vector<bool> plainRow(static_cast<size_t>(historyRows), false);
-  if (lastThree && userColumn == 2) {  // after STATUS and LIST_ID
-    for (int h = 0; h < historyRows; ++h) {
-      if (tlsHistory.rowBytes(h).empty()) continue;
-      tlsHistory.rowCells(h, cells);
-      if (cells.size() != tlsHistory.header().size()) continue;
-      const std::string_view user = cells[static_cast<size_t>(userColumn)];
-      plainRow[static_cast<size_t>(h)] = user == AppUtil::intToText(AppUtil::toInt(user)) &&
-                                         plainCell(cells[static_cast<size_t>(exeColumn)]) &&
-                                         plainCell(cells[static_cast<size_t>(pathColumn)]);
-    }
-  }
-  std::string line;
-  int done = 0;
   // The totals row that a checked item names: its list and index (false:
   // none; a negative index, and (which the view's own list never gives) a
   // kind or number naming no totals row, make no result row).
-  auto entryOf = [&](const ProgramListItem& item, const MultiTable*& list, int& index) {
+  const MultiTable* const lists[] = {&packages, &programs, &keys, &adds};
+  auto entryOf = [&](const ProgramListItem& item, int& kind, int& index) {
     const int n = AppUtil::toInt(item.number);
-    list = nullptr;
+    kind = -1;
     index = -1;
     if (item.kind == "0") {
-      list = &packages;
+      kind = 0;
       index = n - 1;
     } else if (item.kind == "1") {
-      list = &programs;
+      kind = 1;
       index = n - 1 - P;
     } else if (item.kind == "2") {
-      list = &keys;
+      kind = 2;
       index = n - 1 - P - S;
     } else if (item.kind == "3") {
-      list = &adds;
+      kind = 3;
       index = n - 1 - P - S - K;
     }
-    return list != nullptr && n >= 1 && index >= 0 && index < list->rowCount();
+    return kind >= 0 && n >= 1 && index >= 0 && index < lists[kind]->rowCount();
   };
-  // Room for every installation at once: the history's row list is made
-  // once instead of growing to up to twice its size.
-  {
-    size_t installations = 0;
-    const MultiTable* list = nullptr;
-    int index = -1;
-    for (const ProgramListItem& item : items)
-      if (item.checked && entryOf(item, list, index))
-        installations += tls.historyRows(item.kind, AppUtil::intToText(index)).size();
-    resultHistory.reserveRows(static_cast<size_t>(resultHistory.rowCount()) + installations);
-  }
-  for (const ProgramListItem& item : items) {
-    if (!item.checked) continue;
-    const MultiTable* list = nullptr;
-    int index = -1;
-    if (!entryOf(item, list, index)) continue;
 
-    const std::vector<int>& installations = tls.historyRows(item.kind, AppUtil::intToText(index));
-    // The rows lie all over the history: those a few ahead are fetched
-    // into the cache meanwhile, and each is read in one pass.
-    const size_t many = installations.size();
-    auto ahead = [&](size_t i) { return i < many ? installations[i] : -1; };
-    const std::string count = list->cell(index, "COUNT");
-    if (item.kind == "0") {
+  // The installations of an item are the history rows with its kind and
+  // list number, in history order. Rather than visiting them item by item
+  // all over the history, the history is read twice in its own order: once
+  // to count each item's installations, once to write each where its item's
+  // rows begin in the result.
+  struct Entry {
+    int kind, index;
+    size_t installations = 0;
+    int brandPcs = 0;
+    bool countsBrandPcs = false;
+    std::vector<size_t> items;  // the checked items naming it (usually one)
+  };
+  std::vector<Entry> entries;
+  std::vector<int> entryOfRow[4];  // list index -> entry, -1: none
+  struct Checked {
+    size_t entry;
+    int row = -1;     // its result row; -1: refused
+    size_t next = 0;  // the place of its next installation
+  };
+  std::vector<Checked> chosen;
+  for (const ProgramListItem& item : items) {
+    int kind = -1, index = -1;
+    if (!item.checked || !entryOf(item, kind, index)) continue;
+    std::vector<int>& of = entryOfRow[kind];
+    if (of.empty()) of.assign(static_cast<size_t>(lists[kind]->rowCount()), -1);
+    int& e = of[static_cast<size_t>(index)];
+    if (e < 0) {
+      e = static_cast<int>(entries.size());
+      entries.push_back({kind, index, 0, 0, false, {}});
+      entries.back().countsBrandPcs =
+          kind == 1 && programs.cellView(index, programs.findColumn("DB_ID")) == "0";
+    }
+    entries[static_cast<size_t>(e)].items.push_back(chosen.size());
+    chosen.push_back({static_cast<size_t>(e)});
+  }
+  auto entryFor = [&](const Installation& in) -> Entry* {
+    const std::vector<int>& of = entryOfRow[in.kind];
+    if (static_cast<size_t>(in.listId) >= of.size() || of[static_cast<size_t>(in.listId)] < 0) return nullptr;
+    return &entries[static_cast<size_t>(of[static_cast<size_t>(in.listId)])];
+  };
+
+  const MultiTable& tlsHistory = tls.history();
+  const int historyRows = tlsHistory.rowCount();
+  HistoryReader reader(tlsHistory);
+  Installation in;
+  for (int h = 0; h < historyRows; ++h) {
+    if (!reader.read(h, in)) continue;
+    Entry* e = entryFor(in);
+    if (e == nullptr) continue;
+    ++e->installations;
+    if (e->countsBrandPcs) {
+      int u = 0;
+      if (!plainNumber(in.user, u)) u = AppUtil::toInt(in.user);
+      if (isBrandPc(u)) ++e->brandPcs;
+    }
+  }
+
+  // The program rows in the items' order, and where each one's
+  // installations go.
+  std::string line;
+  size_t placed = 0;
+  for (Checked& c : chosen) {
+    const Entry& e = entries[c.entry];
+    const MultiTable& list = *lists[e.kind];
+    const int index = e.index;
+    const std::string count = list.cell(index, "COUNT");
+    if (e.kind == 0) {
+      join(line, {list.cell(index, "DB_ID"), "0", "1", list.cell(index, "COMPANY"),
+                  list.cell(index, "PRODUCT"), "-", "-", count, "0", list.cell(index, "PRICE"), count, "N"});
+    } else if (e.kind == 1) {
       join(line,
-           {list->cell(index, "DB_ID"), "0", "1", list->cell(index, "COMPANY"), list->cell(index, "PRODUCT"),
-            "-", "-", count, "0", list->cell(index, "PRICE"), count, "N"});
-    } else if (item.kind == "1") {
-      const std::string dbId = list->cell(index, "DB_ID");
-      int brand = 0;
-      if (dbId == "0") {
-        for (size_t i = 0; i < many; ++i) {
-          tlsHistory.prefetchRows(ahead(i + kAhead), ahead(i + 2 * kAhead));
-          if (isBrandPc(AppUtil::toInt(tlsHistory.cellView(installations[i], userColumn)))) ++brand;
-        }
-      }
-      join(line, {dbId, "1", list->cell(index, "GUBUN"), list->cell(index, "DISP_COMPANY"),
-                  list->cell(index, "DISP_PRODUCT"), list->cell(index, "VERSION"),
-                  list->cell(index, "ORIGINAL_FILE"), count, AppUtil::intToText(brand),
-                  list->cell(index, "PRICE"), count, "N"});
+           {list.cell(index, "DB_ID"), "1", list.cell(index, "GUBUN"), list.cell(index, "DISP_COMPANY"),
+            list.cell(index, "DISP_PRODUCT"), list.cell(index, "VERSION"), list.cell(index, "ORIGINAL_FILE"),
+            count, AppUtil::intToText(e.brandPcs), list.cell(index, "PRICE"), count, "N"});
     } else {
       join(line,
-           {"0", item.kind, "1", list->cell(index, "COMPANY"), list->cell(index, "PRODUCT"),
-            list->cell(index, "VERSION"), list->cell(index, "ORIGINAL_FILE"), count, "0", "0", count, "N"});
+           {"0", AppUtil::intToText(e.kind), "1", list.cell(index, "COMPANY"), list.cell(index, "PRODUCT"),
+            list.cell(index, "VERSION"), list.cell(index, "ORIGINAL_FILE"), count, "0", "0", count, "N"});
     }
-    const int row = resultPrograms.addRowText(line, "\t");
-    if (row < 0) {
-      if (progress) progress(++done, checked);
-      continue;
-    }
-    const std::string rowText = AppUtil::intToText(row);
-    // Every row of `installations` starts with the item's kind and list
-    // number, as the history's index found it.
-    const size_t skip = item.kind.size() + 1 + AppUtil::intToText(index).size() + 1;
-    for (size_t i = 0; i < many; ++i) {
-      tlsHistory.prefetchRows(-1, ahead(i + kAhead));
-      const int h = installations[i];
-      if (plainRow[static_cast<size_t>(h)]) {
-        const std::string_view bytes = tlsHistory.rowBytes(h);
-        if (bytes.size() > skip) {
-          resultHistory.addRowOver(row, tlsHistory, bytes.substr(skip), 3, 'N');
-          continue;
-        }
-      }
-      tlsHistory.rowCells(h, cells);
-      // (A row too short for a column answers as cellView does.)
-      auto cellOf = [&](int column) {
-        return column >= 0 && static_cast<size_t>(column) < cells.size() ? cells[static_cast<size_t>(column)]
-                                                                         : tlsHistory.cellView(h, column);
-      };
-      const std::string_view userCell = cellOf(userColumn), exeFile = cellOf(exeColumn),
-                             path = cellOf(pathColumn);
-      const std::string userText = AppUtil::intToText(AppUtil::toInt(userCell));
-      // The installation's user index, program file and folder stay where
-      // the totals hold them when they read back as the same texts; any
-      // other (a user index not in its plain decimal form, an empty cell)
-      // takes the long way.
-      if (userCell == userText && plainCell(exeFile) && plainCell(path)) {
-        // Over the cells just cut when they are the row's last three, one
-        // after the other in its bytes.
-        if (lastThree && cells.size() == static_cast<size_t>(pathColumn) + 1 &&
-            exeFile.data() == userCell.data() + userCell.size() + 1 &&
-            path.data() == exeFile.data() + exeFile.size() + 1)
-          resultHistory.addRowOver(
-              row, tlsHistory,
-              std::string_view(userCell.data(),
-                               static_cast<size_t>(path.data() + path.size() - userCell.data())),
-              'N');
-        else
-          resultHistory.addRowFrom(row, tlsHistory, h, userColumn, 'N');
-      } else {
-        join(line, {rowText, userText, exeFile, path, "N"});
-        resultHistory.addRowText(line, "\t");
-      }
-    }
-    if (progress) progress(++done, checked);
+    c.row = resultPrograms.addRowText(line, "\t");
+    if (c.row < 0) continue;
+    c.next = placed;
+    placed += e.installations;
   }
+
+  // Reported as the installations are written: one step per item.
+  const size_t steps = chosen.size();
+  size_t reported = 0, written = 0;
+  auto report = [&](size_t upTo) {
+    if (!progress) return;
+    for (; reported < upTo; ++reported) progress(static_cast<int>(reported + 1), checked);
+  };
+
+  const int first = resultHistory.addRowsToPlace(placed);
+  std::vector<int> refused;
+  for (int h = 0; h < historyRows && placed > 0; ++h) {
+    if (!reader.read(h, in)) continue;
+    const Entry* e = entryFor(in);
+    if (e == nullptr) continue;
+    for (size_t i : e->items) {
+      Checked& c = chosen[i];
+      if (c.row < 0) continue;
+      const int at = first + static_cast<int>(c.next++);
+      int u = 0;
+      // The user index, program file and folder stay where the totals hold
+      // them when the user index is in its plain decimal form; any other
+      // form is written as the number it reads as.
+      if (!in.fromUser.empty() && plainNumber(in.user, u) &&
+          resultHistory.placeRowOver(at, c.row, tlsHistory, in.fromUser, 3, 'N'))
+        continue;
+      reader.cut(h);
+      const std::string_view exeFile = reader.cell(h, reader.exeColumn()),
+                             path = reader.cell(h, reader.pathColumn());
+      join(line,
+           {AppUtil::intToText(c.row), AppUtil::intToText(AppUtil::toInt(in.user)), exeFile, path, "N"});
+      if (!resultHistory.placeRowText(at, line)) refused.push_back(at);
+    }
+    if (steps > 0) report(++written * steps / placed);
+  }
+  // A row the table would not take is left out, as adding it would.
+  for (auto r = refused.rbegin(); r != refused.rend(); ++r) resultHistory.removeRow(*r);
+  report(steps);
   rst.setLoaded(true);
   rst.setChanged(false);
   return true;

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
 #include "ResultFiles.h"
 #include "TestSupport.h"
 #include "collect/TlsFile.h"
+#include "core/AppUtil.h"
 #include "result/ResultBuilder.h"
 #include "result/RstFile.h"
 
@@ -175,6 +179,147 @@ TEST(ResultBuilder, InstallationsReadTheSameFromTheFileFromMemoryAndFromCellList
     EXPECT_EQ(got, writer);
     if (variant == 1) first = rows;
     if (variant == 2) EXPECT_EQ(rows, first);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The result as the plain reading of the rules gives it: every checked item
+// naming a totals row, in the items' order, and for each one every history
+// row whose STATUS and LIST_ID texts are its kind and list number.
+void plainResult(TlsFile& tls, const std::vector<ProgramListItem>& items, std::vector<std::string>& programs,
+                 std::vector<std::string>& history) {
+  programs.clear();
+  history.clear();
+  const MultiTable* lists[] = {&tls.packageList(), &tls.swList(), &tls.keyList(), &tls.addList()};
+  const int P = lists[0]->rowCount(), S = lists[1]->rowCount(), K = lists[2]->rowCount();
+  const MultiTable& h = tls.history();
+  for (const ProgramListItem& item : items) {
+    if (!item.checked) continue;
+    const int n = AppUtil::toInt(item.number);
+    int kind = item.kind == "0" ? 0 : item.kind == "1" ? 1 : item.kind == "2" ? 2 : item.kind == "3" ? 3 : -1;
+    if (kind < 0 || n < 1) continue;
+    const int index = n - 1 - (kind > 0 ? P : 0) - (kind > 1 ? S : 0) - (kind > 2 ? K : 0);
+    const MultiTable& list = *lists[kind];
+    if (index < 0 || index >= list.rowCount()) continue;
+    std::vector<int> rows;
+    for (int r = 0; r < h.rowCount(); ++r)
+      if (h.cell(r, "STATUS") == item.kind && h.cell(r, "LIST_ID") == AppUtil::intToText(index))
+        rows.push_back(r);
+    const std::string count = list.cell(index, "COUNT");
+    std::vector<std::string> cells;
+    if (kind == 0) {
+      cells = {list.cell(index, "DB_ID"),
+               "0",
+               "1",
+               list.cell(index, "COMPANY"),
+               list.cell(index, "PRODUCT"),
+               "-",
+               "-",
+               count,
+               "0",
+               list.cell(index, "PRICE"),
+               count,
+               "N"};
+    } else if (kind == 1) {
+      int brand = 0;
+      if (list.cell(index, "DB_ID") == "0")
+        for (int r : rows)
+          if (tls.userInfo().cell(AppUtil::toInt(h.cell(r, "USERINFO_ID")), "PC_KINDS") == "0") ++brand;
+      cells = {list.cell(index, "DB_ID"),
+               "1",
+               list.cell(index, "GUBUN"),
+               list.cell(index, "DISP_COMPANY"),
+               list.cell(index, "DISP_PRODUCT"),
+               list.cell(index, "VERSION"),
+               list.cell(index, "ORIGINAL_FILE"),
+               count,
+               AppUtil::intToText(brand),
+               list.cell(index, "PRICE"),
+               count,
+               "N"};
+    } else {
+      cells = {"0",
+               item.kind,
+               "1",
+               list.cell(index, "COMPANY"),
+               list.cell(index, "PRODUCT"),
+               list.cell(index, "VERSION"),
+               list.cell(index, "ORIGINAL_FILE"),
+               count,
+               "0",
+               "0",
+               count,
+               "N"};
+    }
+    std::string line;
+    for (const std::string& c : cells) line += (line.empty() ? "" : "\t") + c;
+    const int row = static_cast<int>(programs.size());
+    programs.push_back(line);
+    for (int r : rows)
+      history.push_back(AppUtil::intToText(row) + "\t" +
+                        AppUtil::intToText(AppUtil::toInt(h.cell(r, "USERINFO_ID"))) + "\t" +
+                        h.cell(r, "EXE_FILE") + "\t" + h.cell(r, "PATH") + "\tN");
+  }
+}
+
+// Random totals with history rows in odd forms too (a LIST_ID "03", a
+// STATUS no list has, a user index with leading zeros, a list number past
+// its list), random selections in random orders with repeated and
+// unknown items; read from the file, with rows added in memory and with
+// every row a cell list, the result equals the plain reading's.
+TEST(ResultBuilder, EqualsThePlainReadingOverRandomTotals) {
+  std::mt19937 random(20261225);
+  auto pick = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  const std::vector<std::string> statuses = {"0", "1", "2", "3", "1", "1", "4", "01"};
+  for (int round = 0; round < 30; ++round) {
+    SCOPED_TRACE(round);
+    StoredTotals t;
+    const int packages = pick(3), programs = 1 + pick(6), keys = pick(3), adds = pick(3), users = 1 + pick(5);
+    for (int i = 0; i < packages; ++i) t.packages.push_back("19" + std::to_string(i) + "\tCo\tSuite\t10\t1");
+    for (int i = 0; i < programs; ++i)
+      t.sw.push_back((pick(3) == 0 ? "0" : std::to_string(100 + i)) + "\t1\tC\tP\t1\tp.exe\tDC\tDP\t5\t2");
+    for (int i = 0; i < keys; ++i) t.keys.push_back("K\tKP" + std::to_string(i) + "\t1\tk.exe\t1");
+    for (int i = 0; i < adds; ++i) t.adds.push_back("A\tAP" + std::to_string(i) + "\t1\ta.exe\t1");
+    for (int i = 0; i < users; ++i) t.users.push_back(pc("PC" + std::to_string(i), pick(2) == 0 ? "0" : "1"));
+    const int rows = pick(60);
+    for (int r = 0; r < rows; ++r) {
+      const std::string status = statuses[static_cast<size_t>(pick(static_cast<int>(statuses.size())))];
+      std::string listId = std::to_string(pick(7));
+      if (pick(12) == 0) listId = "0" + listId;
+      std::string user = std::to_string(pick(users + 1));
+      if (pick(10) == 0) user = "00" + user;
+      t.history.push_back(status + "\t" + listId + "\t" + user + "\tf" + std::to_string(r) + ".exe\tC:\\D" +
+                          std::to_string(pick(4)));
+    }
+    TempDir dir;
+    const std::string path = t.write(dir.file("t.tls"));
+    for (int variant = 0; variant < 3; ++variant) {
+      SCOPED_TRACE(variant);
+      TlsFile tls;
+      ASSERT_TRUE(tls.load(path));
+      if (variant > 0) tls.history().addRowText("1\t0\t0\tnew.exe\tE:\\N", "\t");
+      if (variant == 2) ASSERT_NE(tls.history().row(0), nullptr);
+      std::vector<ProgramListItem> items = defaultProgramList(tls);
+      for (ProgramListItem& item : items) item.checked = pick(3) != 0;
+      std::shuffle(items.begin(), items.end(), random);
+      if (!items.empty()) items.push_back(items[static_cast<size_t>(pick(static_cast<int>(items.size())))]);
+      items.push_back({"999", "1", true});
+      items.push_back({"001", "7", true});
+      std::vector<std::string> wantPrograms, wantHistory;
+      plainResult(tls, items, wantPrograms, wantHistory);
+      RstFile rst;
+      std::string message;
+      const bool built = buildResult(tls, items, rst, message);
+      ASSERT_TRUE(built);
+      std::vector<std::string> gotPrograms, gotHistory;
+      for (int r = 0; r < rst.swList().rowCount(); ++r) gotPrograms.push_back(rst.swList().rowText(r));
+      for (int r = 0; r < rst.history().rowCount(); ++r) gotHistory.push_back(rst.history().rowText(r));
+      EXPECT_EQ(gotPrograms, wantPrograms);
+      EXPECT_EQ(gotHistory, wantHistory);
+    }
   }
 }
 
