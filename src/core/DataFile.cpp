@@ -180,6 +180,9 @@ bool DataFile::readText(std::string_view data, const std::string& path, const st
 
 namespace sectioned {
 
+// Sections of at least this many bytes may be kept as their lines.
+constexpr size_t kLinesKeptWhole = 64 * 1024;
+
 void addSectionRows(const std::shared_ptr<std::string>& buffer, DataTable& t, const std::string& word,
                     const std::vector<std::string>* rowSuffix, size_t s) {
   const std::string_view data(*buffer);
@@ -189,6 +192,20 @@ void addSectionRows(const std::shared_ptr<std::string>& buffer, DataTable& t, co
       rowSuffix != nullptr && s < rowSuffix->size() && !(*rowSuffix)[s].empty() ? &(*rowSuffix)[s] : nullptr;
   // A suffix of one one-byte cell is kept beside the row's bytes.
   const char trail = suffix != nullptr && suffix->size() == 2 && (*suffix)[0] == '\t' ? (*suffix)[1] : 0;
+  // A large section whose every line is a row as it stands is kept as its
+  // lines, cut into rows only when a row is asked for.
+  if (multi != nullptr && suffix == nullptr && multi->rowCount() == 0 && t.sectionStart() >= 0 &&
+      t.sectionEnd() > t.sectionStart()) {
+    const size_t start = static_cast<size_t>(t.sectionStart());
+    size_t end = std::min(static_cast<size_t>(t.sectionEnd()), data.size());
+    // The rows end where the end marker's line begins.
+    if (end > start && data[end - 1] == '\n') --end;
+    const size_t lf = end > start ? data.rfind('\n', end - 1) : std::string_view::npos;
+    const size_t rowsEnd = lf == std::string_view::npos || lf < start ? start : lf + 1;
+    if (rowsEnd - start >= kLinesKeptWhole &&
+        multi->addBufferLines(buffer, data.substr(start, rowsEnd - start)))
+      return;
+  }
   // Room for a row per line, so that the row list of a large section is
   // made once instead of growing to up to twice its size.
   if (multi != nullptr) multi->reserveRows(lineCount(data, t));

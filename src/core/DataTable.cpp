@@ -1,11 +1,16 @@
 #include "core/DataTable.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <string>
 
 #include "core/AppUtil.h"
 #include "core/Logger.h"
+#include "platform/Platform.h"
 
 int DataTable::findIn(const StringList& header, std::string_view columnName) {
   for (size_t i = 0; i < header.size(); ++i)
@@ -162,6 +167,8 @@ MultiTable& MultiTable::operator=(const MultiTable& other) {
   header_ = other.header_;
   expanded_ = other.expanded_;
   refs_ = other.refs_;
+  pending_ = other.pending_;
+  pendingRows_ = other.pendingRows_;
   buffers_ = other.buffers_;
   numbers_.clear();
   rows_ = other.rows_;
@@ -176,6 +183,8 @@ MultiTable& MultiTable::operator=(const MultiTable& other) {
 void MultiTable::clear() {
   rows_.clear();
   refs_.clear();
+  pending_ = {};
+  pendingRows_ = 0;
   buffers_.clear();
   writable_.clear();
   numbers_.clear();
@@ -189,10 +198,12 @@ void MultiTable::setColumns(std::string_view text, std::string_view separator) {
 }
 
 void MultiTable::reserveRows(size_t rows) {
+  materialize();
   if (!expanded_) refs_.reserve(rows);
 }
 
 void MultiTable::prefetchRows(int next, int later) const {
+  materialize();
 #if defined(__GNUC__) || defined(__clang__)
   if (expanded_) return;
   if (next >= 0 && static_cast<size_t>(next) < refs_.size())
@@ -273,6 +284,7 @@ void MultiTable::appendRef(const Ref& ref, std::string& out) const {
 }
 
 void MultiTable::expand() const {
+  materialize();
   if (expanded_) return;
   std::string text;
   for (const Ref& ref : refs_) {
@@ -299,6 +311,7 @@ void MultiTable::expand() const {
 }
 
 int MultiTable::addRow(const StringList& cells) {
+  materialize();
   if (cells.size() != header_.size()) {
     Logger::instance().write("MULTI TABLE ADD FALSE : SrcArr Size Error");
     return -1;
@@ -329,6 +342,7 @@ int MultiTable::addRow(const StringList& cells) {
 }
 
 int MultiTable::addCells(std::initializer_list<std::string_view> cells) {
+  materialize();
   size_t size = cells.size() > 0 ? cells.size() - 1 : 0;
   bool plain = !expanded_ && cells.size() == header_.size() && cells.size() > 0;
   for (std::string_view c : cells) {
@@ -359,6 +373,7 @@ int MultiTable::addCells(std::initializer_list<std::string_view> cells) {
 }
 
 int MultiTable::addRowText(std::string_view line, std::string_view separator) {
+  materialize();
   if (!expanded_ && separator == "\t") {
     const Shape shape = shapeOf(line);
     if (shape.cells != header_.size()) {
@@ -390,6 +405,7 @@ int MultiTable::addRowText(std::string_view line, std::string_view separator) {
 }
 
 int MultiTable::addBufferLine(const std::shared_ptr<std::string>& buffer, std::string_view line, char trail) {
+  materialize();
   if (!expanded_ && trail != '\t' && line.size() <= kMaxText) {
     const Shape shape = shapeOf(line);
     if (shape.plain && !line.empty() && shape.cells + (trail != 0 ? 1 : 0) == header_.size()) {
@@ -407,10 +423,12 @@ int MultiTable::addBufferLine(const std::shared_ptr<std::string>& buffer, std::s
 }
 
 int MultiTable::addRowFrom(int lead, const MultiTable& source, int sourceRow, int fromCell, char trail) {
+  materialize();
   if (sourceRow < 0 || sourceRow >= source.rowCount() || fromCell < 0) {
     Logger::instance().write("MULTI TABLE ADD FALSE : SrcArr Size Error");
     return -1;
   }
+  source.materialize();
   if (!expanded_ && !source.expanded_ && lead >= 0 && lead < kMaxLead && trail != '\t') {
     const Ref& from = source.refs_[static_cast<size_t>(sourceRow)];
     int skip = fromCell - (from.lead >= 0 ? 1 : 0);
@@ -446,6 +464,134 @@ int MultiTable::addRowFrom(int lead, const MultiTable& source, int sourceRow, in
   return addRow(cells);
 }
 
+namespace {
+
+// Whether every line of `lines` (each ended by LF, the last one too) is the
+// row a table of `width` columns keeps as it stands: `width` cells joined by
+// tabs, none empty, at most `maxSize` bytes, a CR only right before the LF.
+// Counts the lines into `rows`. Sixty-four bytes at a time where the
+// processor has SSE2.
+bool plainLines(std::string_view lines, size_t width, size_t maxSize, size_t& rows) {
+  rows = 0;
+  if (width == 0 || lines.empty() || lines.back() != '\n') return false;
+  const char* const base = lines.data();
+  const size_t n = lines.size();
+  const uint64_t wantTabs = width - 1;
+  uint64_t bad = 0;
+  // The previous byte's kind, for the first byte of a block.
+  uint64_t lfBefore = 1, tabBefore = 0, crBefore = 0;
+  uint64_t tabsInLine = 0;
+  size_t lineStart = 0;
+  auto block = [&](size_t at, uint64_t tabs, uint64_t lfs, uint64_t crs, unsigned size) {
+    const uint64_t prevLf = (lfs << 1) | lfBefore, prevTab = (tabs << 1) | tabBefore,
+                   prevCr = (crs << 1) | crBefore;
+    const uint64_t valid = size == 64 ? ~0ull : ((1ull << size) - 1);
+    bad |= (tabs & (prevLf | prevTab)) |  // a cell empty at the start or between tabs
+           ((lfs | crs) & prevTab) |      // a cell empty at the end
+           ((lfs | crs) & prevLf) |       // an empty line
+           (prevCr & ~lfs & valid) |      // a CR not right before the LF
+           (crs & prevCr);
+    lfBefore = (lfs >> (size - 1)) & 1;
+    tabBefore = (tabs >> (size - 1)) & 1;
+    crBefore = (crs >> (size - 1)) & 1;
+    uint64_t rest = lfs;
+    uint64_t done = 0;  // the bits of the block already counted
+    while (rest != 0) {
+      const unsigned bit = static_cast<unsigned>(__builtin_ctzll(rest));
+      const uint64_t upTo = bit == 63 ? ~0ull : ((2ull << bit) - 1);
+      tabsInLine += static_cast<uint64_t>(__builtin_popcountll(tabs & upTo & ~done));
+      if (tabsInLine != wantTabs) bad |= 1;
+      const size_t end = at + bit;
+      if (end - lineStart > maxSize + 1) bad |= 1;
+      lineStart = end + 1;
+      tabsInLine = 0;
+      ++rows;
+      done = upTo;
+      rest &= rest - 1;
+    }
+    tabsInLine += static_cast<uint64_t>(__builtin_popcountll(tabs & ~done & valid));
+  };
+  size_t at = 0;
+#if defined(__SSE2__)
+  const __m128i lf = _mm_set1_epi8('\n'), tab = _mm_set1_epi8('\t'), cr = _mm_set1_epi8('\r');
+  for (; at + 64 <= n && bad == 0; at += 64) {
+    uint64_t t = 0, l = 0, c = 0;
+    for (int k = 0; k < 4; ++k) {
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + at + 16 * k));
+      t |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(b, tab))))
+           << (16 * k);
+      l |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(b, lf)))) << (16 * k);
+      c |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(b, cr)))) << (16 * k);
+    }
+    block(at, t, l, c, 64);
+  }
+#endif
+  for (; at < n && bad == 0; at += 64) {
+    const unsigned size = static_cast<unsigned>(std::min<size_t>(64, n - at));
+    uint64_t t = 0, l = 0, c = 0;
+    for (unsigned k = 0; k < size; ++k) {
+      const char ch = base[at + k];
+      t |= static_cast<uint64_t>(ch == '\t') << k;
+      l |= static_cast<uint64_t>(ch == '\n') << k;
+      c |= static_cast<uint64_t>(ch == '\r') << k;
+    }
+    block(at, t, l, c, size);
+  }
+  return bad == 0;
+}
+
+}  // namespace
+
+bool MultiTable::addBufferLines(const std::shared_ptr<std::string>& buffer, std::string_view lines) {
+  size_t rows = 0;
+  if (expanded_ || !refs_.empty() || pendingRows_ != 0 ||
+      !plainLines(lines, header_.size(), kMaxText, rows) || rows > static_cast<size_t>(INT32_MAX))
+    return false;
+  buffers_.push_back(buffer);
+  pending_ = lines;
+  pendingRows_ = rows;
+  return true;
+}
+
+void MultiTable::materialize() const {
+  if (pendingRows_ == 0) return;
+  refs_.reserve(pendingRows_);
+  const char* p = pending_.data();
+  const char* const end = p + pending_.size();
+  while (p < end) {
+    const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+    const char* stop = lf != nullptr ? lf : end;
+    const char* last = stop;
+    if (last != p && last[-1] == '\r') --last;
+    Ref ref;
+    ref.text = p;
+    ref.size = static_cast<uint32_t>(last - p);
+    ref.trail = 0;
+    ref.lead = -1;
+    refs_.push_back(ref);
+    p = lf != nullptr ? lf + 1 : end;
+  }
+  pending_ = {};
+  pendingRows_ = 0;
+}
+
+void MultiTable::forEachRowBytes(const std::function<void(int row, std::string_view bytes)>& visit) const {
+  if (pendingRows_ == 0) {
+    for (int r = 0; r < rowCount(); ++r) visit(r, rowBytes(r));
+    return;
+  }
+  const char* p = pending_.data();
+  const char* const end = p + pending_.size();
+  for (int r = 0; p < end; ++r) {
+    const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+    const char* stop = lf != nullptr ? lf : end;
+    const char* last = stop;
+    if (last != p && last[-1] == '\r') --last;
+    visit(r, std::string_view(p, static_cast<size_t>(last - p)));
+    p = lf != nullptr ? lf + 1 : end;
+  }
+}
+
 bool MultiTable::holds(std::string_view bytes) const {
   for (const auto& b : buffers_)
     if (bytes.data() >= b->data() && bytes.data() + bytes.size() <= b->data() + b->size()) return true;
@@ -453,14 +599,27 @@ bool MultiTable::holds(std::string_view bytes) const {
 }
 
 std::string_view MultiTable::rowBytes(int rowIndex) const {
+  materialize();
   if (expanded_ || rowIndex < 0 || static_cast<size_t>(rowIndex) >= refs_.size()) return {};
   const Ref& ref = refs_[static_cast<size_t>(rowIndex)];
   if (ref.lead >= 0 || ref.trail != 0) return {};
   return std::string_view(ref.text, ref.size);
 }
 
+bool MultiTable::rowParts(int rowIndex, int& lead, std::string_view& text, char& trail) const {
+  materialize();
+  if (expanded_ || rowIndex < 0 || static_cast<size_t>(rowIndex) >= refs_.size()) return false;
+  const Ref& ref = refs_[static_cast<size_t>(rowIndex)];
+  if (ref.lead < 0 || ref.size == 0) return false;
+  lead = ref.lead;
+  text = std::string_view(ref.text, ref.size);
+  trail = static_cast<char>(ref.trail);
+  return true;
+}
+
 int MultiTable::addRowOver(int lead, const MultiTable& source, std::string_view cells, size_t cellCount,
                            char trail) {
+  materialize();
   Ref ref;
   if (!expanded_ && !source.expanded_ && lead >= 0 && lead < kMaxLead && trail != '\t' && !cells.empty() &&
       cellCount + 1 + (trail != 0 ? 1 : 0) == header_.size() && source.holds(cells) &&
@@ -472,6 +631,7 @@ int MultiTable::addRowOver(int lead, const MultiTable& source, std::string_view 
 }
 
 int MultiTable::addRowOver(int lead, const MultiTable& source, std::string_view cells, char trail) {
+  materialize();
   if (!expanded_ && !source.expanded_ && lead >= 0 && lead < kMaxLead && trail != '\t' && !cells.empty()) {
     const Shape shape = shapeOf(cells);
     Ref ref;
@@ -489,16 +649,24 @@ int MultiTable::addRowOver(int lead, const MultiTable& source, std::string_view 
 }
 
 int MultiTable::addRowsToPlace(size_t count) {
+  materialize();
   const int first = rowCount();
   if (expanded_)
     rows_.resize(rows_.size() + count);
-  else
+  else {
+    // The rows are set in any order.
+    if (count * sizeof(Ref) >= (size_t{1} << 22)) {
+      refs_.reserve(refs_.size() + count);
+      platform::adviseReadAllOver(refs_.data() + refs_.size(), count * sizeof(Ref));
+    }
     refs_.resize(refs_.size() + count, Ref{nullptr, 0, 0, -1});
+  }
   return first;
 }
 
 bool MultiTable::placeRowOver(int row, int lead, const MultiTable& source, std::string_view cells,
                               size_t cellCount, char trail) {
+  materialize();
   if (row < 0 || row >= rowCount()) return false;
   Ref ref;
   if (!expanded_ && !source.expanded_ && lead >= 0 && lead < kMaxLead && trail != '\t' && !cells.empty() &&
@@ -519,6 +687,7 @@ bool MultiTable::placeRowOver(int row, int lead, const MultiTable& source, std::
 }
 
 bool MultiTable::placeRowText(int row, std::string_view line) {
+  materialize();
   if (row < 0 || row >= rowCount()) return false;
   if (!expanded_) {
     const Shape shape = shapeOf(line);
@@ -563,6 +732,7 @@ void MultiTable::share(const MultiTable& source) {
 }
 
 bool MultiTable::removeRow(int index) {
+  materialize();
   if (index < 0 || index >= rowCount()) return false;
   if (expanded_)
     rows_.erase(rows_.begin() + index);
@@ -572,18 +742,21 @@ bool MultiTable::removeRow(int index) {
 }
 
 StringList* MultiTable::row(int index) {
+  materialize();
   if (index < 0 || index >= rowCount()) return nullptr;
   expand();
   return &rows_[static_cast<size_t>(index)];
 }
 
 const StringList* MultiTable::row(int index) const {
+  materialize();
   if (index < 0 || index >= rowCount()) return nullptr;
   expand();
   return &rows_[static_cast<size_t>(index)];
 }
 
 bool MultiTable::findCell(int rowIndex, int column, std::string_view& out) const {
+  materialize();
   if (rowIndex < 0 || rowIndex >= rowCount() || column < 0) return false;
   if (expanded_) {
     const StringList& r = rows_[static_cast<size_t>(rowIndex)];
@@ -621,6 +794,7 @@ bool MultiTable::findCell(int rowIndex, int column, std::string_view& out) const
 }
 
 bool MultiTable::replaceCell(int rowIndex, int column, std::string value) {
+  materialize();
   if (rowIndex < 0 || rowIndex >= rowCount() || column < 0) return false;
   if (!expanded_) {
     Ref& ref = refs_[static_cast<size_t>(rowIndex)];
@@ -679,6 +853,7 @@ bool MultiTable::replaceCell(int rowIndex, int column, std::string value) {
 }
 
 void MultiTable::rowCells(int rowIndex, std::vector<std::string_view>& out) const {
+  materialize();
   out.clear();
   if (rowIndex < 0 || rowIndex >= rowCount()) return;
   if (expanded_) {
@@ -701,6 +876,7 @@ void MultiTable::rowCells(int rowIndex, std::vector<std::string_view>& out) cons
 }
 
 void MultiTable::appendRowText(int rowIndex, std::string& out) const {
+  materialize();
   if (rowIndex < 0 || rowIndex >= rowCount()) return;
   if (expanded_) {
     DataTable::appendRowText(rowIndex, out);
@@ -710,6 +886,7 @@ void MultiTable::appendRowText(int rowIndex, std::string& out) const {
 }
 
 bool MultiTable::incrementLastCell(int rowIndex) {
+  materialize();
   if (expanded_ || rowIndex < 0 || static_cast<size_t>(rowIndex) >= refs_.size()) return false;
   const Ref& ref = refs_[static_cast<size_t>(rowIndex)];
   if (ref.trail != 0 || ref.size == 0) return false;
@@ -730,6 +907,7 @@ bool MultiTable::incrementLastCell(int rowIndex) {
 }
 
 bool MultiTable::rewriteRows(const std::function<void(std::string_view text, std::string& out)>& edit) {
+  materialize();
   if (expanded_) return false;
   // The chunk of each row, and the last row in each chunk.
   std::vector<std::pair<const char*, size_t>> chunks(writable_.begin(), writable_.end());
@@ -776,6 +954,7 @@ bool MultiTable::rewriteRows(const std::function<void(std::string_view text, std
 }
 
 bool MultiTable::swapRows(int a, int b) {
+  materialize();
   if (a < 0 || b < 0 || a >= rowCount() || b >= rowCount() || a == b) return false;
   if (expanded_)
     rows_[static_cast<size_t>(a)].swap(rows_[static_cast<size_t>(b)]);

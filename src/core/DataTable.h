@@ -88,7 +88,9 @@ class MultiTable : public DataTable {
 
   void clear() override;
   void setColumns(std::string_view text, std::string_view separator) override;
-  int rowCount() const override { return static_cast<int>(expanded_ ? rows_.size() : refs_.size()); }
+  int rowCount() const override {
+    return static_cast<int>(expanded_ ? rows_.size() : refs_.size() + pendingRows_);
+  }
   int findColumn(std::string_view columnName) const override { return findIn(header_, columnName); }
   int addRow(const StringList& cells) override;
   int addRowText(std::string_view line, std::string_view separator) override;
@@ -130,6 +132,19 @@ class MultiTable : public DataTable {
   // them. `trail`, when not 0, is one more cell of that one byte after the
   // line's. Refuses and logs a line of the wrong width like addRowText.
   int addBufferLine(const std::shared_ptr<std::string>& buffer, std::string_view line, char trail = 0);
+  // Adds the lines of `lines` (each ended by LF or CR LF, the last one too),
+  // which lie inside `buffer`, as rows, when every one of them is its cells
+  // joined by tabs, none empty, as many as the header has, without any other
+  // CR: what addBufferLine() would add for each. The lines are only cut into
+  // rows when a row is first asked for; forEachRowBytes() reads them without
+  // that. False (nothing added; the caller adds the lines one by one) for
+  // any other line, and unless the table is empty and not yet turned into
+  // cell lists.
+  bool addBufferLines(const std::shared_ptr<std::string>& buffer, std::string_view lines);
+  // Calls `visit(row, bytes)` for every row in row order, `bytes` as
+  // rowBytes() gives them (empty for a row not held so), without cutting
+  // lines added by addBufferLines() into rows.
+  void forEachRowBytes(const std::function<void(int row, std::string_view bytes)>& visit) const;
   // Adds a row made of the number `lead`, the cells of `source`'s row
   // `sourceRow` from cell `fromCell` on, and the one-byte cell `trail` (0:
   // none). The row shares the source's bytes. -1 (logged) when the width is
@@ -159,6 +174,11 @@ class MultiTable : public DataTable {
   // cell kept beside it (as rows read from a file are), without reading
   // them; empty for any other row.
   std::string_view rowBytes(int rowIndex) const;
+  // A row made by addRowOver() or placeRowOver() held as the number `lead`,
+  // the bytes `text` of the cells after it joined by tabs, and the one-byte
+  // cell `trail` (0: none): true with those parts, without reading the
+  // bytes; false for a row held in any other way.
+  bool rowParts(int rowIndex, int& lead, std::string_view& text, char& trail) const;
   // Room for `rows` rows without growing the row list.
   void reserveRows(size_t rows);
   // A hint for callers that visit rows out of order (the installations of
@@ -194,11 +214,17 @@ class MultiTable : public DataTable {
   std::string_view leadText(int lead) const;
   void appendRef(const Ref& ref, std::string& out) const;
   void expand() const;
+  // Cuts the lines added by addBufferLines() into rows.
+  void materialize() const;
   bool writable(const char* text, size_t size) const;
 
   StringList header_;
   mutable bool expanded_ = false;
   mutable std::vector<Ref> refs_;
+  // Lines added by addBufferLines() and not yet cut into rows: they are the
+  // table's rows (no row is held otherwise meanwhile).
+  mutable std::string_view pending_;
+  mutable size_t pendingRows_ = 0;
   // Everything the rows' bytes lie in: chunks of the table's own and shared
   // buffers (a file's bytes, another table's chunks).
   mutable std::vector<std::shared_ptr<std::string>> buffers_;

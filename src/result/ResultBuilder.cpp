@@ -86,10 +86,21 @@ class HistoryReader {
         status == 0 && listId == 1 && user == 2 && exe == 3 && path == 4 && history.header().size() == 5;
   }
 
-  // Fills `out` for row `h`; false when the row belongs to no item.
-  bool read(int h, Installation& out) {
+  // Calls `fn(h, installation)` for every history row `h` that belongs to
+  // an item, in history order.
+  template <typename Fn>
+  void forEach(Fn fn) {
+    Installation in;
+    history_.forEachRowBytes([&](int h, std::string_view bytes) {
+      if (read(h, bytesInOrder_ ? bytes : std::string_view(), in)) fn(h, in);
+    });
+  }
+
+ private:
+  // Fills `out` for row `h`, whose bytes are `bytes` (empty: the row is read
+  // cell by cell); false when the row belongs to no item.
+  bool read(int h, std::string_view bytes, Installation& out) {
     out = Installation();
-    const std::string_view bytes = bytesInOrder_ ? history_.rowBytes(h) : std::string_view();
     if (!bytes.empty()) {
       // Cells of a row held so are none empty and there are as many as the
       // header has columns.
@@ -108,6 +119,8 @@ class HistoryReader {
     out.user = cell(h, user_);
     return true;
   }
+
+ public:
   // Cuts row `h` into its cells for cell().
   void cut(int h) {
     if (cutRow_ == h) return;
@@ -235,20 +248,17 @@ bool buildResult(TlsFile& tls, const std::vector<ProgramListItem>& items, RstFil
   };
 
   const MultiTable& tlsHistory = tls.history();
-  const int historyRows = tlsHistory.rowCount();
   HistoryReader reader(tlsHistory);
-  Installation in;
-  for (int h = 0; h < historyRows; ++h) {
-    if (!reader.read(h, in)) continue;
+  reader.forEach([&](int, const Installation& in) {
     Entry* e = entryFor(in);
-    if (e == nullptr) continue;
+    if (e == nullptr) return;
     ++e->installations;
     if (e->countsBrandPcs) {
       int u = 0;
       if (!plainNumber(in.user, u)) u = AppUtil::toInt(in.user);
       if (isBrandPc(u)) ++e->brandPcs;
     }
-  }
+  });
 
   // The program rows in the items' order, and where each one's
   // installations go.
@@ -288,30 +298,30 @@ bool buildResult(TlsFile& tls, const std::vector<ProgramListItem>& items, RstFil
 
   const int first = resultHistory.addRowsToPlace(placed);
   std::vector<int> refused;
-  for (int h = 0; h < historyRows && placed > 0; ++h) {
-    if (!reader.read(h, in)) continue;
-    const Entry* e = entryFor(in);
-    if (e == nullptr) continue;
-    for (size_t i : e->items) {
-      Checked& c = chosen[i];
-      if (c.row < 0) continue;
-      const int at = first + static_cast<int>(c.next++);
-      int u = 0;
-      // The user index, program file and folder stay where the totals hold
-      // them when the user index is in its plain decimal form; any other
-      // form is written as the number it reads as.
-      if (!in.fromUser.empty() && plainNumber(in.user, u) &&
-          resultHistory.placeRowOver(at, c.row, tlsHistory, in.fromUser, 3, 'N'))
-        continue;
-      reader.cut(h);
-      const std::string_view exeFile = reader.cell(h, reader.exeColumn()),
-                             path = reader.cell(h, reader.pathColumn());
-      join(line,
-           {AppUtil::intToText(c.row), AppUtil::intToText(AppUtil::toInt(in.user)), exeFile, path, "N"});
-      if (!resultHistory.placeRowText(at, line)) refused.push_back(at);
-    }
-    if (steps > 0) report(++written * steps / placed);
-  }
+  if (placed > 0)
+    reader.forEach([&](int h, const Installation& in) {
+      const Entry* e = entryFor(in);
+      if (e == nullptr) return;
+      for (size_t i : e->items) {
+        Checked& c = chosen[i];
+        if (c.row < 0) continue;
+        const int at = first + static_cast<int>(c.next++);
+        int u = 0;
+        // The user index, program file and folder stay where the totals hold
+        // them when the user index is in its plain decimal form; any other
+        // form is written as the number it reads as.
+        if (!in.fromUser.empty() && plainNumber(in.user, u) &&
+            resultHistory.placeRowOver(at, c.row, tlsHistory, in.fromUser, 3, 'N'))
+          continue;
+        reader.cut(h);
+        const std::string_view exeFile = reader.cell(h, reader.exeColumn()),
+                               path = reader.cell(h, reader.pathColumn());
+        join(line,
+             {AppUtil::intToText(c.row), AppUtil::intToText(AppUtil::toInt(in.user)), exeFile, path, "N"});
+        if (!resultHistory.placeRowText(at, line)) refused.push_back(at);
+      }
+      if (steps > 0) report(++written * steps / placed);
+    });
   // A row the table would not take is left out, as adding it would.
   for (auto r = refused.rbegin(); r != refused.rend(); ++r) resultHistory.removeRow(*r);
   report(steps);

@@ -108,7 +108,18 @@ void RstFile::writeStored(TextStream& stream) {
   const int historyRows = history_.rowCount();
   std::vector<int> count(static_cast<size_t>(programs) + 1, 0);
   std::vector<int> idOf(static_cast<size_t>(historyRows), -1);
+  int lead = 0;
+  std::string_view text;
+  char trail = 0;
   for (int h = 0; h < historyRows; ++h) {
+    // (A row held as its parts leads with its SW_ID as a number.)
+    if (history_.rowParts(h, lead, text, trail)) {
+      if (lead < programs) {
+        idOf[static_cast<size_t>(h)] = lead;
+        ++count[static_cast<size_t>(lead) + 1];
+      }
+      continue;
+    }
     const std::string_view swId = cellAt(history_, h, histcol::kSwId);
     const int id = AppUtil::toInt(swId);
     if (id >= 0 && id < programs && !swId.empty() && (swId.size() == 1 || swId[0] != '0')) {
@@ -157,6 +168,17 @@ void RstFile::writeStored(TextStream& stream) {
       const int last = count.back();
       history_.prefetchRows(k + 32 < last ? order[static_cast<size_t>(k + 32)] : -1,
                             k + 64 < last ? order[static_cast<size_t>(k + 64)] : -1);
+      // A row held as its SW_ID, the cells from USERINFO_ID to PATH and
+      // its DELETE cell gives those cells as they stand.
+      if (history_.rowParts(h, lead, text, trail) && trail != 0) {
+        if (trail != 'N') continue;
+        out.append(digits, n);
+        out += '\t';
+        out += text;
+        out += "\r\n";
+        stream.spill();
+        continue;
+      }
       // The row's cells in one pass; a row of another width answers cell by
       // cell.
       history_.rowCells(h, cells);

@@ -143,6 +143,58 @@ TEST(TlsFile, RefusedRowsAreLoggedAndSkipped) {
                          }));
 }
 
+// A history large enough to be kept as its lines reads, logs and saves as a
+// small one: a row with an empty middle cell gets "-", a refused row is
+// logged and left out, lines ended by LF alone save with CR LF.
+TEST(TlsFile, ALargeHistoryReadsLogsAndSavesAsASmallOne) {
+  struct Case {
+    const char* what;
+    std::string odd;    // the line put in the middle ("": none)
+    std::string saved;  // what the table holds for it ("": nothing)
+    bool logged;
+  };
+  const std::vector<Case> cases = {
+      {"plain rows", "", "", false},
+      {"an empty middle cell", "1\t0\t\tx.exe\tC:\\X\r\n", "1\t0\t-\tx.exe\tC:\\X", false},
+      {"an empty last cell", "1\t0\t5\tx.exe\t\r\n", "", true},
+      {"a line ended by LF alone", "1\t0\t5\tx.exe\tC:\\LF\n", "1\t0\t5\tx.exe\tC:\\LF", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string rows, want;
+    for (int i = 0; i < 5000; ++i) {
+      const std::string row = "1\t0\t" + std::to_string(i) + "\tprogram.exe\tC:\\Program Files\\P" +
+                              std::to_string(i % 7) + "\r\n";
+      rows += row;
+      want += row;
+      if (i == 2500 && !c.odd.empty()) {
+        rows += c.odd;
+        if (!c.saved.empty()) want += c.saved + "\r\n";
+      }
+    }
+    std::string text = kOnePc;
+    const size_t end = text.find("#PCHISTORY_END");
+    const size_t start = text.find("#PCHISTORY_START\r\n") + 18;
+    text.replace(start, end - start, rows);
+    std::string expected = text;
+    expected.replace(start, rows.size(), want);
+    TempDir dir;
+    writeFile(dir.file("large.tls"), text);
+    TlsFile tls;
+    LogCapture log;
+    ASSERT_TRUE(tls.load(dir.file("large.tls")));
+    EXPECT_EQ(tls.history().rowCount(), 5000 + (c.saved.empty() ? 0 : 1));
+    if (c.logged)
+      EXPECT_EQ(log.lines(), (std::vector<std::string>{"MULTI TABLE ADD FALSE : 1\t0\t5\tx.exe\t",
+                                                       "TLS PCHISTORY INSERT FALE : 1\t0\t5\tx.exe\t"}));
+    else
+      EXPECT_TRUE(log.lines().empty());
+    EXPECT_EQ(tls.history().cell(4999 + (c.saved.empty() ? 0 : 1), "USERINFO_ID"), "4999");
+    ASSERT_TRUE(tls.save(dir.file("saved.tls")));
+    EXPECT_EQ(readFile(dir.file("saved.tls")), expected);
+  }
+}
+
 TEST(TlsFile, ExportListsTheFourListsWithKindAndMac) {
   TempDir dir;
   TlsFile tls;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "core/DataTable.h"
 #include "core/Logger.h"
@@ -286,6 +288,74 @@ TEST(MultiTable, CountersGoUpInPlaceOnlyWhereTheRowsBytesAllowIt) {
   EXPECT_FALSE(read.incrementLastCell(0));
   EXPECT_EQ(*file, "y\t7");
   EXPECT_FALSE(read.incrementLastCell(1));  // no such row
+}
+
+// The lines of a large section are kept whole only when every one of them is
+// a row as it stands; the rows read back as if added one by one, also after
+// they are cut into rows by a change, and lines of any other kind are
+// refused as a whole so that the loader adds them one by one.
+TEST(MultiTable, LinesKeptWholeReadAsTheRowsAddedOneByOne) {
+  const std::string wide(70, 'w');  // lines across the 64-byte steps of the scan
+  struct Case {
+    const char* what;
+    std::vector<std::string> lines;  // each with its line end
+    bool kept;
+  };
+  const std::vector<Case> cases = {
+      {"LF and CR LF ends",
+       {"a\tb\tc\n", "dd\tee\tff\r\n", wide + "\t" + wide + "\tx\r\n", "1\t2\t3\n"},
+       true},
+      {"a CR right at a 64-byte step", {std::string(59, 'p') + "\tq\tr\r\n", "s\tt\tu\n"}, true},
+      {"an empty last cell across a 64-byte step", {std::string(61, 'p') + "\tq\t\n", "s\tt\tu\n"}, false},
+      {"a tab after a 64-byte step's LF", {std::string(59, 'p') + "\tq\tr\n", "\tt\tu\n"}, false},
+      {"an empty cell", {"a\tb\tc\n", "a\t\tc\n"}, false},
+      {"an empty first cell", {"a\tb\tc\n", "\tb\tc\n"}, false},
+      {"an empty last cell", {"a\tb\tc\n", "a\tb\t\r\n"}, false},
+      {"too few cells", {"a\tb\tc\n", "a\tb\n"}, false},
+      {"too many cells", {wide + "\tb\tc\td\n"}, false},
+      {"an empty line", {"a\tb\tc\n", "\r\n", "a\tb\tc\n"}, false},
+      {"a CR inside a line", {"a\tb\r\tc\n"}, false},
+      {"two CRs at the end", {"a\tb\tc\r\r\n"}, false},
+      {"a last line without LF", {"a\tb\tc\n", "a\tb\tc"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto buffer = std::make_shared<std::string>("#START\n");
+    for (const std::string& l : c.lines) *buffer += l;
+    const std::string_view lines = std::string_view(*buffer).substr(7);
+    MultiTable whole("#T", "A\tB\tC");
+    ASSERT_EQ(whole.addBufferLines(buffer, lines), c.kept);
+    if (!c.kept) {
+      EXPECT_EQ(whole.rowCount(), 0);
+      continue;
+    }
+    MultiTable single("#T", "A\tB\tC");
+    for (const std::string& l : c.lines) {
+      std::string_view line = std::string_view(*buffer).substr(buffer->find(l), l.size() - 1);
+      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+      ASSERT_GE(single.addBufferLine(buffer, line), 0);
+    }
+    ASSERT_EQ(whole.rowCount(), single.rowCount());
+    std::vector<std::string> seen;
+    whole.forEachRowBytes([&](int row, std::string_view bytes) {
+      EXPECT_EQ(bytes, single.rowBytes(row));
+      seen.emplace_back(bytes);
+    });
+    EXPECT_EQ(seen.size(), c.lines.size());
+    EXPECT_EQ(whole.rowCount(), single.rowCount());  // still not cut into rows
+    for (int r = 0; r < single.rowCount(); ++r) {
+      EXPECT_EQ(whole.rowText(r), single.rowText(r));
+      EXPECT_EQ(whole.cell(r, "C"), single.cell(r, "C"));
+    }
+    // A change cuts them into rows: the rows stay, the new one follows.
+    EXPECT_EQ(whole.addRowText("n\to\tp", "\t"), single.rowCount());
+    EXPECT_TRUE(whole.setCell(0, "B", "changed"));
+    EXPECT_EQ(whole.cell(0, "B"), "changed");
+    EXPECT_EQ(whole.rowText(single.rowCount() - 1), single.rowText(single.rowCount() - 1));
+    EXPECT_EQ(whole.rowText(single.rowCount()), "n\to\tp");
+    // Only an empty table keeps lines whole.
+    EXPECT_FALSE(whole.addBufferLines(buffer, lines));
+  }
 }
 
 TEST(SingleRowTable, FitsEveryRowToTheHeader) {
