@@ -35,10 +35,6 @@ bool readWhole(const std::string& path, std::string& data, int& err) {
   bool tooLarge = false;
   if (size > 0) {
     // The size it has now straight into the text, then whatever it grew by.
-    // Rows of a large file are read all over (a program's installations
-    // lie everywhere in the history).
-    data.reserve(static_cast<size_t>(size));
-    platform::adviseReadAllOver(data.data(), static_cast<size_t>(size));
     data.resize(static_cast<size_t>(size));
     data.resize(std::fread(data.data(), 1, data.size(), f));
   }

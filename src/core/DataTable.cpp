@@ -10,7 +10,6 @@
 
 #include "core/AppUtil.h"
 #include "core/Logger.h"
-#include "platform/Platform.h"
 
 int DataTable::findIn(const StringList& header, std::string_view columnName) {
   for (size_t i = 0; i < header.size(); ++i)
@@ -654,11 +653,6 @@ int MultiTable::addRowsToPlace(size_t count) {
   if (expanded_)
     rows_.resize(rows_.size() + count);
   else {
-    // The rows are set in any order.
-    if (count * sizeof(Ref) >= (size_t{1} << 22)) {
-      refs_.reserve(refs_.size() + count);
-      platform::adviseReadAllOver(refs_.data() + refs_.size(), count * sizeof(Ref));
-    }
     refs_.resize(refs_.size() + count, Ref{nullptr, 0, 0, -1});
   }
   return first;

@@ -4,7 +4,6 @@
 // implementation in posix/Platform.cpp. Texts are native (UTF-8).
 #pragma once
 
-#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -23,11 +22,6 @@ std::string userName();
 // The processors this process may run on (its affinity: fewer than the
 // machine has under taskset or a job object's limit); at least 1.
 unsigned usableProcessors();
-
-// A hint that the `size` bytes at `memory`, not yet touched, are read all
-// over: where the system can, they are given large pages (fewer address
-// translations for the processor to look up). Nothing else changes.
-void adviseReadAllOver(void* memory, size_t size);
 
 // The system's description of error number `err` (at most 1024 bytes).
 std::string errorText(int err);

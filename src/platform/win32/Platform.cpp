@@ -27,9 +27,6 @@ std::string computerName() {
   return win32::narrow(std::wstring_view(buffer, size));
 }
 
-// Large pages need a right that ordinary users lack: nothing to do.
-void adviseReadAllOver(void*, size_t) {}
-
 unsigned usableProcessors() {
   DWORD_PTR process = 0, system = 0;
   if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) && process != 0) {
