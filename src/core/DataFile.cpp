@@ -194,8 +194,8 @@ void addSectionRows(const std::shared_ptr<std::string>& buffer, DataTable& t, co
   const char trail = suffix != nullptr && suffix->size() == 2 && (*suffix)[0] == '\t' ? (*suffix)[1] : 0;
   // A large section whose every line is a row as it stands is kept as its
   // lines, cut into rows only when a row is asked for.
-  if (multi != nullptr && suffix == nullptr && multi->rowCount() == 0 && t.sectionStart() >= 0 &&
-      t.sectionEnd() > t.sectionStart()) {
+  if (multi != nullptr && (suffix == nullptr || trail != 0) && multi->rowCount() == 0 &&
+      t.sectionStart() >= 0 && t.sectionEnd() > t.sectionStart()) {
     const size_t start = static_cast<size_t>(t.sectionStart());
     size_t end = std::min(static_cast<size_t>(t.sectionEnd()), data.size());
     // The rows end where the end marker's line begins.
@@ -203,7 +203,7 @@ void addSectionRows(const std::shared_ptr<std::string>& buffer, DataTable& t, co
     const size_t lf = end > start ? data.rfind('\n', end - 1) : std::string_view::npos;
     const size_t rowsEnd = lf == std::string_view::npos || lf < start ? start : lf + 1;
     if (rowsEnd - start >= kLinesKeptWhole &&
-        multi->addBufferLines(buffer, data.substr(start, rowsEnd - start)))
+        multi->addBufferLines(buffer, data.substr(start, rowsEnd - start), trail))
       return;
   }
   // Room for a row per line, so that the row list of a large section is

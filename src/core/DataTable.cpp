@@ -168,6 +168,7 @@ MultiTable& MultiTable::operator=(const MultiTable& other) {
   refs_ = other.refs_;
   pending_ = other.pending_;
   pendingRows_ = other.pendingRows_;
+  pendingTrail_ = other.pendingTrail_;
   buffers_ = other.buffers_;
   numbers_.clear();
   rows_ = other.rows_;
@@ -184,6 +185,7 @@ void MultiTable::clear() {
   refs_.clear();
   pending_ = {};
   pendingRows_ = 0;
+  pendingTrail_ = 0;
   buffers_.clear();
   writable_.clear();
   numbers_.clear();
@@ -541,14 +543,17 @@ bool plainLines(std::string_view lines, size_t width, size_t maxSize, size_t& ro
 
 }  // namespace
 
-bool MultiTable::addBufferLines(const std::shared_ptr<std::string>& buffer, std::string_view lines) {
+bool MultiTable::addBufferLines(const std::shared_ptr<std::string>& buffer, std::string_view lines,
+                                char trail) {
   size_t rows = 0;
-  if (expanded_ || !refs_.empty() || pendingRows_ != 0 ||
-      !plainLines(lines, header_.size(), kMaxText, rows) || rows > static_cast<size_t>(INT32_MAX))
+  const size_t width = header_.size() - (trail != 0 && !header_.empty() ? 1 : 0);
+  if (expanded_ || !refs_.empty() || pendingRows_ != 0 || trail == '\t' || trail == '\n' || trail == '\r' ||
+      !plainLines(lines, width, kMaxText, rows) || rows > static_cast<size_t>(INT32_MAX))
     return false;
   buffers_.push_back(buffer);
   pending_ = lines;
   pendingRows_ = rows;
+  pendingTrail_ = trail;
   return true;
 }
 
@@ -565,18 +570,26 @@ void MultiTable::materialize() const {
     Ref ref;
     ref.text = p;
     ref.size = static_cast<uint32_t>(last - p);
-    ref.trail = 0;
+    ref.trail = static_cast<unsigned char>(pendingTrail_);
     ref.lead = -1;
     refs_.push_back(ref);
     p = lf != nullptr ? lf + 1 : end;
   }
   pending_ = {};
   pendingRows_ = 0;
+  pendingTrail_ = 0;
 }
 
-void MultiTable::forEachRowBytes(const std::function<void(int row, std::string_view bytes)>& visit) const {
+void MultiTable::forEachRowBytes(
+    const std::function<void(int row, std::string_view bytes, char trail)>& visit) const {
   if (pendingRows_ == 0) {
-    for (int r = 0; r < rowCount(); ++r) visit(r, rowBytes(r));
+    for (int r = 0; r < rowCount(); ++r) {
+      const Ref* ref = expanded_ ? nullptr : &refs_[static_cast<size_t>(r)];
+      if (ref != nullptr && ref->lead < 0 && ref->size > 0)
+        visit(r, std::string_view(ref->text, ref->size), static_cast<char>(ref->trail));
+      else
+        visit(r, std::string_view(), 0);
+    }
     return;
   }
   const char* p = pending_.data();
@@ -586,7 +599,7 @@ void MultiTable::forEachRowBytes(const std::function<void(int row, std::string_v
     const char* stop = lf != nullptr ? lf : end;
     const char* last = stop;
     if (last != p && last[-1] == '\r') --last;
-    visit(r, std::string_view(p, static_cast<size_t>(last - p)));
+    visit(r, std::string_view(p, static_cast<size_t>(last - p)), pendingTrail_);
     p = lf != nullptr ? lf + 1 : end;
   }
 }

@@ -134,17 +134,18 @@ class MultiTable : public DataTable {
   int addBufferLine(const std::shared_ptr<std::string>& buffer, std::string_view line, char trail = 0);
   // Adds the lines of `lines` (each ended by LF or CR LF, the last one too),
   // which lie inside `buffer`, as rows, when every one of them is its cells
-  // joined by tabs, none empty, as many as the header has, without any other
-  // CR: what addBufferLine() would add for each. The lines are only cut into
-  // rows when a row is first asked for; forEachRowBytes() reads them without
-  // that. False (nothing added; the caller adds the lines one by one) for
-  // any other line, and unless the table is empty and not yet turned into
-  // cell lists.
-  bool addBufferLines(const std::shared_ptr<std::string>& buffer, std::string_view lines);
-  // Calls `visit(row, bytes)` for every row in row order, `bytes` as
-  // rowBytes() gives them (empty for a row not held so), without cutting
-  // lines added by addBufferLines() into rows.
-  void forEachRowBytes(const std::function<void(int row, std::string_view bytes)>& visit) const;
+  // joined by tabs, none empty, as many as the header has (one fewer with a
+  // `trail`), without any other CR: what addBufferLine(buffer, line, trail)
+  // would add for each. The lines are only cut into rows when a row is
+  // first asked for; forEachRowBytes() reads them without that. False
+  // (nothing added; the caller adds the lines one by one) for any other
+  // line, and unless the table is empty and not yet turned into cell lists.
+  bool addBufferLines(const std::shared_ptr<std::string>& buffer, std::string_view lines, char trail = 0);
+  // Calls `visit(row, bytes, trail)` for every row in row order, without
+  // cutting lines added by addBufferLines() into rows: `bytes` are the row's
+  // cells joined by tabs but for a trailing one-byte cell `trail` kept
+  // beside them (0: none), for a row held so; empty for any other row.
+  void forEachRowBytes(const std::function<void(int row, std::string_view bytes, char trail)>& visit) const;
   // Adds a row made of the number `lead`, the cells of `source`'s row
   // `sourceRow` from cell `fromCell` on, and the one-byte cell `trail` (0:
   // none). The row shares the source's bytes. -1 (logged) when the width is
@@ -225,6 +226,7 @@ class MultiTable : public DataTable {
   // table's rows (no row is held otherwise meanwhile).
   mutable std::string_view pending_;
   mutable size_t pendingRows_ = 0;
+  mutable char pendingTrail_ = 0;
   // Everything the rows' bytes lie in: chunks of the table's own and shared
   // buffers (a file's bytes, another table's chunks).
   mutable std::vector<std::shared_ptr<std::string>> buffers_;

@@ -453,11 +453,24 @@ void ReportPages::pcUsageText(TextStream& stream, int firstPc, int pcs) const {
   // as a number).
   std::vector<std::vector<int>> programsOf(static_cast<size_t>(end - begin));
   const int userColumn = history.findColumn("USERINFO_ID"), swColumn = history.findColumn("SW_ID");
-  for (int j = 0; j < history.rowCount(); ++j) {
-    const int u = AppUtil::toInt(cellOf(history, j, userColumn));
-    if (u < begin || u >= end) continue;
-    programsOf[static_cast<size_t>(u - begin)].push_back(AppUtil::toInt(cellOf(history, j, swColumn)));
-  }
+  // SW_ID and USERINFO_ID are the first two cells of a row held as its
+  // bytes (in the usual column order), read from them without cutting it.
+  const bool leadingCells = swColumn == 0 && userColumn == 1;
+  history.forEachRowBytes([&](int j, std::string_view bytes, char) {
+    std::string_view sw, user;
+    const size_t t1 = leadingCells ? bytes.find('\t') : std::string_view::npos;
+    if (t1 != std::string_view::npos) {
+      const size_t t2 = bytes.find('\t', t1 + 1);
+      sw = bytes.substr(0, t1);
+      user = bytes.substr(t1 + 1, t2 == std::string_view::npos ? std::string_view::npos : t2 - t1 - 1);
+    } else {
+      sw = cellOf(history, j, swColumn);
+      user = cellOf(history, j, userColumn);
+    }
+    const int u = AppUtil::toInt(user);
+    if (u < begin || u >= end) return;
+    programsOf[static_cast<size_t>(u - begin)].push_back(AppUtil::toInt(sw));
+  });
   const int status = sw.findColumn("STATUS"), company = sw.findColumn("COMPANY"),
             product = sw.findColumn("PRODUCT");
   const int groupName = users.findColumn("GROUP_NAME"), pcName = users.findColumn("PC_NAME"),
@@ -485,6 +498,19 @@ void ReportPages::pcUsageText(TextStream& stream, int firstPc, int pcs) const {
   static const std::string total =
       codepage::ko("    <td height='30' colspan='4' align='center'><b>합 계 : %d 개</b></td>");
   long long grandTotal = 0;
+  // The row of a PC's second and later programs, made once per program.
+  std::vector<std::string> laterRows(static_cast<size_t>(programs));
+  std::string laterNoRow;
+  auto laterRowOf = [&](int s) -> const std::string& {
+    std::string& row = known(s) ? laterRows[static_cast<size_t>(s)] : laterNoRow;
+    if (row.empty()) {
+      row += "  <tr>";
+      format(row, "    <td align='center'>%s</td>", {companyOf(s)});
+      format(row, "    <td align='center'>%s</td>", {productOf(s)});
+      row += "  </tr>";
+    }
+    return row;
+  };
   std::vector<int> list;
   std::unordered_set<int> packagesListed;
   for (int i = begin; i < end; ++i) {
@@ -509,12 +535,7 @@ void ReportPages::pcUsageText(TextStream& stream, int firstPc, int pcs) const {
     format(out, "    <td width='25%s' align='center'>%s</td>", {"%", companyOf(list[0])});
     format(out, "    <td width='35%s' align='center'>%s</td>", {"%", productOf(list[0])});
     out += "  </tr>";
-    for (size_t k = 1; k < list.size(); ++k) {
-      out += "  <tr>";
-      format(out, "    <td align='center'>%s</td>", {companyOf(list[k])});
-      format(out, "    <td align='center'>%s</td>", {productOf(list[k])});
-      out += "  </tr>";
-    }
+    for (size_t k = 1; k < list.size(); ++k) out += laterRowOf(list[k]);
     out += "  <tr>";
     format(out, total, {n});
     out += "  </tr>";

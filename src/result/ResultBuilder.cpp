@@ -91,8 +91,8 @@ class HistoryReader {
   template <typename Fn>
   void forEach(Fn fn) {
     Installation in;
-    history_.forEachRowBytes([&](int h, std::string_view bytes) {
-      if (read(h, bytesInOrder_ ? bytes : std::string_view(), in)) fn(h, in);
+    history_.forEachRowBytes([&](int h, std::string_view bytes, char trail) {
+      if (read(h, bytesInOrder_ && trail == 0 ? bytes : std::string_view(), in)) fn(h, in);
     });
   }
 

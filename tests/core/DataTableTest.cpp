@@ -337,8 +337,9 @@ TEST(MultiTable, LinesKeptWholeReadAsTheRowsAddedOneByOne) {
     }
     ASSERT_EQ(whole.rowCount(), single.rowCount());
     std::vector<std::string> seen;
-    whole.forEachRowBytes([&](int row, std::string_view bytes) {
+    whole.forEachRowBytes([&](int row, std::string_view bytes, char trail) {
       EXPECT_EQ(bytes, single.rowBytes(row));
+      EXPECT_EQ(trail, 0);
       seen.emplace_back(bytes);
     });
     EXPECT_EQ(seen.size(), c.lines.size());
@@ -356,6 +357,24 @@ TEST(MultiTable, LinesKeptWholeReadAsTheRowsAddedOneByOne) {
     // Only an empty table keeps lines whole.
     EXPECT_FALSE(whole.addBufferLines(buffer, lines));
   }
+}
+
+// With a one-byte cell added to every line, the lines are kept whole when
+// they hold one cell fewer than the header, and read as the rows added one by
+// one with that cell.
+TEST(MultiTable, LinesKeptWholeWithATrailingCell) {
+  auto buffer = std::make_shared<std::string>("a\tb\r\nc\td\n");
+  MultiTable whole("#T", "A\tB\tDELETE"), single("#T", "A\tB\tDELETE"), narrow("#T", "A\tB");
+  EXPECT_FALSE(narrow.addBufferLines(buffer, *buffer, 'N'));
+  ASSERT_TRUE(whole.addBufferLines(buffer, *buffer, 'N'));
+  ASSERT_GE(single.addBufferLine(buffer, std::string_view(*buffer).substr(0, 3), 'N'), 0);
+  ASSERT_GE(single.addBufferLine(buffer, std::string_view(*buffer).substr(5, 3), 'N'), 0);
+  std::vector<std::pair<std::string, char>> seen;
+  whole.forEachRowBytes([&](int, std::string_view bytes, char trail) { seen.emplace_back(bytes, trail); });
+  EXPECT_EQ(seen, (std::vector<std::pair<std::string, char>>{{"a\tb", 'N'}, {"c\td", 'N'}}));
+  ASSERT_EQ(whole.rowCount(), 2);
+  for (int r = 0; r < 2; ++r) EXPECT_EQ(whole.rowText(r), single.rowText(r));
+  EXPECT_EQ(whole.cell(1, "DELETE"), "N");
 }
 
 TEST(SingleRowTable, FitsEveryRowToTheHeader) {
