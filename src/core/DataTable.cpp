@@ -618,6 +618,64 @@ std::string_view MultiTable::rowBytes(int rowIndex) const {
   return std::string_view(ref.text, ref.size);
 }
 
+MultiTable::Placer MultiTable::placerOver(const MultiTable& source, size_t cellCount, char trail) {
+  materialize();
+  Placer placer;
+  if (!expanded_ && !source.expanded_ && trail != '\t' &&
+      cellCount + 1 + (trail != 0 ? 1 : 0) == header_.size()) {
+    share(source);
+    placer.table_ = this;
+    placer.source_ = &source;
+    placer.trail_ = trail;
+  }
+  return placer;
+}
+
+bool MultiTable::Placer::set(int row, int lead, std::string_view cells) const {
+  if (table_ == nullptr || row < 0 || static_cast<size_t>(row) >= table_->refs_.size() || lead < 0 ||
+      lead >= kMaxLead || cells.empty() || cells.size() > kMaxText || !source_->holds(cells))
+    return false;
+  Ref& ref = table_->refs_[static_cast<size_t>(row)];
+  ref.text = cells.data();
+  ref.size = static_cast<uint32_t>(cells.size());
+  ref.trail = static_cast<unsigned char>(trail_);
+  ref.lead = lead;
+  return true;
+}
+
+std::vector<std::string_view> MultiTable::lineRuns(size_t parts, char& trail) const {
+  std::vector<std::string_view> runs;
+  trail = pendingTrail_;
+  if (pendingRows_ == 0 || parts == 0) return runs;
+  const size_t step = pending_.size() / parts + 1;
+  size_t start = 0;
+  while (start < pending_.size()) {
+    size_t end = std::min(pending_.size(), start + step);
+    // To the end of the line the cut falls in.
+    if (end < pending_.size()) {
+      const size_t lf = pending_.find('\n', end - 1);
+      end = lf == std::string_view::npos ? pending_.size() : lf + 1;
+    }
+    runs.push_back(pending_.substr(start, end - start));
+    start = end;
+  }
+  return runs;
+}
+
+void MultiTable::forEachLineIn(std::string_view run,
+                               const std::function<void(std::string_view bytes)>& visit) {
+  const char* p = run.data();
+  const char* const end = p + run.size();
+  while (p < end) {
+    const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+    const char* stop = lf != nullptr ? lf : end;
+    const char* last = stop;
+    if (last != p && last[-1] == '\r') --last;
+    visit(std::string_view(p, static_cast<size_t>(last - p)));
+    p = lf != nullptr ? lf + 1 : end;
+  }
+}
+
 bool MultiTable::rowParts(int rowIndex, int& lead, std::string_view& text, char& trail) const {
   materialize();
   if (expanded_ || rowIndex < 0 || static_cast<size_t>(rowIndex) >= refs_.size()) return false;

@@ -175,6 +175,32 @@ class MultiTable : public DataTable {
   // cell kept beside it (as rows read from a file are), without reading
   // them; empty for any other row.
   std::string_view rowBytes(int rowIndex) const;
+  // Sets rows made by addRowsToPlace() over the bytes of `source` as
+  // placeRowOver(row, lead, source, cells, cellCount, trail) sets them, from
+  // several threads at once: each row set by one thread, nothing else
+  // changing either table meanwhile.
+  class Placer {
+   public:
+    // False (the row untouched) where placeRowOver() would not hold the row
+    // so: the caller sets it with placeRowText() once the threads are done.
+    bool set(int row, int lead, std::string_view cells) const;
+
+   private:
+    friend class MultiTable;
+    MultiTable* table_ = nullptr;
+    const MultiTable* source_ = nullptr;
+    char trail_ = 0;
+  };
+  Placer placerOver(const MultiTable& source, size_t cellCount, char trail);
+  // The rows kept as lines by addBufferLines() and not yet cut into rows, as
+  // at most `parts` runs of whole lines, in order, for reading them on
+  // several threads at once with forEachLineIn(); `trail` is the one-byte
+  // cell kept beside each. Empty when the rows are held otherwise. Valid
+  // until the table next changes.
+  std::vector<std::string_view> lineRuns(size_t parts, char& trail) const;
+  // Calls `visit(bytes)` for each line of a run from lineRuns(), without its
+  // line end.
+  static void forEachLineIn(std::string_view run, const std::function<void(std::string_view bytes)>& visit);
   // A row made by addRowOver() or placeRowOver() held as the number `lead`,
   // the bytes `text` of the cells after it joined by tabs, and the one-byte
   // cell `trail` (0: none): true with those parts, without reading the

@@ -1,11 +1,16 @@
 #include "result/ResultBuilder.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <functional>
+#include <thread>
 
 #include "collect/TlsFile.h"
 #include "core/AppUtil.h"
 #include "core/Codepage.h"
 #include "core/Messages.h"
+#include "platform/Platform.h"
 #include "result/RstFile.h"
 
 namespace {
@@ -46,6 +51,10 @@ std::vector<ProgramListItem> defaultProgramList(const TlsFile& tls) {
 
 namespace {
 
+// At most this many threads read a history of at least so many rows.
+constexpr unsigned kMaxThreads = 8;
+constexpr int kRowsForThreads = 1 << 18;
+
 // A cell in the form AppUtil::intToText() gives a number of up to nine
 // digits: no sign, no leading zero.
 bool plainNumber(std::string_view text, int& value) {
@@ -69,6 +78,27 @@ struct Installation {
   std::string_view user;
   std::string_view fromUser;  // empty: the row is read cell by cell
 };
+
+bool numbered(std::string_view status, std::string_view listId, Installation& out) {
+  if (status.size() != 1 || status[0] < '0' || status[0] > '3') return false;
+  if (!plainNumber(listId, out.listId)) return false;
+  out.kind = status[0] - '0';
+  return true;
+}
+
+// Reads the bytes of a row held as its cells joined by tabs (in the usual
+// order; none empty, as many as the header has): 1 when it belongs to an
+// item, 0 when not, -1 when the bytes are too short to tell.
+int readBytes(std::string_view bytes, Installation& out) {
+  const size_t t1 = bytes.find('\t');
+  const size_t t2 = t1 == std::string_view::npos ? t1 : bytes.find('\t', t1 + 1);
+  const size_t t3 = t2 == std::string_view::npos ? t2 : bytes.find('\t', t2 + 1);
+  if (t3 == std::string_view::npos) return -1;
+  if (!numbered(bytes.substr(0, t1), bytes.substr(t1 + 1, t2 - t1 - 1), out)) return 0;
+  out.user = bytes.substr(t2 + 1, t3 - t2 - 1);
+  out.fromUser = bytes.substr(t2 + 1);
+  return 1;
+}
 
 class HistoryReader {
  public:
@@ -102,17 +132,8 @@ class HistoryReader {
   bool read(int h, std::string_view bytes, Installation& out) {
     out = Installation();
     if (!bytes.empty()) {
-      // Cells of a row held so are none empty and there are as many as the
-      // header has columns.
-      const size_t t1 = bytes.find('\t');
-      const size_t t2 = t1 == std::string_view::npos ? t1 : bytes.find('\t', t1 + 1);
-      const size_t t3 = t2 == std::string_view::npos ? t2 : bytes.find('\t', t2 + 1);
-      if (t3 != std::string_view::npos) {
-        if (!numbered(bytes.substr(0, t1), bytes.substr(t1 + 1, t2 - t1 - 1), out)) return false;
-        out.user = bytes.substr(t2 + 1, t3 - t2 - 1);
-        out.fromUser = bytes.substr(t2 + 1);
-        return true;
-      }
+      const int got = readBytes(bytes, out);
+      if (got >= 0) return got == 1;
     }
     cut(h);
     if (!numbered(cell(h, status_), cell(h, listId_), out)) return false;
@@ -136,15 +157,10 @@ class HistoryReader {
   }
   int exeColumn() const { return exe_; }
   int pathColumn() const { return path_; }
+  // Rows are in the usual column order, read from their bytes.
+  bool inOrder() const { return bytesInOrder_; }
 
  private:
-  static bool numbered(std::string_view status, std::string_view listId, Installation& out) {
-    if (status.size() != 1 || status[0] < '0' || status[0] > '3') return false;
-    if (!plainNumber(listId, out.listId)) return false;
-    out.kind = status[0] - '0';
-    return true;
-  }
-
   const MultiTable& history_;
   int status_ = -1, listId_ = -1, user_ = -1, exe_ = -1, path_ = -1;
   bool bytesInOrder_ = false;
@@ -249,16 +265,69 @@ bool buildResult(TlsFile& tls, const std::vector<ProgramListItem>& items, RstFil
 
   const MultiTable& tlsHistory = tls.history();
   HistoryReader reader(tlsHistory);
-  reader.forEach([&](int, const Installation& in) {
-    Entry* e = entryFor(in);
-    if (e == nullptr) return;
-    ++e->installations;
-    if (e->countsBrandPcs) {
-      int u = 0;
-      if (!plainNumber(in.user, u)) u = AppUtil::toInt(in.user);
-      if (isBrandPc(u)) ++e->brandPcs;
+  // A large history kept as its lines is read in runs of lines on several
+  // threads; any other on this one.
+  std::vector<std::string_view> runs;
+  {
+    const unsigned threads = std::min(kMaxThreads, platform::usableProcessors());
+    char trail = 0;
+    if (reader.inOrder() && threads > 1 && tlsHistory.rowCount() >= kRowsForThreads)
+      runs = tlsHistory.lineRuns(threads, trail);
+    if (trail != 0) runs.clear();
+  }
+  const size_t parts = std::max<size_t>(1, runs.size());
+  // Calls fn(h, installation) for the rows of part `p` that belong to an
+  // item (h is -1 for rows read from a run: their bytes tell all).
+  auto visitPart = [&](size_t p, const std::function<void(int, const Installation&)>& fn) {
+    if (runs.empty()) {
+      reader.forEach(fn);
+      return;
     }
+    Installation in;
+    MultiTable::forEachLineIn(runs[p], [&](std::string_view bytes) {
+      in = Installation();
+      if (readBytes(bytes, in) == 1) fn(-1, in);
+    });
+  };
+  auto onEveryPart = [&](const std::function<void(size_t)>& work) {
+    std::vector<std::thread> others;
+    for (size_t p = 1; p < parts; ++p) others.emplace_back(work, p);
+    work(0);
+    for (std::thread& t : others) t.join();
+  };
+
+  // Which PCs are brand-name PCs, looked up before the threads start.
+  std::vector<char> brandPc;
+  for (const Entry& e : entries)
+    if (e.countsBrandPcs) {
+      brandPc.resize(static_cast<size_t>(users.rowCount()));
+      for (int u = 0; u < users.rowCount(); ++u) brandPc[static_cast<size_t>(u)] = isBrandPc(u) ? 1 : 0;
+      break;
+    }
+  // How many installations and brand-name PCs each entry has in each part.
+  std::vector<std::vector<size_t>> countsIn(parts, std::vector<size_t>(entries.size(), 0));
+  std::vector<std::vector<int>> brandPcsIn(parts, std::vector<int>(entries.size(), 0));
+  onEveryPart([&](size_t p) {
+    std::vector<size_t>& counts = countsIn[p];
+    std::vector<int>& brandPcs = brandPcsIn[p];
+    visitPart(p, [&](int, const Installation& in) {
+      Entry* e = entryFor(in);
+      if (e == nullptr) return;
+      const size_t k = static_cast<size_t>(e - entries.data());
+      ++counts[k];
+      if (e->countsBrandPcs) {
+        int u = 0;
+        if (!plainNumber(in.user, u)) u = AppUtil::toInt(in.user);
+        if (u >= 0 && static_cast<size_t>(u) < brandPc.size() && brandPc[static_cast<size_t>(u)] != 0)
+          ++brandPcs[k];
+      }
+    });
   });
+  for (size_t p = 0; p < parts; ++p)
+    for (size_t k = 0; k < entries.size(); ++k) {
+      entries[k].installations += countsIn[p][k];
+      entries[k].brandPcs += brandPcsIn[p][k];
+    }
 
   // The program rows in the items' order, and where each one's
   // installations go.
@@ -290,38 +359,76 @@ bool buildResult(TlsFile& tls, const std::vector<ProgramListItem>& items, RstFil
 
   // Reported as the installations are written: one step per item.
   const size_t steps = chosen.size();
-  size_t reported = 0, written = 0;
+  size_t reported = 0;
   auto report = [&](size_t upTo) {
     if (!progress) return;
     for (; reported < upTo; ++reported) progress(static_cast<int>(reported + 1), checked);
   };
 
   const int first = resultHistory.addRowsToPlace(placed);
-  std::vector<int> refused;
+  const MultiTable::Placer placer = resultHistory.placerOver(tlsHistory, 3, 'N');
+  // Where each part's installations of each checked item begin.
+  std::vector<std::vector<size_t>> nextIn(parts, std::vector<size_t>(chosen.size(), 0));
+  for (size_t i = 0; i < chosen.size(); ++i) {
+    size_t at = chosen[i].next;
+    for (size_t p = 0; p < parts; ++p) {
+      nextIn[p][i] = at;
+      at += countsIn[p][chosen[i].entry];
+    }
+  }
+  // Rows that cannot stay where the totals hold them, set on this thread
+  // once the parts are done.
+  struct Later {
+    int at;
+    std::string line;
+  };
+  std::vector<std::vector<Later>> laterIn(parts);
+  std::atomic<size_t> writtenInAll{0};
   if (placed > 0)
-    reader.forEach([&](int h, const Installation& in) {
-      const Entry* e = entryFor(in);
-      if (e == nullptr) return;
-      for (size_t i : e->items) {
-        Checked& c = chosen[i];
-        if (c.row < 0) continue;
-        const int at = first + static_cast<int>(c.next++);
-        int u = 0;
-        // The user index, program file and folder stay where the totals hold
-        // them when the user index is in its plain decimal form; any other
-        // form is written as the number it reads as.
-        if (!in.fromUser.empty() && plainNumber(in.user, u) &&
-            resultHistory.placeRowOver(at, c.row, tlsHistory, in.fromUser, 3, 'N'))
-          continue;
-        reader.cut(h);
-        const std::string_view exeFile = reader.cell(h, reader.exeColumn()),
-                               path = reader.cell(h, reader.pathColumn());
-        join(line,
-             {AppUtil::intToText(c.row), AppUtil::intToText(AppUtil::toInt(in.user)), exeFile, path, "N"});
-        if (!resultHistory.placeRowText(at, line)) refused.push_back(at);
-      }
-      if (steps > 0) report(++written * steps / placed);
+    onEveryPart([&](size_t p) {
+      std::vector<size_t>& next = nextIn[p];
+      std::vector<Later>& later = laterIn[p];
+      size_t done = 0;
+      visitPart(p, [&](int h, const Installation& in) {
+        const Entry* e = entryFor(in);
+        if (e == nullptr) return;
+        for (size_t i : e->items) {
+          const Checked& c = chosen[i];
+          if (c.row < 0) continue;
+          const int at = first + static_cast<int>(next[i]++);
+          int u = 0;
+          // The user index, program file and folder stay where the totals
+          // hold them when the user index is in its plain decimal form; any
+          // other form is written as the number it reads as.
+          if (!in.fromUser.empty() && plainNumber(in.user, u) && placer.set(at, c.row, in.fromUser)) continue;
+          std::string_view exeFile, path;
+          if (!in.fromUser.empty()) {
+            // USERINFO_ID, EXE_FILE and PATH, none empty.
+            const size_t t1 = in.fromUser.find('\t'), t2 = in.fromUser.find('\t', t1 + 1);
+            exeFile = in.fromUser.substr(t1 + 1, t2 - t1 - 1);
+            path = in.fromUser.substr(t2 + 1);
+          } else {
+            reader.cut(h);
+            exeFile = reader.cell(h, reader.exeColumn());
+            path = reader.cell(h, reader.pathColumn());
+          }
+          Later row{at, {}};
+          join(row.line,
+               {AppUtil::intToText(c.row), AppUtil::intToText(AppUtil::toInt(in.user)), exeFile, path, "N"});
+          later.push_back(std::move(row));
+        }
+        // Progress is told on this thread only.
+        if (++done % 4096 == 0 || parts == 1) {
+          const size_t all = writtenInAll.fetch_add(parts == 1 ? 1 : 4096) + (parts == 1 ? 1 : 4096);
+          if (p == 0 && steps > 0) report(std::min(all, placed) * steps / placed);
+        }
+      });
     });
+  std::vector<int> refused;
+  for (const std::vector<Later>& later : laterIn)
+    for (const Later& row : later)
+      if (!resultHistory.placeRowText(row.at, row.line)) refused.push_back(row.at);
+  std::sort(refused.begin(), refused.end());
   // A row the table would not take is left out, as adding it would.
   for (auto r = refused.rbegin(); r != refused.rend(); ++r) resultHistory.removeRow(*r);
   report(steps);

@@ -323,4 +323,63 @@ TEST(ResultBuilder, EqualsThePlainReadingOverRandomTotals) {
   }
 }
 
+// A history large enough to be read on several threads gives the same
+// result as the plain reading and as the same rows read on one thread.
+TEST(ResultBuilder, ALargeHistoryReadOnSeveralThreadsEqualsThePlainReading) {
+  std::mt19937 random(7);
+  auto pick = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  StoredTotals t;
+  t.packages = {"1903\tHancom\tOffice\t264000\t2"};
+  for (int i = 0; i < 6; ++i)
+    t.sw.push_back((i == 2 ? "0" : std::to_string(100 + i)) + "\t1\tC\tP\t1\tp.exe\tDC\tDP\t5\t2");
+  t.keys = {"K\tKP\t1\tk.exe\t1"};
+  t.adds = {"A\tAP\t1\ta.exe\t1"};
+  for (int i = 0; i < 40; ++i) t.users.push_back(pc("PC" + std::to_string(i), i % 3 == 0 ? "0" : "1"));
+  const char* statuses[] = {"0", "1", "1", "1", "2", "3", "4"};
+  for (int r = 0; r < 300000; ++r) {
+    std::string listId = std::to_string(pick(7));
+    if (pick(5000) == 0) listId = "0" + listId;
+    std::string user = std::to_string(pick(41));
+    if (pick(3000) == 0) user = "0" + user;
+    t.history.push_back(std::string(statuses[pick(7)]) + "\t" + listId + "\t" + user + "\tf" +
+                        std::to_string(pick(50)) + ".exe\tC:\\D" + std::to_string(r));
+  }
+  TempDir dir;
+  const std::string path = t.write(dir.file("large.tls"));
+  std::vector<std::string> firstPrograms, firstHistory;
+  for (int variant = 0; variant < 2; ++variant) {
+    SCOPED_TRACE(variant);
+    TlsFile tls;
+    ASSERT_TRUE(tls.load(path));
+    if (variant == 1) ASSERT_NE(tls.history().row(0), nullptr);  // cell lists: read on one thread
+    std::vector<ProgramListItem> items = defaultProgramList(tls);
+    items[3].checked = true;
+    items.push_back(items[2]);
+    items.push_back({"999", "1", true});
+    std::vector<std::pair<int, int>> progress;
+    RstFile rst;
+    std::string message;
+    ASSERT_TRUE(buildResult(tls, items, rst, message, [&progress](int position, int range) {
+      progress.emplace_back(position, range);
+    }));
+    std::vector<std::string> programs, history;
+    for (int r = 0; r < rst.swList().rowCount(); ++r) programs.push_back(rst.swList().rowText(r));
+    for (int r = 0; r < rst.history().rowCount(); ++r) history.push_back(rst.history().rowText(r));
+    // Every step told once, in order, on this thread.
+    ASSERT_FALSE(progress.empty());
+    for (size_t k = 0; k < progress.size(); ++k) EXPECT_EQ(progress[k].first, static_cast<int>(k));
+    if (variant == 0) {
+      std::vector<std::string> wantPrograms, wantHistory;
+      plainResult(tls, items, wantPrograms, wantHistory);
+      EXPECT_EQ(programs, wantPrograms);
+      EXPECT_EQ(history, wantHistory);
+      firstPrograms = programs;
+      firstHistory = history;
+    } else {
+      EXPECT_EQ(programs, firstPrograms);
+      EXPECT_EQ(history, firstHistory);
+    }
+  }
+}
+
 }  // namespace
