@@ -1,8 +1,11 @@
 #include "result/RstFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
+#include <thread>
 
 #include "core/AppUtil.h"
 #include "core/Codepage.h"
@@ -23,6 +26,12 @@ constexpr size_t kDbId = 0, kStatus = 1, kGubun = 2, kCompany = 3, kProduct = 4,
 namespace histcol {
 constexpr size_t kSwId = 0, kUserInfoId = 1, kExeFile = 2, kPath = 3, kDelete = 4;
 }
+
+// A large history is written in slices of this many rows, made on at most
+// so many threads.
+constexpr size_t kSlice = 1 << 14;
+constexpr unsigned kMaxThreads = 8;
+constexpr size_t kRowsForThreads = 1 << 18;
 
 std::string_view cellAt(const DataTable& table, int row, size_t column) {
   return table.cellView(row, static_cast<int>(column));
@@ -111,9 +120,13 @@ void RstFile::writeStored(TextStream& stream) {
   int lead = 0;
   std::string_view text;
   char trail = 0;
+  bool cutWithLead = false;
   for (int h = 0; h < historyRows; ++h) {
     // (A row held as its parts leads with its SW_ID as a number.)
     if (history_.rowParts(h, lead, text, trail)) {
+      // (Such a row without a DELETE cell of its own is read cell by cell,
+      // which makes its SW_ID's text: only on one thread.)
+      if (trail == 0) cutWithLead = true;
       if (lead < programs) {
         idOf[static_cast<size_t>(h)] = lead;
         ++count[static_cast<size_t>(lead) + 1];
@@ -155,28 +168,45 @@ void RstFile::writeStored(TextStream& stream) {
   writeSections(stream, {&userInfo_}, false);
   out += startMarker(history_.name());
   out += "\r\n";
-  int index = 0;
-  std::vector<std::string_view> cells;
-  for (int i = 0; i < programs; ++i) {
-    if (!kept[static_cast<size_t>(i)]) continue;
+  // The program written at each place of `order`, by its new index.
+  std::vector<int> indexOf(static_cast<size_t>(programs), -1);
+  for (int i = 0, index = 0; i < programs; ++i)
+    if (kept[static_cast<size_t>(i)]) indexOf[static_cast<size_t>(i)] = index++;
+  // Appends the rows at places [from, to) of `order` to `text`.
+  auto appendRows = [&](size_t from, size_t to, std::string& text) {
+    std::vector<std::string_view> cells;
+    int rowLead = 0;
+    std::string_view rowText;
+    char rowTrail = 0;
+    // The program of place `from`.
+    size_t i = static_cast<size_t>(std::upper_bound(count.begin(), count.end(), static_cast<int>(from)) -
+                                   count.begin()) -
+               1;
     char digits[16];
-    const size_t n = static_cast<size_t>(std::snprintf(digits, sizeof digits, "%d", index));
-    for (int k = count[static_cast<size_t>(i)]; k < count[static_cast<size_t>(i) + 1]; ++k) {
-      const int h = order[static_cast<size_t>(k)];
+    size_t n = 0;
+    size_t digitsOf = SIZE_MAX;
+    for (size_t k = from; k < to; ++k) {
+      while (static_cast<size_t>(count[i + 1]) <= k) ++i;
+      if (indexOf[i] < 0) {
+        k = static_cast<size_t>(count[i + 1]) - 1;  // a program not kept: its rows are left out
+        continue;
+      }
+      if (digitsOf != i) {
+        n = static_cast<size_t>(std::snprintf(digits, sizeof digits, "%d", indexOf[i]));
+        digitsOf = i;
+      }
+      const int h = order[k];
       // The rows' bytes lie where the totals held them: those a few ahead
       // are fetched meanwhile.
-      const int last = count.back();
-      history_.prefetchRows(k + 32 < last ? order[static_cast<size_t>(k + 32)] : -1,
-                            k + 64 < last ? order[static_cast<size_t>(k + 64)] : -1);
+      history_.prefetchRows(k + 32 < to ? order[k + 32] : -1, k + 64 < to ? order[k + 64] : -1);
       // A row held as its SW_ID, the cells from USERINFO_ID to PATH and
       // its DELETE cell gives those cells as they stand.
-      if (history_.rowParts(h, lead, text, trail) && trail != 0) {
-        if (trail != 'N') continue;
-        out.append(digits, n);
-        out += '\t';
-        out += text;
-        out += "\r\n";
-        stream.spill();
+      if (history_.rowParts(h, rowLead, rowText, rowTrail) && rowTrail != 0) {
+        if (rowTrail != 'N') continue;
+        text.append(digits, n);
+        text += '\t';
+        text += rowText;
+        text += "\r\n";
         continue;
       }
       // The row's cells in one pass; a row of another width answers cell by
@@ -184,21 +214,54 @@ void RstFile::writeStored(TextStream& stream) {
       history_.rowCells(h, cells);
       if (cells.size() != histcol::kDelete + 1) {
         if (cellAt(history_, h, histcol::kDelete) != "N") continue;
-        out.append(digits, n);
-        out += '\t';
-        appendFields(out, history_, h, {histcol::kUserInfoId, histcol::kExeFile, histcol::kPath});
+        text.append(digits, n);
+        text += '\t';
+        appendFields(text, history_, h, {histcol::kUserInfoId, histcol::kExeFile, histcol::kPath});
       } else {
         if (cells[histcol::kDelete] != "N") continue;
-        out.append(digits, n);
+        text.append(digits, n);
         for (size_t c : {histcol::kUserInfoId, histcol::kExeFile, histcol::kPath}) {
-          out += '\t';
-          out += cells[c];
+          text += '\t';
+          text += cells[c];
         }
       }
-      out += "\r\n";
+      text += "\r\n";
+    }
+  };
+  const size_t places = order.size();
+  const unsigned threads = std::min(kMaxThreads, platform::usableProcessors());
+  if (threads < 2 || cutWithLead || places < kRowsForThreads) {
+    // One slice at a time on this thread.
+    for (size_t from = 0; from < places; from += kSlice) {
+      appendRows(from, std::min(places, from + kSlice), out);
       stream.spill();
     }
-    ++index;
+  } else {
+    // Slices made on several threads, a round ahead of the one written.
+    std::vector<std::string> ready(threads), next(threads);
+    auto makeRound = [&](size_t round, std::vector<std::string>& into) {
+      std::vector<std::thread> others;
+      for (std::string& slice : into) slice.clear();
+      for (unsigned t = 0; t < threads; ++t) {
+        const size_t from = (round * threads + t) * kSlice;
+        if (from >= places) break;
+        const size_t to = std::min(places, from + kSlice);
+        others.emplace_back([&, from, to, t] { appendRows(from, to, into[t]); });
+      }
+      return others;
+    };
+    const size_t rounds = (places + kSlice * threads - 1) / (kSlice * threads);
+    for (std::thread& t : makeRound(0, ready)) t.join();
+    for (size_t round = 0; round < rounds; ++round) {
+      std::vector<std::thread> making;
+      if (round + 1 < rounds) making = makeRound(round + 1, next);
+      for (const std::string& slice : ready) {
+        out += slice;
+        stream.spill();
+      }
+      for (std::thread& t : making) t.join();
+      ready.swap(next);
+    }
   }
   out += endMarker(history_.name());
   out += "\r\n";

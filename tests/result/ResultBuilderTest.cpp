@@ -369,6 +369,27 @@ TEST(ResultBuilder, ALargeHistoryReadOnSeveralThreadsEqualsThePlainReading) {
     ASSERT_FALSE(progress.empty());
     for (size_t k = 0; k < progress.size(); ++k) EXPECT_EQ(progress[k].first, static_cast<int>(k));
     if (variant == 0) {
+      // Saved with a program and one installation deleted: the rest in
+      // program order, the programs numbered again.
+      ASSERT_TRUE(rst.swList().setCell(1, "DELETE", "Y"));
+      ASSERT_TRUE(rst.history().setCell(5, "DELETE", "Y"));
+      std::string want;
+      std::vector<int> newIndex(static_cast<size_t>(rst.swList().rowCount()), -1);
+      for (int r = 0, n = 0; r < rst.swList().rowCount(); ++r)
+        if (rst.swList().cell(r, "DELETE") == "N") newIndex[static_cast<size_t>(r)] = n++;
+      for (int h = 0; h < rst.history().rowCount(); ++h) {
+        const int sw = AppUtil::toInt(rst.history().cell(h, "SW_ID"));
+        if (newIndex[static_cast<size_t>(sw)] < 0 || rst.history().cell(h, "DELETE") != "N") continue;
+        want += std::to_string(newIndex[static_cast<size_t>(sw)]) + "\t" +
+                rst.history().cell(h, "USERINFO_ID") + "\t" + rst.history().cell(h, "EXE_FILE") + "\t" +
+                rst.history().cell(h, "PATH") + "\r\n";
+      }
+      ASSERT_TRUE(rst.save(dir.file("large.rst")));
+      const std::string saved = testing_support::readFile(dir.file("large.rst"));
+      const size_t start = saved.find("#PCHISTORY_START\r\n") + 18;
+      EXPECT_TRUE(saved.compare(start, std::string::npos, want + "#PCHISTORY_END\r\n") == 0);
+      ASSERT_TRUE(rst.swList().setCell(1, "DELETE", "N"));
+      ASSERT_TRUE(rst.history().setCell(5, "DELETE", "N"));
       std::vector<std::string> wantPrograms, wantHistory;
       plainResult(tls, items, wantPrograms, wantHistory);
       EXPECT_EQ(programs, wantPrograms);
