@@ -1,6 +1,9 @@
 #include "core/DataInput.h"
 
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
+#include <thread>
 
 #include "platform/Platform.h"
 
@@ -64,20 +67,84 @@ bool readPieces(const std::string& path, size_t chunkBytes,
   uint64_t size = 0;
   std::FILE* f = openDataFile(path, size, err);
   if (f == nullptr) return false;
-  std::string buffer(chunkBytes, '\0');
   uint64_t total = 0;
-  size_t n;
-  bool tooLarge = false;
-  while ((n = std::fread(buffer.data(), 1, buffer.size(), f)) > 0) {
+  bool tooLarge = false, failed = false;
+  int readErr = 0;
+  // Reads the next chunk into `buffer`: its size, 0 at the end or on failure.
+  auto readChunk = [&](std::string& buffer) -> size_t {
+    if (tooLarge) return 0;
+    const size_t n = std::fread(buffer.data(), 1, buffer.size(), f);
+    if (n == 0) {
+      if (std::ferror(f) != 0) {
+        failed = true;
+        readErr = errno != 0 ? errno : EIO;
+      }
+      return 0;
+    }
     total += n;
     if (total > kMaxDataFileBytes) {
       tooLarge = true;
-      break;
+      return 0;
     }
-    piece(std::string_view(buffer.data(), n));
+    return n;
+  };
+  if (size < 4 * static_cast<uint64_t>(chunkBytes)) {
+    std::string buffer(chunkBytes, '\0');
+    size_t n;
+    while ((n = readChunk(buffer)) > 0) piece(std::string_view(buffer.data(), n));
+  } else {
+    // A large file is read a few chunks ahead on a thread of its own while
+    // the pieces are looked at here.
+    constexpr size_t kAhead = 3;
+    std::string buffers[kAhead];
+    size_t lengths[kAhead] = {};
+    bool filled[kAhead] = {};
+    bool stop = false;
+    std::mutex lock;
+    std::condition_variable changed;
+    std::thread reader([&] {
+      for (size_t k = 0;; k = (k + 1) % kAhead) {
+        {
+          std::unique_lock<std::mutex> hold(lock);
+          changed.wait(hold, [&] { return !filled[k] || stop; });
+          if (stop) return;
+        }
+        if (buffers[k].size() != chunkBytes) buffers[k].assign(chunkBytes, '\0');
+        const size_t n = readChunk(buffers[k]);
+        std::lock_guard<std::mutex> hold(lock);
+        lengths[k] = n;
+        filled[k] = true;
+        changed.notify_all();
+        if (n == 0) return;
+      }
+    });
+    auto stopReading = [&] {
+      {
+        std::lock_guard<std::mutex> hold(lock);
+        stop = true;
+      }
+      changed.notify_all();
+      reader.join();
+    };
+    try {
+      for (size_t k = 0;; k = (k + 1) % kAhead) {
+        {
+          std::unique_lock<std::mutex> hold(lock);
+          changed.wait(hold, [&] { return filled[k]; });
+        }
+        if (lengths[k] == 0) break;
+        piece(std::string_view(buffers[k].data(), lengths[k]));
+        std::lock_guard<std::mutex> hold(lock);
+        filled[k] = false;
+        changed.notify_all();
+      }
+    } catch (...) {
+      stopReading();
+      std::fclose(f);
+      throw;
+    }
+    stopReading();
   }
-  const bool failed = std::ferror(f) != 0;
-  const int readErr = errno != 0 ? errno : EIO;
   std::fclose(f);
   if (tooLarge || failed) {
     err = tooLarge ? kTooLarge : readErr;

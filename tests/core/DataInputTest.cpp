@@ -56,6 +56,45 @@ TEST(DataInput, OnlyRegularFilesBelowTheLimitAreRead) {
             "larger than 2147483647 bytes, the limit of a data file");
 }
 
+// Files of a few chunks and of many (read ahead on a thread of their own)
+// come in pieces of at most a chunk, in order, every byte once; a reader that
+// gives up part way lets the next read start afresh.
+TEST(DataInput, PiecesGiveEveryByteInOrder) {
+  TempDir dir;
+  for (size_t size : {size_t{0}, size_t{1000}, size_t{3 * 4096 + 7}, size_t{64 * 4096 + 4095}}) {
+    SCOPED_TRACE(size);
+    std::string bytes(size, '\0');
+    for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>('a' + (i * 7 + i / 4096) % 26);
+    writeFile(dir.file("f.tls"), bytes);
+    std::string got;
+    size_t pieces = 0;
+    int err = -1;
+    ASSERT_TRUE(datainput::readPieces(
+        dir.file("f.tls"), 4096,
+        [&](std::string_view piece) {
+          EXPECT_LE(piece.size(), 4096u);
+          got.append(piece);
+          ++pieces;
+        },
+        err));
+    EXPECT_EQ(got, bytes);
+    EXPECT_EQ(pieces, (size + 4095) / 4096);
+    // Giving up after the second piece.
+    struct GaveUp {};
+    size_t seen = 0;
+    if (size > 2 * 4096) {
+      EXPECT_THROW(datainput::readPieces(
+                       dir.file("f.tls"), 4096,
+                       [&](std::string_view) {
+                         if (++seen == 2) throw GaveUp();
+                       },
+                       err),
+                   GaveUp);
+      EXPECT_EQ(seen, 2u);
+    }
+  }
+}
+
 TEST(DataInput, AnOutputReplacesAnInputUnderAnyOfItsNames) {
   TempDir dir;
   writeFile(dir.file("a.ipt"), "a");
