@@ -108,12 +108,19 @@ bool findPlaces(std::string_view data, const std::vector<DataTable*>& tables) {
     t->setSectionEnd(-1);
   }
   Markers markers(tables);
+  // Only lines whose first byte other than CR is '#' can be markers: the
+  // '#' bytes are looked for, not every line. (A marker may follow CR bytes
+  // (LF CR line ends): they are cleared first.)
   for (size_t pos = 0; pos < data.size();) {
-    std::string_view line;
-    size_t after = nextLine(data, pos, line);
-    // A marker may follow CR bytes (LF CR line ends): they are cleared first.
-    const size_t first = line.find_first_not_of('\r');
-    if (first != std::string_view::npos && line[first] == '#') {
+    const size_t hash = data.find('#', pos);
+    if (hash == std::string_view::npos) break;
+    size_t start = hash;
+    while (start > 0 && data[start - 1] == '\r') --start;
+    const size_t lf = data.find('\n', hash);
+    const size_t after = lf == std::string_view::npos ? data.size() : lf + 1;
+    if (start == 0 || data[start - 1] == '\n') {
+      const std::string_view line =
+          data.substr(start, (lf == std::string_view::npos ? data.size() : lf) - start);
       if (line.find('\r') == std::string_view::npos)
         markers.match(line, clampPlace(after), tables);
       else

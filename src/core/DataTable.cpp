@@ -1,6 +1,7 @@
 #include "core/DataTable.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #if defined(__SSE2__)
@@ -467,6 +468,15 @@ int MultiTable::addRowFrom(int lead, const MultiTable& source, int sourceRow, in
 
 namespace {
 
+// The set bits of a mask (without the library call that a portable build
+// makes of __builtin_popcountll).
+inline uint64_t bitsIn(uint64_t v) {
+  v = v - ((v >> 1) & 0x5555555555555555ull);
+  v = (v & 0x3333333333333333ull) + ((v >> 2) & 0x3333333333333333ull);
+  v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+  return (v * 0x0101010101010101ull) >> 56;
+}
+
 // Whether every line of `lines` (each ended by LF, the last one too) is the
 // row a table of `width` columns keeps as it stands: `width` cells joined by
 // tabs, none empty, at most `maxSize` bytes, a CR only right before the LF.
@@ -498,9 +508,9 @@ bool plainLines(std::string_view lines, size_t width, size_t maxSize, size_t& ro
     uint64_t rest = lfs;
     uint64_t done = 0;  // the bits of the block already counted
     while (rest != 0) {
-      const unsigned bit = static_cast<unsigned>(__builtin_ctzll(rest));
+      const unsigned bit = static_cast<unsigned>(std::countr_zero(rest));
       const uint64_t upTo = bit == 63 ? ~0ull : ((2ull << bit) - 1);
-      tabsInLine += static_cast<uint64_t>(__builtin_popcountll(tabs & upTo & ~done));
+      tabsInLine += static_cast<uint64_t>(bitsIn(tabs & upTo & ~done));
       if (tabsInLine != wantTabs) bad |= 1;
       const size_t end = at + bit;
       if (end - lineStart > maxSize + 1) bad |= 1;
@@ -510,7 +520,7 @@ bool plainLines(std::string_view lines, size_t width, size_t maxSize, size_t& ro
       done = upTo;
       rest &= rest - 1;
     }
-    tabsInLine += static_cast<uint64_t>(__builtin_popcountll(tabs & ~done & valid));
+    tabsInLine += static_cast<uint64_t>(bitsIn(tabs & ~done & valid));
   };
   size_t at = 0;
 #if defined(__SSE2__)

@@ -128,6 +128,13 @@ TEST(SectionedFile, LineEndsAndRepeatedMarkers) {
     EXPECT_EQ(f.list.cell(0, "C"), "c") << label;
     EXPECT_EQ(f.header.cell(0, "Ver"), "1") << label;
   }
+  // A marker's text inside a row, after a cell's first byte, is no marker.
+  writeFile(dir.file("h.ipt"), replaced(good, "a\tb\tc\r\nd\t\tf\r\n", "a\t#SWLIST_END\tc\r\nC#\tb\t#\r\n"));
+  SampleFile h;
+  ASSERT_TRUE(h.load(dir.file("h.ipt")));
+  ASSERT_EQ(h.list.rowCount(), 2);
+  EXPECT_EQ(h.list.cell(0, "B"), "#SWLIST_END");
+  EXPECT_EQ(h.list.cell(1, "C"), "#");
   // Two start markers: rows are read from after the second one. A one-row
   // section holding two lines keeps the second.
   writeFile(dir.file("g.ipt"),
