@@ -116,6 +116,18 @@ class TextStream {
     out_.clear();
     return ok_;
   }
+  // Appends `bytes` after what the buffer holds, handing a large piece to
+  // the sink as it stands instead of copying it into the buffer.
+  bool write(std::string_view bytes) {
+    if (bytes.size() < (64 << 10) && out_.size() + bytes.size() < kLimit) {
+      out_ += bytes;
+      return ok_;
+    }
+    flush();
+    written_ += bytes.size();
+    if (!bytes.empty() && ok_) ok_ = sink_(target_, bytes);
+    return ok_;
+  }
   // Bytes written so far, those still in the buffer included.
   size_t position() const { return written_ + out_.size(); }
 

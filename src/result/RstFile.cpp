@@ -255,10 +255,7 @@ void RstFile::writeStored(TextStream& stream) {
     for (size_t round = 0; round < rounds; ++round) {
       std::vector<std::thread> making;
       if (round + 1 < rounds) making = makeRound(round + 1, next);
-      for (const std::string& slice : ready) {
-        out += slice;
-        stream.spill();
-      }
+      for (const std::string& slice : ready) stream.write(slice);
       for (std::thread& t : making) t.join();
       ready.swap(next);
     }

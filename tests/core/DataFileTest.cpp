@@ -147,6 +147,27 @@ TEST(SectionedFile, LineEndsAndRepeatedMarkers) {
   EXPECT_EQ(g.list.cell(0, "A"), "a");
 }
 
+// Pieces written to a stream, small ones gathered and large ones handed on as
+// they stand, arrive in order, and the position counts them all.
+TEST(TextStream, WrittenPiecesArriveInOrder) {
+  std::string target, want;
+  TextStream stream(TextStream::intoString, &target);
+  for (size_t size : {size_t{5}, size_t{70001}, size_t{3}, size_t{(2 << 20) + 1}, size_t{40000},
+                      size_t{900000}, size_t{1}}) {
+    const std::string piece(size, static_cast<char>('a' + size % 26));
+    if (size % 2 == 0) {
+      stream.out() += piece;
+      stream.spill();
+    } else {
+      ASSERT_TRUE(stream.write(piece));
+    }
+    want += piece;
+    EXPECT_EQ(stream.position(), want.size());
+  }
+  ASSERT_TRUE(stream.flush());
+  EXPECT_EQ(target, want);
+}
+
 TEST(SectionedFile, ARowOfTheWrongWidthIsSkippedWithTwoLogLines) {
   TempDir dir;
   writeFile(dir.file("f.ipt"),
