@@ -287,6 +287,64 @@ TEST(FileFinder, ASubfolderOpenedLaterIsOpenedAsTheListingWouldHaveOpenedIt) {
   }
 }
 
+#else  // _WIN32
+
+// A subfolder handed on unopened is opened later by its path, after the
+// parent listing moved on and even after it closed; what happened to it
+// meanwhile is told as openFolder() would tell it.
+TEST(FileFinder, ASubfolderOpenedLaterIsOpenedAsTheListingWouldHaveOpenedIt) {
+  struct Case {
+    const char* label;
+    std::function<void(const std::string&)> meanwhile;  // given the subfolder's path
+    bool closeParentFirst;
+    bool lists;
+    int error;  // -1: any (the system's answer for a file where a folder was differs)
+  } cases[] = {
+      {"unchanged", [](const std::string&) {}, false, true, 0},
+      {"unchanged, the parent listing closed", [](const std::string&) {}, true, true, 0},
+      {"removed", [](const std::string& p) { fs::remove_all(p); }, true, false, 0},
+      {"replaced by a file",
+       [](const std::string& p) {
+         fs::remove_all(p);
+         writeFile(p, "x");
+       },
+       false, false, -1},
+      {"cannot be listed",
+       [](const std::string&) { platform::injectFileFault(platform::FileStep::Open, "later", 1, EACCES); },
+       false, false, EACCES},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TempDir dir;
+    fs::create_directories(dir.file("top/later"));
+    writeFile(dir.file("top/later/inside.exe"), "x");
+    auto top = platform::localFileSystem().openFolder(dir.file("top"));
+    ASSERT_NE(top, nullptr);
+    std::unique_ptr<platform::LaterFolder> later;
+    while (top->next())
+      if (top->name() == "later") {
+        ASSERT_TRUE(top->childrenAreIndependent());
+        later = top->laterFolder();
+      }
+    ASSERT_NE(later, nullptr);
+    if (c.closeParentFirst) top.reset();
+    c.meanwhile(dir.file("top/later"));
+    bool passedOver = true;
+    int error = -1;
+    auto listing = later->open(passedOver, error);
+    platform::clearFileFaults();
+    EXPECT_FALSE(passedOver);
+    if (c.error >= 0) EXPECT_EQ(error, c.error);
+    ASSERT_EQ(listing != nullptr, c.lists);
+    if (listing) {
+      std::vector<std::string> names;
+      while (listing->next())
+        if (!listing->isDots()) names.push_back(listing->name());
+      EXPECT_EQ(names, std::vector<std::string>{"inside.exe"});
+    }
+  }
+}
+
 #endif  // _WIN32
 
 // A folder that cannot be listed (through the file layer's fault seam): the

@@ -79,6 +79,7 @@ class Win32Finder : public FileFinder {
   int openFolderError() const override { return openError_; }
   // Each listing has a search handle of its own.
   bool childrenAreIndependent() const override { return true; }
+  std::unique_ptr<LaterFolder> laterFolder() override;
 
   std::string openablePath(const std::string& fullPath) const override {
     const std::wstring wide = win32::widePath(fullPath);
@@ -118,6 +119,32 @@ std::unique_ptr<FileFinder> Win32Finder::openFolder() {
   // The file layer's fault seam sees the folder's name, as on POSIX.
   if (detail::fileFaultFires(FileStep::Open, name_, openError_)) return nullptr;
   return openWide(joined(folder_, data_.cFileName), openError_);
+}
+
+// A subfolder handed on unopened: its full path and what the listing told
+// of it. Its listing gets a search handle of its own when it is opened.
+class Win32LaterFolder : public LaterFolder {
+ public:
+  Win32LaterFolder(std::wstring path, std::string name, DWORD attributes)
+      : path_(std::move(path)), name_(std::move(name)), attributes_(attributes) {}
+
+  std::unique_ptr<FileFinder> open(bool& passedOver, int& error) override {
+    error = 0;
+    passedOver = (attributes_ & (FILE_ATTRIBUTE_COMPRESSED | FILE_ATTRIBUTE_TEMPORARY)) != 0;
+    if (passedOver) return nullptr;
+    if (detail::fileFaultFires(FileStep::Open, name_, error)) return nullptr;
+    return openWide(path_, error);
+  }
+
+ private:
+  std::wstring path_;
+  std::string name_;
+  DWORD attributes_;
+};
+
+std::unique_ptr<LaterFolder> Win32Finder::laterFolder() {
+  if (!isFolder() || isDots()) return nullptr;
+  return std::make_unique<Win32LaterFolder>(joined(folder_, data_.cFileName), name_, data_.dwFileAttributes);
 }
 
 class Win32FileSystem : public FileSystem {
