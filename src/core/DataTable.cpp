@@ -8,9 +8,11 @@
 #include <emmintrin.h>
 #endif
 #include <string>
+#include <thread>
 
 #include "core/AppUtil.h"
 #include "core/Logger.h"
+#include "platform/Platform.h"
 
 int DataTable::findIn(const StringList& header, std::string_view columnName) {
   for (size_t i = 0; i < header.size(); ++i)
@@ -551,6 +553,38 @@ bool plainLines(std::string_view lines, size_t width, size_t maxSize, size_t& ro
   return bad == 0;
 }
 
+// plainLines() over runs of whole lines on several threads for a large
+// section.
+bool plainLinesInRuns(std::string_view lines, size_t width, size_t maxSize, size_t& rows) {
+  constexpr size_t kRunBytes = size_t{16} << 20;
+  const size_t threads = std::min<size_t>({8, platform::usableProcessors(), lines.size() / kRunBytes + 1});
+  if (threads < 2) return plainLines(lines, width, maxSize, rows);
+  std::vector<std::string_view> runs;
+  const size_t step = lines.size() / threads + 1;
+  for (size_t start = 0; start < lines.size();) {
+    size_t end = std::min(lines.size(), start + step);
+    if (end < lines.size()) {
+      const size_t lf = lines.find('\n', end - 1);
+      end = lf == std::string_view::npos ? lines.size() : lf + 1;
+    }
+    runs.push_back(lines.substr(start, end - start));
+    start = end;
+  }
+  std::vector<size_t> counts(runs.size(), 0);
+  std::vector<char> plain(runs.size(), 0);
+  std::vector<std::thread> others;
+  for (size_t k = 1; k < runs.size(); ++k)
+    others.emplace_back([&, k] { plain[k] = plainLines(runs[k], width, maxSize, counts[k]) ? 1 : 0; });
+  plain[0] = plainLines(runs[0], width, maxSize, counts[0]) ? 1 : 0;
+  for (std::thread& t : others) t.join();
+  rows = 0;
+  for (size_t k = 0; k < runs.size(); ++k) {
+    if (plain[k] == 0) return false;
+    rows += counts[k];
+  }
+  return true;
+}
+
 }  // namespace
 
 bool MultiTable::addBufferLines(const std::shared_ptr<std::string>& buffer, std::string_view lines,
@@ -558,7 +592,7 @@ bool MultiTable::addBufferLines(const std::shared_ptr<std::string>& buffer, std:
   size_t rows = 0;
   const size_t width = header_.size() - (trail != 0 && !header_.empty() ? 1 : 0);
   if (expanded_ || !refs_.empty() || pendingRows_ != 0 || trail == '\t' || trail == '\n' || trail == '\r' ||
-      !plainLines(lines, width, kMaxText, rows) || rows > static_cast<size_t>(INT32_MAX))
+      !plainLinesInRuns(lines, width, kMaxText, rows) || rows > static_cast<size_t>(INT32_MAX))
     return false;
   buffers_.push_back(buffer);
   pending_ = lines;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -356,6 +357,23 @@ TEST(MultiTable, LinesKeptWholeReadAsTheRowsAddedOneByOne) {
     EXPECT_EQ(whole.rowText(single.rowCount()), "n\to\tp");
     // Only an empty table keeps lines whole.
     EXPECT_FALSE(whole.addBufferLines(buffer, lines));
+  }
+}
+
+// A section large enough to be looked through on several threads: every
+// line is counted once, and a line of another kind anywhere (also where one
+// thread's part ends and the next one's begins) refuses the whole.
+TEST(MultiTable, ALargeSectionIsLookedThroughWhole) {
+  const std::string line = "abc\tdef\tghi\r\n";
+  const size_t lines = (size_t{40} << 20) / line.size();
+  for (size_t bad : {size_t{0}, lines / 2, lines / 8, lines - 1, SIZE_MAX}) {
+    SCOPED_TRACE(bad);
+    auto buffer = std::make_shared<std::string>();
+    buffer->reserve(lines * line.size());
+    for (size_t i = 0; i < lines; ++i) *buffer += i == bad ? std::string("abc\t\tghi\r\n") : line;
+    MultiTable table("#T", "A\tB\tC");
+    ASSERT_EQ(table.addBufferLines(buffer, *buffer), bad == SIZE_MAX);
+    EXPECT_EQ(table.rowCount(), bad == SIZE_MAX ? static_cast<int>(lines) : 0);
   }
 }
 
