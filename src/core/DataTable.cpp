@@ -7,6 +7,7 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -169,9 +170,11 @@ MultiTable& MultiTable::operator=(const MultiTable& other) {
   header_ = other.header_;
   expanded_ = other.expanded_;
   refs_ = other.refs_;
-  pending_ = other.pending_;
-  pendingRows_ = other.pendingRows_;
-  pendingTrail_ = other.pendingTrail_;
+  other.materialize();
+  linesKept_.store(false);
+  pending_ = {};
+  pendingRows_ = 0;
+  pendingTrail_ = 0;
   buffers_ = other.buffers_;
   numbers_.clear();
   rows_ = other.rows_;
@@ -186,6 +189,7 @@ MultiTable& MultiTable::operator=(const MultiTable& other) {
 void MultiTable::clear() {
   rows_.clear();
   refs_.clear();
+  linesKept_.store(false);
   pending_ = {};
   pendingRows_ = 0;
   pendingTrail_ = 0;
@@ -591,19 +595,24 @@ bool MultiTable::addBufferLines(const std::shared_ptr<std::string>& buffer, std:
                                 char trail) {
   size_t rows = 0;
   const size_t width = header_.size() - (trail != 0 && !header_.empty() ? 1 : 0);
-  if (expanded_ || !refs_.empty() || pendingRows_ != 0 || trail == '\t' || trail == '\n' || trail == '\r' ||
+  if (expanded_ || !refs_.empty() || linesKept_.load() || trail == '\t' || trail == '\n' || trail == '\r' ||
       !plainLinesInRuns(lines, width, kMaxText, rows) || rows > static_cast<size_t>(INT32_MAX))
     return false;
   buffers_.push_back(buffer);
   pending_ = lines;
   pendingRows_ = rows;
   pendingTrail_ = trail;
+  linesKept_.store(true, std::memory_order_release);
   return true;
 }
 
 void MultiTable::materialize() const {
-  if (pendingRows_ == 0) return;
-  refs_.reserve(pendingRows_);
+  if (!linesKept_.load(std::memory_order_acquire)) return;
+  static std::mutex cutting;
+  std::lock_guard<std::mutex> hold(cutting);
+  if (!linesKept_.load(std::memory_order_relaxed)) return;
+  std::vector<Ref> made;
+  made.reserve(pendingRows_);
   const char* p = pending_.data();
   const char* const end = p + pending_.size();
   while (p < end) {
@@ -616,17 +625,17 @@ void MultiTable::materialize() const {
     ref.size = static_cast<uint32_t>(last - p);
     ref.trail = static_cast<unsigned char>(pendingTrail_);
     ref.lead = -1;
-    refs_.push_back(ref);
+    made.push_back(ref);
     p = lf != nullptr ? lf + 1 : end;
   }
-  pending_ = {};
-  pendingRows_ = 0;
-  pendingTrail_ = 0;
+  refs_ = std::move(made);
+  // (The lines stay where they are for a reader still going through them.)
+  linesKept_.store(false, std::memory_order_release);
 }
 
 void MultiTable::forEachRowBytes(
     const std::function<void(int row, std::string_view bytes, char trail)>& visit) const {
-  if (pendingRows_ == 0) {
+  if (!linesKept_.load(std::memory_order_acquire)) {
     for (int r = 0; r < rowCount(); ++r) {
       const Ref* ref = expanded_ ? nullptr : &refs_[static_cast<size_t>(r)];
       if (ref != nullptr && ref->lead < 0 && ref->size > 0)
@@ -690,7 +699,7 @@ bool MultiTable::Placer::set(int row, int lead, std::string_view cells) const {
 std::vector<std::string_view> MultiTable::lineRuns(size_t parts, char& trail) const {
   std::vector<std::string_view> runs;
   trail = pendingTrail_;
-  if (pendingRows_ == 0 || parts == 0) return runs;
+  if (!linesKept_.load(std::memory_order_acquire) || parts == 0) return runs;
   const size_t step = pending_.size() / parts + 1;
   size_t start = 0;
   while (start < pending_.size()) {

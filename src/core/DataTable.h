@@ -3,6 +3,7 @@
 // answers an error text.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -89,7 +90,9 @@ class MultiTable : public DataTable {
   void clear() override;
   void setColumns(std::string_view text, std::string_view separator) override;
   int rowCount() const override {
-    return static_cast<int>(expanded_ ? rows_.size() : refs_.size() + pendingRows_);
+    return static_cast<int>(expanded_                                    ? rows_.size()
+                            : linesKept_.load(std::memory_order_acquire) ? pendingRows_
+                                                                         : refs_.size());
   }
   int findColumn(std::string_view columnName) const override { return findIn(header_, columnName); }
   int addRow(const StringList& cells) override;
@@ -248,8 +251,11 @@ class MultiTable : public DataTable {
   StringList header_;
   mutable bool expanded_ = false;
   mutable std::vector<Ref> refs_;
-  // Lines added by addBufferLines() and not yet cut into rows: they are the
-  // table's rows (no row is held otherwise meanwhile).
+  // Lines added by addBufferLines() and not yet cut into rows: while
+  // `linesKept_` is set they are the table's rows (no row is held otherwise
+  // meanwhile). They are cut once, under a lock, so that readers on several
+  // threads may ask for rows at the same time as they could before.
+  mutable std::atomic<bool> linesKept_{false};
   mutable std::string_view pending_;
   mutable size_t pendingRows_ = 0;
   mutable char pendingTrail_ = 0;

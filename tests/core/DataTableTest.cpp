@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/DataTable.h"
@@ -374,6 +375,26 @@ TEST(MultiTable, ALargeSectionIsLookedThroughWhole) {
     MultiTable table("#T", "A\tB\tC");
     ASSERT_EQ(table.addBufferLines(buffer, *buffer), bad == SIZE_MAX);
     EXPECT_EQ(table.rowCount(), bad == SIZE_MAX ? static_cast<int>(lines) : 0);
+  }
+}
+
+// Readers on several threads may ask for rows of lines kept whole at the
+// same time: the lines are cut into rows once, and every reader sees them.
+TEST(MultiTable, LinesKeptWholeAreReadOnSeveralThreadsAtOnce) {
+  auto buffer = std::make_shared<std::string>();
+  for (int i = 0; i < 20000; ++i) *buffer += "r" + std::to_string(i) + "\tb\tc\r\n";
+  for (int round = 0; round < 5; ++round) {
+    MultiTable table("#T", "A\tB\tC");
+    ASSERT_TRUE(table.addBufferLines(buffer, *buffer));
+    std::vector<std::thread> readers;
+    std::vector<int> wrong(8, 0);
+    for (int t = 0; t < 8; ++t)
+      readers.emplace_back([&table, &wrong, t] {
+        for (int i = 0; i < 20000; i += 97)
+          if (table.rowCount() != 20000 || table.cellView(i, 0) != "r" + std::to_string(i)) ++wrong[t];
+      });
+    for (std::thread& r : readers) r.join();
+    EXPECT_EQ(wrong, std::vector<int>(8, 0));
   }
 }
 
