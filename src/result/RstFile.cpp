@@ -29,7 +29,7 @@ constexpr size_t kSwId = 0, kUserInfoId = 1, kExeFile = 2, kPath = 3, kDelete = 
 
 // A large history is written in slices of this many rows, made on at most
 // so many threads.
-constexpr size_t kSlice = 1 << 14;
+constexpr size_t kSlice = 1 << 13;
 constexpr unsigned kMaxThreads = 8;
 constexpr size_t kRowsForThreads = 1 << 18;
 
