@@ -69,11 +69,24 @@ inline uint64_t bitsOf(const char* p, __m128i c) {
 }
 #endif
 
+// The processor's own bit count where it has one: a build for every x86-64
+// processor cannot take it for granted, so the scan is made twice and the
+// one for the processor at hand is chosen when the program runs.
+#if defined(__SSE2__) && defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#define QUORVANTA_BIT_COUNT_CHOSEN 1
+#endif
+
 // Hands each line of `bytes` (which ends with a LF) to `fn(line, tabs,
 // after)`: the line without its LF, its tab count and the offset after its
-// LF. Sixteen bytes at a time where the processor has SSE2.
-template <typename Fn>
-void forEachCountedLine(std::string_view bytes, Fn fn) {
+// LF. Sixteen bytes at a time where the processor has SSE2; `kCountBits`
+// counts bits with the processor's instruction (only inside a function made
+// for processors that have it).
+template <bool kCountBits = false, typename Fn>
+#if defined(__GNUC__)
+__attribute__((always_inline))
+#endif
+inline void
+forEachCountedLine(std::string_view bytes, Fn fn) {
   const char* data = bytes.data();
   const size_t size = bytes.size();
   size_t start = 0, tabs = 0, i = 0;
@@ -85,7 +98,8 @@ void forEachCountedLine(std::string_view bytes, Fn fn) {
     while (lfBits != 0) {
       const unsigned at = static_cast<unsigned>(__builtin_ctzll(lfBits));
       const uint64_t upTo = (uint64_t{2} << at) - 1;  // bits 0..at (at < 64)
-      tabs += bitCount(tabBits & upTo);
+      tabs +=
+          kCountBits ? static_cast<size_t>(__builtin_popcountll(tabBits & upTo)) : bitCount(tabBits & upTo);
       const size_t end = i + at;
       fn(std::string_view(data + start, end - start), tabs, end + 1);
       tabs = 0;
@@ -93,7 +107,7 @@ void forEachCountedLine(std::string_view bytes, Fn fn) {
       tabBits &= ~upTo;
       lfBits &= lfBits - 1;
     }
-    tabs += bitCount(tabBits);
+    tabs += kCountBits ? static_cast<size_t>(__builtin_popcountll(tabBits)) : bitCount(tabBits);
   }
 #endif
   for (; i < size; ++i) {
@@ -245,14 +259,28 @@ class Scanner {
     size_t end = bytes.size();
     while (end > pos && bytes[end - 1] != '\n') --end;
     const int64_t base = offset_ + static_cast<int64_t>(pos);
-    forEachCountedLine(bytes.substr(pos, end - pos), [&](std::string_view l, size_t tabs, size_t after) {
-      line(l, tabs, base + static_cast<int64_t>(after));
-    });
+#if defined(QUORVANTA_BIT_COUNT_CHOSEN)
+    static const bool countsBits = __builtin_cpu_supports("popcnt");
+    if (countsBits)
+      countedLinesCountingBits(bytes.substr(pos, end - pos), base);
+    else
+#endif
+      forEachCountedLine(bytes.substr(pos, end - pos), [&](std::string_view l, size_t tabs, size_t after) {
+        line(l, tabs, base + static_cast<int64_t>(after));
+      });
     if (end < bytes.size()) {
       carry_.assign(bytes.substr(end));
       carrying_ = true;
     }
   }
+
+#if defined(QUORVANTA_BIT_COUNT_CHOSEN)
+  __attribute__((target("popcnt"))) void countedLinesCountingBits(std::string_view bytes, int64_t base) {
+    forEachCountedLine<true>(bytes, [&](std::string_view l, size_t tabs, size_t after) {
+      line(l, tabs, base + static_cast<int64_t>(after));
+    });
+  }
+#endif
 
   // Appends the non-CR bytes of `part` to the marker line being gathered.
   void gather(std::string_view part) {
