@@ -36,14 +36,14 @@ bool readWhole(const std::string& path, std::string& data, int& err) {
   std::FILE* f = openDataFile(path, size, err);
   if (f == nullptr) return false;
   bool tooLarge = false;
-  if (size > 0) {
-    // The size it has now straight into the text, then whatever it grew by.
-    data.resize(static_cast<size_t>(size));
-    data.resize(std::fread(data.data(), 1, data.size(), f));
-  }
-  char buffer[1 << 16];
+  // Room for the size it has now, filled a piece at a time (one pass over the
+  // bytes, none setting them first), then whatever it grew by.
+  data.reserve(static_cast<size_t>(size));
+  std::string piece(size_t{1} << 20, '\0');
+  char* const buffer = piece.data();
+  const size_t bufferSize = piece.size();
   size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) {
+  while ((n = std::fread(buffer, 1, bufferSize, f)) > 0) {
     // A file that grows while it is read stops at the limit too.
     if (data.size() + n > kMaxDataFileBytes) {
       tooLarge = true;
