@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <unordered_map>
@@ -201,29 +202,17 @@ int addJoined(MultiTable& table, std::initializer_list<std::string_view> cells) 
   return table.addCells(cells);
 }
 
-int addHistory(MultiTable& history, std::string_view status, int listId, int userIndex,
-               std::string_view exeFile, std::string_view path) {
-  char id[16], user[16];
-  const char* idEnd = std::to_chars(id, id + sizeof id, listId).ptr;
-  const char* userEnd = std::to_chars(user, user + sizeof user, userIndex).ptr;
-  return history.addCells({status, std::string_view(id, static_cast<size_t>(idEnd - id)),
-                           std::string_view(user, static_cast<size_t>(userEnd - user)), exeFile, path});
-}
-
 // One installation: the totals' row `found` counts one more, or (-1) the
-// cells become a new row with the count 1; then its history row. A new row
-// that the table refuses gets no history.
-void countInstallation(MultiTable& totals, int found, size_t countColumn,
-                       std::initializer_list<std::string_view> cells, MultiTable& history,
-                       std::string_view status, int userIndex, std::string_view exeFile,
-                       std::string_view path) {
+// cells become a new row with the count 1. The row that gets the history row
+// (its LIST_ID), or -1 when the table refuses the new row: it gets no
+// history.
+int countInstallation(MultiTable& totals, int found, size_t countColumn,
+                      std::initializer_list<std::string_view> cells) {
   if (found >= 0) {
     countUp(totals, found, countColumn);
-  } else {
-    found = addJoined(totals, cells);
-    if (found < 0) return;
+    return found;
   }
-  addHistory(history, status, found, userIndex, exeFile, path);
+  return addJoined(totals, cells);
 }
 
 // The package list as the aggregation looks at it: each suite's wanted
@@ -379,8 +368,12 @@ std::string TlsFile::folder() {
 }
 
 DataTable* TlsFile::table(std::string_view name) {
-  for (DataTable* t : sections())
-    if (t->name() == name) return t;
+  for (DataTable* t : std::initializer_list<DataTable*>{&header_, &packages_, &swList_, &keyList_, &addList_,
+                                                        &userInfo_, &history_}) {
+    if (t->name() != name) continue;
+    if (t == &history_) flushHistory();
+    return t;
+  }
   return nullptr;
 }
 
@@ -394,9 +387,74 @@ bool TlsFile::countRows(const std::string& path, std::vector<int>& counts) {
   return countStream(path, counts);
 }
 
-bool TlsFile::save(const std::string& path) { return writeStream(path, "TLS"); }
+bool TlsFile::save(const std::string& path) {
+  if (records_.empty()) return writeStream(path, "TLS");
+  // writeStream() as it writes the sections, the history's records written
+  // from the records themselves.
+  setLoaded(false);
+  SafeFile file;
+  int err = file.open(path);
+  if (err == 0) {
+    TextStream stream(TextStream::intoSafeFile, &file);
+    writeSections(stream, {&header_, &packages_, &swList_, &keyList_, &addList_, &userInfo_}, true);
+    std::string& out = stream.out();
+    auto place = [&stream] {
+      const size_t at = stream.position();
+      return at > static_cast<size_t>(INT_MAX) ? INT_MAX : static_cast<int>(at);
+    };
+    out += startMarker(history_.name());
+    out += "\r\n";
+    history_.setSectionStart(place());
+    for (int i = 0; i < history_.rowCount(); ++i) {
+      history_.appendRowText(i, out);
+      out += "\r\n";
+      stream.spill();
+    }
+    for (size_t i = 0; i < records_.size(); ++i) {
+      records_.appendRow(i, out);
+      out += "\r\n";
+      stream.spill();
+    }
+    out += endMarker(history_.name());
+    out += "\r\n";
+    history_.setSectionEnd(place());
+    stream.flush();
+    err = file.commit();
+  }
+  if (err != 0) {
+    Logger::instance().write("TLS CREATE FAIL : " + platform::errorText(err));
+    return false;
+  }
+  setLoaded(true);
+  setPath(path);
+  return true;
+}
 
-void TlsFile::dropIndexes() { indexes_ = std::make_unique<Indexes>(); }
+void TlsFile::dropIndexes() {
+  flushHistory();
+  indexes_ = std::make_unique<Indexes>();
+}
+
+void TlsFile::flushHistory() const {
+  if (!records_.empty()) records_.moveInto(history_);
+}
+
+void TlsFile::addHistory(int status, int listId, int userIndex, std::string_view exeFile,
+                         std::string_view path, uint64_t pairHash) {
+  if (HistoryRecords::holds(status, listId, userIndex, path) && history_.header().size() == 5) {
+    records_.add(status, listId, userIndex, exeFile, path, pairHash);
+    return;
+  }
+  // A row without PATH is refused (and logged) wherever it would go: the
+  // records before it may stay.
+  if (!path.empty() || history_.header().size() != 5) flushHistory();
+  char kind[1] = {static_cast<char>('0' + status)};
+  char id[16], user[16];
+  const char* idEnd = std::to_chars(id, id + sizeof id, listId).ptr;
+  const char* userEnd = std::to_chars(user, user + sizeof user, userIndex).ptr;
+  history_.addCells({std::string_view(kind, 1), std::string_view(id, static_cast<size_t>(idEnd - id)),
+                     std::string_view(user, static_cast<size_t>(userEnd - user)), exeFile, path});
+}
 
 Sheet TlsFile::exportSheet() const {
   Sheet sheet;
@@ -463,6 +521,7 @@ void TlsFile::historyOf(std::string_view status, std::string_view listId, std::v
 
 const std::vector<int>& TlsFile::historyRows(std::string_view status, std::string_view listId) {
   static const std::vector<int> none;
+  flushHistory();
   indexes_->followHistory(history_);
   const std::vector<int>* rows = indexes_->rowsOf(status, listId);
   return rows == nullptr ? none : *rows;
@@ -509,10 +568,11 @@ bool TlsFile::addAudit(IptFile& ipt, PackageFile* package) {
     const int j = byNames ? indexes_->swLong.find(swList_, makeKey(key, at(dbId), origin, at(dispCompany),
                                                                    at(dispProduct), at(price)))
                           : indexes_->swShort.find(swList_, makeKey(key, at(dbId), origin));
-    countInstallation(swList_, j, swcol::kCount,
-                      {at(dbId), origin, at(company), at(product), at(version), at(original), at(dispCompany),
-                       at(dispProduct), at(price), "1"},
-                      history_, "1", user, at(exeFile), at(folder));
+    const int listId = countInstallation(swList_, j, swcol::kCount,
+                                         {at(dbId), origin, at(company), at(product), at(version),
+                                          at(original), at(dispCompany), at(dispProduct), at(price), "1"});
+    if (listId >= 0)
+      addHistory(1, listId, user, at(exeFile), at(folder), HistoryRecords::pairHash(at(exeFile), at(folder)));
   }
 
   if (windows) {
@@ -520,10 +580,10 @@ bool TlsFile::addAudit(IptFile& ipt, PackageFile* package) {
       MultiTable& audit;
       MultiTable& totals;
       FirstRowIndex& index;
-      const char* status;
+      int status;
     };
-    for (const Pass& pass : {Pass{ipt.keyList(), keyList_, indexes_->keys, "2"},
-                             Pass{ipt.addList(), addList_, indexes_->adds, "3"}}) {
+    for (const Pass& pass : {Pass{ipt.keyList(), keyList_, indexes_->keys, 2},
+                             Pass{ipt.addList(), addList_, indexes_->adds, 3}}) {
       MultiTable& list = pass.audit;
       const int c = list.findColumn(IdentityKey::kColumns[0]), p = list.findColumn(IdentityKey::kColumns[1]),
                 v = list.findColumn(IdentityKey::kColumns[2]), o = list.findColumn(IdentityKey::kColumns[3]),
@@ -532,8 +592,10 @@ bool TlsFile::addAudit(IptFile& ipt, PackageFile* package) {
         list.rowCells(i, cells);
         auto at = cellIn;
         const int j = pass.index.find(pass.totals, IdentityKey::assign(key, at(c), at(p), at(v), at(o)));
-        countInstallation(pass.totals, j, listcol::kCount, {at(c), at(p), at(v), at(o), "1"}, history_,
-                          pass.status, user, at(e), at(f));
+        const int listId =
+            countInstallation(pass.totals, j, listcol::kCount, {at(c), at(p), at(v), at(o), "1"});
+        if (listId >= 0)
+          addHistory(pass.status, listId, user, at(e), at(f), HistoryRecords::pairHash(at(e), at(f)));
       }
     }
   }
@@ -567,7 +629,7 @@ void TlsFile::prepare(const IptFile& ipt, Prepared& out) {
       }
       out.cells.emplace_back(start, static_cast<size_t>(end - start));
       if (out.cells.size() - at != rows.width) return false;
-      rows.rows.push_back(Prepared::Row{0, 0, 0, static_cast<uint32_t>(at)});
+      rows.rows.push_back(Prepared::Row{0, 0, 0, static_cast<uint32_t>(at), 0});
     }
     return true;
   };
@@ -591,8 +653,10 @@ void TlsFile::prepare(const IptFile& ipt, Prepared& out) {
       static_cast<size_t>(audit.rowCount() + ipt.keyList().rowCount() + ipt.addList().rowCount()) * 32);
   if (!cut(audit, out.sw)) return;
   const int dbId = audit.findColumn(col::kDbId), dispCompany = audit.findColumn(col::kDispCompany),
-            dispProduct = audit.findColumn(col::kDispProduct), price = audit.findColumn(col::kPrice);
+            dispProduct = audit.findColumn(col::kDispProduct), price = audit.findColumn(col::kPrice),
+            exeFile = audit.findColumn(col::kExeFile), folder = audit.findColumn(col::kPath);
   for (Prepared::Row& row : out.sw.rows) {
+    row.pairHash = HistoryRecords::pairHash(cellOf(out.sw, row, exeFile), cellOf(out.sw, row, folder));
     const std::string_view id = cellOf(out.sw, row, dbId);
     if (!windows || id == "0")
       makeKey(key, id, origin, cellOf(out.sw, row, dispCompany), cellOf(out.sw, row, dispProduct),
@@ -608,10 +672,13 @@ void TlsFile::prepare(const IptFile& ipt, Prepared& out) {
       const int c = list->findColumn(IdentityKey::kColumns[0]),
                 p = list->findColumn(IdentityKey::kColumns[1]),
                 v = list->findColumn(IdentityKey::kColumns[2]),
-                o = list->findColumn(IdentityKey::kColumns[3]);
-      for (Prepared::Row& row : rows->rows)
+                o = list->findColumn(IdentityKey::kColumns[3]), e = list->findColumn(col::kExeFile),
+                f = list->findColumn(col::kPath);
+      for (Prepared::Row& row : rows->rows) {
+        row.pairHash = HistoryRecords::pairHash(cellOf(*rows, row, e), cellOf(*rows, row, f));
         keep(row, IdentityKey::assign(key, cellOf(*rows, row, c), cellOf(*rows, row, p),
                                       cellOf(*rows, row, v), cellOf(*rows, row, o)));
+      }
     }
   }
   out.ready = true;
@@ -647,10 +714,10 @@ bool TlsFile::addAudit(IptFile& ipt, PackageFile* package, const Prepared& prepa
     const bool byNames = !windows || at(dbId) == "0";
     const int j = byNames ? indexes_->swLong.find(swList_, key, row.hash)
                           : indexes_->swShort.find(swList_, key, row.hash);
-    countInstallation(swList_, j, swcol::kCount,
-                      {at(dbId), origin, at(company), at(product), at(version), at(original), at(dispCompany),
-                       at(dispProduct), at(price), "1"},
-                      history_, "1", user, at(exeFile), at(folder));
+    const int listId = countInstallation(swList_, j, swcol::kCount,
+                                         {at(dbId), origin, at(company), at(product), at(version),
+                                          at(original), at(dispCompany), at(dispProduct), at(price), "1"});
+    if (listId >= 0) addHistory(1, listId, user, at(exeFile), at(folder), row.pairHash);
   }
 
   if (windows) {
@@ -659,10 +726,10 @@ bool TlsFile::addAudit(IptFile& ipt, PackageFile* package, const Prepared& prepa
       const Prepared::List& rows;
       MultiTable& totals;
       FirstRowIndex& index;
-      const char* status;
+      int status;
     };
-    for (const Pass& pass : {Pass{ipt.keyList(), prepared.keyList, keyList_, indexes_->keys, "2"},
-                             Pass{ipt.addList(), prepared.addList, addList_, indexes_->adds, "3"}}) {
+    for (const Pass& pass : {Pass{ipt.keyList(), prepared.keyList, keyList_, indexes_->keys, 2},
+                             Pass{ipt.addList(), prepared.addList, addList_, indexes_->adds, 3}}) {
       const MultiTable& list = pass.audit;
       const int c = list.findColumn(IdentityKey::kColumns[0]), p = list.findColumn(IdentityKey::kColumns[1]),
                 v = list.findColumn(IdentityKey::kColumns[2]), o = list.findColumn(IdentityKey::kColumns[3]),
@@ -675,8 +742,9 @@ bool TlsFile::addAudit(IptFile& ipt, PackageFile* package, const Prepared& prepa
         };
         const std::string_view key(prepared.keys.data() + row.keyAt, row.keySize);
         const int j = pass.index.find(pass.totals, key, row.hash);
-        countInstallation(pass.totals, j, listcol::kCount, {at(c), at(p), at(v), at(o), "1"}, history_,
-                          pass.status, user, at(e), at(f));
+        const int listId =
+            countInstallation(pass.totals, j, listcol::kCount, {at(c), at(p), at(v), at(o), "1"});
+        if (listId >= 0) addHistory(pass.status, listId, user, at(e), at(f), row.pairHash);
       }
     }
   }
@@ -763,9 +831,11 @@ void TlsFile::packageSuites(MultiTable& auditSwList, int userIndex, PackageFile&
       k = addJoined(packages_, {suite.dbId, suite.company, product, price, "1"});
 
     for (auto j = matched.rbegin(); j != matched.rend(); ++j) {
-      if (k >= 0)
-        addHistory(history_, "0", k, userIndex, auditSwList.cellView(*j, exeColumn),
-                   auditSwList.cellView(*j, pathColumn));
+      if (k >= 0) {
+        const std::string_view exe = auditSwList.cellView(*j, exeColumn),
+                               where = auditSwList.cellView(*j, pathColumn);
+        addHistory(0, k, userIndex, exe, where, HistoryRecords::pairHash(exe, where));
+      }
       claimed[static_cast<size_t>(*j)] = 1;
     }
   }
@@ -849,6 +919,8 @@ void TlsFile::orderByVendor() {
     const int place = newPlace[static_cast<size_t>(old)];
     if (place != old) history_.setCell(h, listIdColumn, AppUtil::intToText(place));
   }
+  // The records after the rows: their numbers change where they stand.
+  records_.remapListIds(1, newPlace);
   indexes_->swShort.drop();
   indexes_->swLong.drop();
   indexes_->clearHistory();

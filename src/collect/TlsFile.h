@@ -12,6 +12,13 @@
 // long as others only append rows to them; a caller that changes key cells or
 // removes rows in place must call dropIndexes() afterwards.
 //
+// History rows in the plain form the aggregation writes are kept as compact
+// records (HistoryRecords) behind the table's rows while audits are added;
+// whatever asks for the history as rows (history(), sections(),
+// table("#PCHISTORY"), historyOf(), historyRows(), dropIndexes()) has them
+// turned into rows first, so callers see the same rows either way. save()
+// writes the records without making rows of them.
+//
 // Used on one thread at a time.
 #pragma once
 
@@ -21,6 +28,7 @@
 #include <string_view>
 #include <vector>
 
+#include "collect/HistoryRecords.h"
 #include "core/DataFile.h"
 #include "core/Sheet.h"
 
@@ -51,7 +59,9 @@ class TlsFile : public DataFile {
   bool update() override { return true; }
   // One of the seven tables by its exact section name, or nullptr.
   DataTable* table(std::string_view name) override;
+  // Both turn the history rows still held as records into rows first.
   std::vector<DataTable*> sections() override {
+    flushHistory();
     return {&header_, &packages_, &swList_, &keyList_, &addList_, &userInfo_, &history_};
   }
 
@@ -92,7 +102,8 @@ class TlsFile : public DataFile {
     struct Row {
       uint64_t hash;
       uint32_t keyAt, keySize;
-      uint32_t cellsAt;  // the row's cells from cells[cellsAt], one per column
+      uint32_t cellsAt;   // the row's cells from cells[cellsAt], one per column
+      uint64_t pairHash;  // HistoryRecords::pairHash() of EXE_FILE and PATH
     };
     struct List {
       std::vector<Row> rows;
@@ -126,13 +137,20 @@ class TlsFile : public DataFile {
   MultiTable& keyList() { return keyList_; }
   MultiTable& addList() { return addList_; }
   MultiTable& userInfo() { return userInfo_; }
-  MultiTable& history() { return history_; }
+  // The history as rows: those held as records become rows first.
+  MultiTable& history() {
+    flushHistory();
+    return history_;
+  }
   const MultiTable& packageList() const { return packages_; }
   const MultiTable& swList() const { return swList_; }
   const MultiTable& keyList() const { return keyList_; }
   const MultiTable& addList() const { return addList_; }
   const MultiTable& userInfo() const { return userInfo_; }
-  const MultiTable& history() const { return history_; }
+  const MultiTable& history() const {
+    flushHistory();
+    return history_;
+  }
 
   // The folder proposed for totals files (native, no trailing "/").
   static std::string folder();
@@ -144,6 +162,13 @@ class TlsFile : public DataFile {
   // was looked at.
   void packageSuites(MultiTable& auditSwList, int userIndex, PackageFile& package,
                      std::vector<char>& claimedRows);
+  // One history row; `pairHash` is HistoryRecords::pairHash(exeFile, path).
+  // A row of the plain form is kept as a record behind the table's rows;
+  // any other is added to the table, after the records before it.
+  void addHistory(int status, int listId, int userIndex, std::string_view exeFile, std::string_view path,
+                  uint64_t pairHash);
+  // Turns the records into rows of the table.
+  void flushHistory() const;
 
   SingleRowTable header_;
   MultiTable packages_;
@@ -151,6 +176,9 @@ class TlsFile : public DataFile {
   MultiTable keyList_;
   MultiTable addList_;
   MultiTable userInfo_;
-  MultiTable history_;
+  // The history: the table's rows, then those still held as records (the
+  // const accessors turn them into rows too).
+  mutable MultiTable history_;
+  mutable HistoryRecords records_;
   std::unique_ptr<Indexes> indexes_;
 };
