@@ -68,8 +68,7 @@ void HistoryRecords::add(int status, int listId, int userIndex, std::string_view
   ++size_;
 }
 
-std::string_view HistoryRecords::pairText(uint32_t pair) const {
-  const char* p = pairs_[pair];
+std::string_view HistoryRecords::textAt(const char* p) {
   uint32_t size;
   std::memcpy(&size, p, sizeof size);
   return std::string_view(p + sizeof size, size);
@@ -98,7 +97,7 @@ uint32_t HistoryRecords::intern(std::string_view exeFile, std::string_view path,
     const Slot& slot = slots_[i];
     if (slot.pair == kNoPair) break;
     if (slot.check != check) continue;
-    const std::string_view text = pairText(slot.pair);
+    const std::string_view text = textAt(slot.text);
     if (text.size() == size && text.compare(0, exeFile.size(), exeFile) == 0 &&
         text[exeFile.size()] == '\t' && text.compare(exeFile.size() + 1, path.size(), path) == 0)
       return slot.pair;
@@ -111,18 +110,18 @@ uint32_t HistoryRecords::intern(std::string_view exeFile, std::string_view path,
   std::memcpy(at + sizeof length + exeFile.size() + 1, path.data(), path.size());
   const uint32_t pair = static_cast<uint32_t>(pairs_.size());
   pairs_.push_back(at);
-  slots_[i] = Slot{pair, check};
+  slots_[i] = Slot{at, pair, check};
   return pair;
 }
 
 void HistoryRecords::grow() {
   std::vector<Slot> old;
   old.swap(slots_);
-  slots_.assign(old.empty() ? 1024 : old.size() * 2, Slot{kNoPair, 0});
+  slots_.assign(old.empty() ? 1024 : old.size() * 2, Slot{nullptr, kNoPair, 0});
   mask_ = slots_.size() - 1;
   for (const Slot& s : old) {
     if (s.pair == kNoPair) continue;
-    const std::string_view text = pairText(s.pair);
+    const std::string_view text = textAt(s.text);
     const size_t tab = text.find('\t');
     // The slot's place comes from the full hash, made again from the bytes.
     const uint64_t h = pairHash(text.substr(0, tab), text.substr(tab + 1));
@@ -149,8 +148,7 @@ void HistoryRecords::remapListIds(int status, const std::vector<int>& newPlace) 
     Record& r = blocks_[i >> kBlockShift][i & (kBlock - 1)];
     if ((r.statusAndList >> kListBits) != wanted) continue;
     const uint32_t id = r.statusAndList & kListMask;
-    if (id < newPlace.size())
-      r.statusAndList = (wanted << kListBits) | static_cast<uint32_t>(newPlace[id]);
+    if (id < newPlace.size()) r.statusAndList = (wanted << kListBits) | static_cast<uint32_t>(newPlace[id]);
   }
 }
 

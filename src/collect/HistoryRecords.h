@@ -61,13 +61,15 @@ class HistoryRecords {
   static constexpr size_t kBlock = size_t{1} << kBlockShift;
   static constexpr uint32_t kNoPair = UINT32_MAX;
   struct Slot {
-    uint32_t pair;   // kNoPair: empty
-    uint32_t check;  // the hash's upper half
+    const char* text;  // the pair's bytes (as pairs_ holds them)
+    uint32_t pair;     // kNoPair: empty
+    uint32_t check;    // the hash's upper half
   };
 
   const Record& record(size_t i) const { return blocks_[i >> kBlockShift][i & (kBlock - 1)]; }
   // The pair's bytes: EXE_FILE (or "-"), a tab, PATH.
-  std::string_view pairText(uint32_t pair) const;
+  std::string_view pairText(uint32_t pair) const { return textAt(pairs_[pair]); }
+  static std::string_view textAt(const char* bytes);
   uint32_t intern(std::string_view exeFile, std::string_view path, uint64_t hash);
   void grow();
   char* room(size_t size);

@@ -1,6 +1,7 @@
 #include "collect/TlsFile.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <climits>
 #include <cstdint>
@@ -54,6 +55,23 @@ const std::string& makeKey(std::string& key, const Parts&... parts) {
 
 std::string_view cellAt(const DataTable& table, int row, size_t column) {
   return table.cellView(row, static_cast<int>(column));
+}
+
+// The first tab in [p, end), or `end`; eight bytes at a time, as cells are
+// short but not that short.
+const char* nextTab(const char* p, const char* end) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull, kTabs = 0x09 * kOnes;
+  for (; end - p >= 8; p += 8) {
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    if constexpr (std::endian::native != std::endian::little) break;
+    const uint64_t x = w ^ kTabs;
+    // The lowest high bit set marks the first byte that was a tab.
+    const uint64_t found = (x - kOnes) & ~x & kHighs;
+    if (found != 0) return p + (std::countr_zero(found) >> 3);
+  }
+  while (p != end && *p != '\t') ++p;
+  return p;
 }
 
 // A 64-bit hash of a key's bytes, eight at a time.
@@ -619,15 +637,14 @@ void TlsFile::prepare(const IptFile& ipt, Prepared& out) {
       const std::string_view bytes = list.rowBytes(i);
       if (bytes.empty()) return false;
       const size_t at = out.cells.size();
-      // Cells are short: one plain pass costs less than a search per cell.
       const char* start = bytes.data();
       const char* end = start + bytes.size();
-      for (const char* p = start; p != end; ++p) {
-        if (*p != '\t') continue;
-        out.cells.emplace_back(start, static_cast<size_t>(p - start));
-        start = p + 1;
+      for (;;) {
+        const char* tab = nextTab(start, end);
+        out.cells.emplace_back(start, static_cast<size_t>(tab - start));
+        if (tab == end) break;
+        start = tab + 1;
       }
-      out.cells.emplace_back(start, static_cast<size_t>(end - start));
       if (out.cells.size() - at != rows.width) return false;
       rows.rows.push_back(Prepared::Row{0, 0, 0, static_cast<uint32_t>(at), 0});
     }
