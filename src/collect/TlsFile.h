@@ -152,6 +152,9 @@ class TlsFile : public DataFile {
     return history_;
   }
 
+  // How many history rows are still held as records (not yet rows).
+  size_t heldHistoryRows() const { return records_.size(); }
+
   // The folder proposed for totals files (native, no trailing "/").
   static std::string folder();
 
