@@ -220,17 +220,40 @@ int addJoined(MultiTable& table, std::initializer_list<std::string_view> cells) 
   return table.addCells(cells);
 }
 
-// One installation: the totals' row `found` counts one more, or (-1) the
-// cells become a new row with the count 1. The row that gets the history row
-// (its LIST_ID), or -1 when the table refuses the new row: it gets no
-// history.
-int countInstallation(MultiTable& totals, int found, size_t countColumn,
+// One installation: the totals' row `found` counts one more (in `added`, for
+// its COUNT cell to follow later), or (-1) the cells become a new row with the
+// count 1. The row that gets the history row (its LIST_ID), or -1 when the
+// table refuses the new row: it gets no history.
+int countInstallation(MultiTable& totals, int found, std::vector<uint32_t>& added,
                       std::initializer_list<std::string_view> cells) {
   if (found >= 0) {
-    countUp(totals, found, countColumn);
+    if (static_cast<size_t>(found) >= added.size()) added.resize(static_cast<size_t>(found) + 1);
+    ++added[static_cast<size_t>(found)];
     return found;
   }
   return addJoined(totals, cells);
+}
+
+// Writes the installations counted in `added` into the COUNT cells, as many
+// countUp() calls would, and empties it.
+void applyCounts(MultiTable& table, std::vector<uint32_t>& added, size_t countColumn) {
+  const size_t rows = std::min(added.size(), static_cast<size_t>(table.rowCount()));
+  for (size_t r = 0; r < rows; ++r) {
+    uint32_t n = added[r];
+    if (n == 0) continue;
+    const int row = static_cast<int>(r);
+    const long long now = AppUtil::toInt(table.cellView(row, static_cast<int>(countColumn)));
+    // Each call adds one to the count's number, as long as the number stays
+    // in range: the last one gives the sum.
+    if (now + n - 1 <= INT_MAX) {
+      std::string text;
+      appendNumber(text, now + n);
+      table.setCell(row, static_cast<int>(countColumn), std::move(text));
+      continue;
+    }
+    for (; n > 0; --n) countUp(table, row, countColumn);
+  }
+  std::vector<uint32_t>().swap(added);
 }
 
 // The package list as the aggregation looks at it: each suite's wanted
@@ -390,6 +413,7 @@ DataTable* TlsFile::table(std::string_view name) {
                                                         &userInfo_, &history_}) {
     if (t->name() != name) continue;
     if (t == &history_) flushHistory();
+    if (t != &header_ && t != &userInfo_) flushCounts();
     return t;
   }
   return nullptr;
@@ -407,6 +431,7 @@ bool TlsFile::countRows(const std::string& path, std::vector<int>& counts) {
 
 bool TlsFile::save(const std::string& path) {
   if (records_.empty()) return writeStream(path, "TLS");
+  flushCounts();
   // writeStream() as it writes the sections, the history's records written
   // from the records themselves.
   setLoaded(false);
@@ -453,6 +478,13 @@ void TlsFile::dropIndexes() {
   indexes_ = std::make_unique<Indexes>();
 }
 
+void TlsFile::flushCounts() const {
+  applyCounts(packages_, added_[kPackageCounts], pkgcol::kCount);
+  applyCounts(swList_, added_[kSwCounts], swcol::kCount);
+  applyCounts(keyList_, added_[kKeyCounts], listcol::kCount);
+  applyCounts(addList_, added_[kAddCounts], listcol::kCount);
+}
+
 void TlsFile::flushHistory() const {
   if (!records_.empty()) records_.moveInto(history_);
 }
@@ -475,6 +507,7 @@ void TlsFile::addHistory(int status, int listId, int userIndex, std::string_view
 }
 
 Sheet TlsFile::exportSheet() const {
+  flushCounts();
   Sheet sheet;
   sheet.name = "TLS";
   sheet.addRow({codepage::ko("구분"), codepage::ko("저작권사"), codepage::ko("프로그램명"),
@@ -586,7 +619,7 @@ bool TlsFile::addAudit(IptFile& ipt, PackageFile* package) {
     const int j = byNames ? indexes_->swLong.find(swList_, makeKey(key, at(dbId), origin, at(dispCompany),
                                                                    at(dispProduct), at(price)))
                           : indexes_->swShort.find(swList_, makeKey(key, at(dbId), origin));
-    const int listId = countInstallation(swList_, j, swcol::kCount,
+    const int listId = countInstallation(swList_, j, added_[kSwCounts],
                                          {at(dbId), origin, at(company), at(product), at(version),
                                           at(original), at(dispCompany), at(dispProduct), at(price), "1"});
     if (listId >= 0)
@@ -597,11 +630,12 @@ bool TlsFile::addAudit(IptFile& ipt, PackageFile* package) {
     struct Pass {
       MultiTable& audit;
       MultiTable& totals;
+      std::vector<uint32_t>& added;
       FirstRowIndex& index;
       int status;
     };
-    for (const Pass& pass : {Pass{ipt.keyList(), keyList_, indexes_->keys, 2},
-                             Pass{ipt.addList(), addList_, indexes_->adds, 3}}) {
+    for (const Pass& pass : {Pass{ipt.keyList(), keyList_, added_[kKeyCounts], indexes_->keys, 2},
+                             Pass{ipt.addList(), addList_, added_[kAddCounts], indexes_->adds, 3}}) {
       MultiTable& list = pass.audit;
       const int c = list.findColumn(IdentityKey::kColumns[0]), p = list.findColumn(IdentityKey::kColumns[1]),
                 v = list.findColumn(IdentityKey::kColumns[2]), o = list.findColumn(IdentityKey::kColumns[3]),
@@ -610,8 +644,7 @@ bool TlsFile::addAudit(IptFile& ipt, PackageFile* package) {
         list.rowCells(i, cells);
         auto at = cellIn;
         const int j = pass.index.find(pass.totals, IdentityKey::assign(key, at(c), at(p), at(v), at(o)));
-        const int listId =
-            countInstallation(pass.totals, j, listcol::kCount, {at(c), at(p), at(v), at(o), "1"});
+        const int listId = countInstallation(pass.totals, j, pass.added, {at(c), at(p), at(v), at(o), "1"});
         if (listId >= 0)
           addHistory(pass.status, listId, user, at(e), at(f), HistoryRecords::pairHash(at(e), at(f)));
       }
@@ -731,7 +764,7 @@ bool TlsFile::addAudit(IptFile& ipt, PackageFile* package, const Prepared& prepa
     const bool byNames = !windows || at(dbId) == "0";
     const int j = byNames ? indexes_->swLong.find(swList_, key, row.hash)
                           : indexes_->swShort.find(swList_, key, row.hash);
-    const int listId = countInstallation(swList_, j, swcol::kCount,
+    const int listId = countInstallation(swList_, j, added_[kSwCounts],
                                          {at(dbId), origin, at(company), at(product), at(version),
                                           at(original), at(dispCompany), at(dispProduct), at(price), "1"});
     if (listId >= 0) addHistory(1, listId, user, at(exeFile), at(folder), row.pairHash);
@@ -742,11 +775,13 @@ bool TlsFile::addAudit(IptFile& ipt, PackageFile* package, const Prepared& prepa
       const MultiTable& audit;
       const Prepared::List& rows;
       MultiTable& totals;
+      std::vector<uint32_t>& added;
       FirstRowIndex& index;
       int status;
     };
-    for (const Pass& pass : {Pass{ipt.keyList(), prepared.keyList, keyList_, indexes_->keys, 2},
-                             Pass{ipt.addList(), prepared.addList, addList_, indexes_->adds, 3}}) {
+    for (const Pass& pass :
+         {Pass{ipt.keyList(), prepared.keyList, keyList_, added_[kKeyCounts], indexes_->keys, 2},
+          Pass{ipt.addList(), prepared.addList, addList_, added_[kAddCounts], indexes_->adds, 3}}) {
       const MultiTable& list = pass.audit;
       const int c = list.findColumn(IdentityKey::kColumns[0]), p = list.findColumn(IdentityKey::kColumns[1]),
                 v = list.findColumn(IdentityKey::kColumns[2]), o = list.findColumn(IdentityKey::kColumns[3]),
@@ -759,8 +794,7 @@ bool TlsFile::addAudit(IptFile& ipt, PackageFile* package, const Prepared& prepa
         };
         const std::string_view key(prepared.keys.data() + row.keyAt, row.keySize);
         const int j = pass.index.find(pass.totals, key, row.hash);
-        const int listId =
-            countInstallation(pass.totals, j, listcol::kCount, {at(c), at(p), at(v), at(o), "1"});
+        const int listId = countInstallation(pass.totals, j, pass.added, {at(c), at(p), at(v), at(o), "1"});
         if (listId >= 0) addHistory(pass.status, listId, user, at(e), at(f), row.pairHash);
       }
     }
@@ -842,10 +876,13 @@ void TlsFile::packageSuites(MultiTable& auditSwList, int userIndex, PackageFile&
     if (!name.empty() && name != "-") product += "(" + name + ")";
     const std::string price = editions->cell(i, col::kPrice);
     int k = indexes_->packages.find(packages_, makeKey(key, suite.dbId, suite.company, product, price));
-    if (k >= 0)
-      countUp(packages_, k, pkgcol::kCount);
-    else
+    if (k >= 0) {
+      std::vector<uint32_t>& added = added_[kPackageCounts];
+      if (static_cast<size_t>(k) >= added.size()) added.resize(static_cast<size_t>(k) + 1);
+      ++added[static_cast<size_t>(k)];
+    } else {
       k = addJoined(packages_, {suite.dbId, suite.company, product, price, "1"});
+    }
 
     for (auto j = matched.rbegin(); j != matched.rend(); ++j) {
       if (k >= 0) {
@@ -867,6 +904,7 @@ void TlsFile::packageSuites(MultiTable& auditSwList, int userIndex, PackageFile&
 }
 
 void TlsFile::orderByVendor() {
+  flushCounts();
   const int rows = swList_.rowCount();
   // Where each row ends up after the exchanges that bring the listed
   // vendors' rows to the front.

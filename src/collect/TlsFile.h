@@ -17,7 +17,10 @@
 // whatever asks for the history as rows (history(), sections(),
 // table("#PCHISTORY"), historyOf(), historyRows(), dropIndexes()) has them
 // turned into rows first, so callers see the same rows either way. save()
-// writes the records without making rows of them.
+// writes the records without making rows of them. Likewise the installations
+// counted on existing rows wait beside the four lists and are written into
+// their COUNT cells when a list is asked for (the accessors, sections(),
+// table(), exportSheet(), save(), orderByVendor()).
 //
 // Used on one thread at a time.
 #pragma once
@@ -61,6 +64,7 @@ class TlsFile : public DataFile {
   DataTable* table(std::string_view name) override;
   // Both turn the history rows still held as records into rows first.
   std::vector<DataTable*> sections() override {
+    flushCounts();
     flushHistory();
     return {&header_, &packages_, &swList_, &keyList_, &addList_, &userInfo_, &history_};
   }
@@ -132,20 +136,44 @@ class TlsFile : public DataFile {
   void dropIndexes();
 
   SingleRowTable& headerTable() { return header_; }
-  MultiTable& packageList() { return packages_; }
-  MultiTable& swList() { return swList_; }
-  MultiTable& keyList() { return keyList_; }
-  MultiTable& addList() { return addList_; }
+  MultiTable& packageList() {
+    flushCounts();
+    return packages_;
+  }
+  MultiTable& swList() {
+    flushCounts();
+    return swList_;
+  }
+  MultiTable& keyList() {
+    flushCounts();
+    return keyList_;
+  }
+  MultiTable& addList() {
+    flushCounts();
+    return addList_;
+  }
   MultiTable& userInfo() { return userInfo_; }
   // The history as rows: those held as records become rows first.
   MultiTable& history() {
     flushHistory();
     return history_;
   }
-  const MultiTable& packageList() const { return packages_; }
-  const MultiTable& swList() const { return swList_; }
-  const MultiTable& keyList() const { return keyList_; }
-  const MultiTable& addList() const { return addList_; }
+  const MultiTable& packageList() const {
+    flushCounts();
+    return packages_;
+  }
+  const MultiTable& swList() const {
+    flushCounts();
+    return swList_;
+  }
+  const MultiTable& keyList() const {
+    flushCounts();
+    return keyList_;
+  }
+  const MultiTable& addList() const {
+    flushCounts();
+    return addList_;
+  }
   const MultiTable& userInfo() const { return userInfo_; }
   const MultiTable& history() const {
     flushHistory();
@@ -172,12 +200,18 @@ class TlsFile : public DataFile {
                   uint64_t pairHash);
   // Turns the records into rows of the table.
   void flushHistory() const;
+  // Writes the installations counted since into the lists' COUNT cells.
+  void flushCounts() const;
 
   SingleRowTable header_;
-  MultiTable packages_;
-  MultiTable swList_;
-  MultiTable keyList_;
-  MultiTable addList_;
+  // The four lists; their COUNT cells lag behind by the installations in
+  // added_ (one number per row), which every accessor writes in first.
+  mutable MultiTable packages_;
+  mutable MultiTable swList_;
+  mutable MultiTable keyList_;
+  mutable MultiTable addList_;
+  enum { kPackageCounts, kSwCounts, kKeyCounts, kAddCounts };
+  mutable std::vector<uint32_t> added_[4];
   MultiTable userInfo_;
   // The history: the table's rows, then those still held as records (the
   // const accessors turn them into rows too).
