@@ -795,3 +795,38 @@ TEST_F(AggregationTest, AFailedSaveOfHeldHistoryLeavesTheOldFile) {
   ASSERT_TRUE(back.load(target));
   EXPECT_EQ(rows(back.history()), (Rows{"1\t0\t0\t-\tC:\\WINDOWS", "1\t1\t0\tp1.exe\tC:\\P1"}));
 }
+
+// The installations counted on rows read from a file wait beside the list and
+// must end as one count after another would: from any COUNT text, across a
+// look at the list between audits, and at the edge of the number range.
+TEST_F(AggregationTest, CountsOfAnyTextEndAsCountingOneByOneWould) {
+  struct Case {
+    const char* count;
+    int installations;
+    const char* after;
+  };
+  const std::vector<Case> cases = {{"9", 3, "12"},         {"99", 1, "100"},
+                                   {"007", 2, "9"},        {"x", 2, "1"},
+                                   {"2147483647", 2, "0"}, {"2147483646", 1, "2147483647"},
+                                   {"2147483646", 3, "0"}, {"5", 0, "5"}};
+  std::string sw;
+  for (size_t i = 0; i < cases.size(); ++i)
+    sw += std::to_string(301 + i) + "\t1\tCo\tP\t1\tp.exe\tAcme\tP\t100\t" + cases[i].count + "\r\n";
+  writeFile(dir.file("old.tls"),
+            "#HEADER_START\r\n1\r\n#HEADER_END\r\n#PACKAGE_START\r\n#PACKAGE_END\r\n"
+            "#SWLIST_START\r\n" +
+                sw +
+                "#SWLIST_END\r\n#KEYLIST_START\r\n#KEYLIST_END\r\n#ADDLIST_START\r\n"
+                "#ADDLIST_END\r\n#USERINFO_START\r\n#USERINFO_END\r\n#PCHISTORY_START\r\n"
+                "#PCHISTORY_END\r\n");
+  ASSERT_TRUE(tls.load(dir.file("old.tls")));
+  for (int round = 0; round < 3; ++round) {
+    Audit a;
+    for (size_t i = 0; i < cases.size(); ++i)
+      if (cases[i].installations > round) a.sw.push_back(program(std::to_string(301 + i)));
+    ASSERT_TRUE(add(a));
+    if (round == 0) EXPECT_EQ(tls.swList().cell(0, "COUNT"), "10");
+  }
+  for (size_t i = 0; i < cases.size(); ++i)
+    EXPECT_EQ(tls.swList().cell(static_cast<int>(i), "COUNT"), cases[i].after) << cases[i].count;
+}

@@ -60,11 +60,16 @@ TEST(HistoryRecords, RowsReadBackAsTheirTextWhilePairsGrow) {
   EXPECT_TRUE(records.empty());
   ASSERT_EQ(table.rowCount(), static_cast<int>(rows.size()) + 1);
   EXPECT_EQ(table.rowText(0), "1\t03\t0\tx.exe\tC:\\X");
-  for (size_t i = 0; i < rows.size(); ++i) ASSERT_EQ(table.rowText(static_cast<int>(i) + 1), expected[i]) << i;
+  for (size_t i = 0; i < rows.size(); ++i)
+    ASSERT_EQ(table.rowText(static_cast<int>(i) + 1), expected[i]) << i;
 
-  for (const auto& [status, listId, user, path] : std::vector<std::tuple<int, int, int, std::string>>{
-           {4, 0, 0, "C:\\"}, {-1, 0, 0, "C:\\"}, {0, -1, 0, "C:\\"}, {0, 1 << 30, 0, "C:\\"},
-           {0, 0, -1, "C:\\"}, {0, 0, 0, ""}})
+  for (const auto& [status, listId, user, path] :
+       std::vector<std::tuple<int, int, int, std::string>>{{4, 0, 0, "C:\\"},
+                                                           {-1, 0, 0, "C:\\"},
+                                                           {0, -1, 0, "C:\\"},
+                                                           {0, 1 << 30, 0, "C:\\"},
+                                                           {0, 0, -1, "C:\\"},
+                                                           {0, 0, 0, ""}})
     EXPECT_FALSE(HistoryRecords::holds(status, listId, user, path)) << status << " " << listId << " " << user;
 }
 
