@@ -152,7 +152,12 @@ CollectOutcome collectAuditFiles(TlsFile& tls, PackageFile& package, const std::
   // The package list may have been replaced since the last collection.
   tls.dropIndexes();
   tls.headerTable().addRowText(AppUtil::instance().loadText(61447), "\t");
-  if (threads < 0) threads = static_cast<int>(std::min(8u, platform::usableProcessors() - 1));
+  if (threads < 0) {
+    // On two processors one worker leaves the collecting thread waiting
+    // whenever it waits on a file itself; a second one fills those gaps.
+    const unsigned usable = platform::usableProcessors();
+    threads = usable <= 1 ? 0 : static_cast<int>(std::clamp(usable - 1, 2u, 8u));
+  }
   if (paths.size() < 2) threads = 0;
   std::unique_ptr<Preloader> preloader;
   if (threads > 0)
