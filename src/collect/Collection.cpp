@@ -99,20 +99,23 @@ class Preloader {
       AuditStamp stamp;
       if (sectioned::readWhole(paths_[i], false, data, err)) {
         if (!stamps_.empty()) stamp = auditStamp(data);
+        auto bytes = std::make_shared<std::string>(std::move(data));
         audit = std::make_unique<Loaded>();
-        bool quiet = false;
-        {
-          LogHold hold;
-          quiet = audit->audit.loadText(std::move(data), paths_[i]) && hold.held() == 0;
+        if (!spare.empty()) {
+          audit->prepared = std::move(spare.back());
+          spare.pop_back();
         }
-        if (quiet) {
-          if (!spare.empty()) {
-            audit->prepared = std::move(spare.back());
-            spare.pop_back();
-          }
-          TlsFile::prepare(audit->audit, audit->prepared);
-        } else {
-          audit.reset();
+        // Most files are read and cut in one pass; the others are read as
+        // the audit file's reader reads them.
+        if (!TlsFile::prepareBytes(bytes, audit->audit, audit->prepared)) {
+          TlsFile::Prepared prepared = std::move(audit->prepared);
+          audit = std::make_unique<Loaded>();
+          audit->prepared = std::move(prepared);
+          LogHold hold;
+          if (audit->audit.loadText(std::string_view(*bytes), paths_[i]) && hold.held() == 0)
+            TlsFile::prepare(audit->audit, audit->prepared);
+          else
+            audit.reset();
         }
       }
       {

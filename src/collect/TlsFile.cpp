@@ -653,13 +653,28 @@ bool TlsFile::addAudit(IptFile& ipt, PackageFile* package) {
   return true;
 }
 
+namespace {
+
+// Cuts `line` at tabs onto `cells`; false when a cell is empty (the line
+// then is not held as it stands).
+bool cutLine(std::string_view line, std::vector<std::string_view>& cells) {
+  const char* start = line.data();
+  const char* end = start + line.size();
+  for (;;) {
+    const char* tab = nextTab(start, end);
+    if (tab == start) return false;
+    cells.emplace_back(start, static_cast<size_t>(tab - start));
+    if (tab == end) return true;
+    start = tab + 1;
+  }
+}
+
+}  // namespace
+
 void TlsFile::prepare(const IptFile& ipt, Prepared& out) {
   out.ready = false;
   out.keys.clear();
   out.cells.clear();
-  const bool windows = ipt.headerTable().cell(0, "QuorvantaVer") != "6";
-  const std::string_view origin = windows ? "1" : "2";
-  std::string key;
   // Cuts every row of `list` into out.cells; false when a row is not held
   // as the file's text or lacks cells.
   auto cut = [&out](const MultiTable& list, Prepared::List& rows) {
@@ -683,6 +698,60 @@ void TlsFile::prepare(const IptFile& ipt, Prepared& out) {
     }
     return true;
   };
+  out.cells.reserve(static_cast<size_t>(ipt.swList().rowCount()) * ipt.swList().header().size() +
+                    static_cast<size_t>(ipt.keyList().rowCount()) * ipt.keyList().header().size() +
+                    static_cast<size_t>(ipt.addList().rowCount()) * ipt.addList().header().size());
+  if (!cut(ipt.swList(), out.sw)) return;
+  if (ipt.headerTable().cell(0, "QuorvantaVer") != "6" &&
+      (!cut(ipt.keyList(), out.keyList) || !cut(ipt.addList(), out.addList)))
+    return;
+  makeKeys(ipt, out);
+}
+
+bool TlsFile::prepareBytes(const std::shared_ptr<std::string>& bytes, IptFile& ipt, Prepared& out) {
+  out.ready = false;
+  out.keys.clear();
+  out.cells.clear();
+  const std::string_view data(*bytes);
+  const std::vector<DataTable*> tables = ipt.sections();
+  if (!sectioned::findPlaces(data, tables)) return false;
+  for (size_t s = 0; s < tables.size(); ++s) {
+    DataTable& t = *tables[s];
+    Prepared::List* rows = &t == &ipt.swList()    ? &out.sw
+                           : &t == &ipt.keyList() ? &out.keyList
+                           : &t == &ipt.addList() ? &out.addList
+                                                  : nullptr;
+    if (rows == nullptr) {
+      // The one-row sections as the reader reads them, as long as it would
+      // log nothing.
+      LogHold hold;
+      sectioned::addSectionRows(bytes, t, "IPT", nullptr, s);
+      if (hold.held() != 0) return false;
+      continue;
+    }
+    auto& list = static_cast<MultiTable&>(t);
+    rows->rows.clear();
+    rows->width = list.header().size();
+    bool plain = true;
+    sectioned::forEachRowLine(data, t, [&](std::string_view line) {
+      if (!plain) return;
+      const size_t at = out.cells.size();
+      // A line with a CR inside comes as a copy: the reader's own way.
+      plain = line.data() >= data.data() && line.data() + line.size() <= data.data() + data.size() &&
+              !line.empty() && cutLine(line, out.cells) && out.cells.size() - at == rows->width &&
+              list.addBufferCells(bytes, line, rows->width) >= 0;
+      if (plain) rows->rows.push_back(Prepared::Row{0, 0, 0, static_cast<uint32_t>(at), 0});
+    });
+    if (!plain) return false;
+  }
+  makeKeys(ipt, out);
+  return true;
+}
+
+void TlsFile::makeKeys(const IptFile& ipt, Prepared& out) {
+  const bool windows = ipt.headerTable().cell(0, "QuorvantaVer") != "6";
+  const std::string_view origin = windows ? "1" : "2";
+  std::string key;
   auto cellOf = [&out](const Prepared::List& rows, const Prepared::Row& row, int column) {
     return column >= 0 && static_cast<size_t>(column) < rows.width
                ? out.cells[row.cellsAt + static_cast<size_t>(column)]
@@ -696,12 +765,7 @@ void TlsFile::prepare(const IptFile& ipt, Prepared& out) {
   };
 
   const MultiTable& audit = ipt.swList();
-  out.cells.reserve(static_cast<size_t>(audit.rowCount()) * audit.header().size() +
-                    static_cast<size_t>(ipt.keyList().rowCount()) * ipt.keyList().header().size() +
-                    static_cast<size_t>(ipt.addList().rowCount()) * ipt.addList().header().size());
-  out.keys.reserve(
-      static_cast<size_t>(audit.rowCount() + ipt.keyList().rowCount() + ipt.addList().rowCount()) * 32);
-  if (!cut(audit, out.sw)) return;
+  out.keys.reserve((out.sw.rows.size() + out.keyList.rows.size() + out.addList.rows.size()) * 32);
   const int dbId = audit.findColumn(col::kDbId), dispCompany = audit.findColumn(col::kDispCompany),
             dispProduct = audit.findColumn(col::kDispProduct), price = audit.findColumn(col::kPrice),
             exeFile = audit.findColumn(col::kExeFile), folder = audit.findColumn(col::kPath);
@@ -718,7 +782,6 @@ void TlsFile::prepare(const IptFile& ipt, Prepared& out) {
   if (windows) {
     for (auto [list, rows] : {std::pair<const MultiTable*, Prepared::List*>{&ipt.keyList(), &out.keyList},
                               std::pair<const MultiTable*, Prepared::List*>{&ipt.addList(), &out.addList}}) {
-      if (!cut(*list, *rows)) return;
       const int c = list->findColumn(IdentityKey::kColumns[0]),
                 p = list->findColumn(IdentityKey::kColumns[1]),
                 v = list->findColumn(IdentityKey::kColumns[2]),

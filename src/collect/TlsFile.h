@@ -121,6 +121,14 @@ class TlsFile : public DataFile {
   // Prepares the audit's rows for addAudit(); leaves `out` not ready when a
   // list is not held as the file's rows (addAudit() then reads them itself).
   static void prepare(const IptFile& audit, Prepared& out);
+  // Reads the audit file's `bytes` into the fresh `audit` and prepares its
+  // rows in the same pass, when the file is one that the reader would read
+  // without a word in the log and with every list row held as it stands
+  // (all sections there, every list row of its list's width, no cell
+  // empty). False otherwise, `audit` and `out` then half filled: the audit
+  // must be read again another way. The audit's loaded flag and path stay
+  // unset. Any thread.
+  static bool prepareBytes(const std::shared_ptr<std::string>& bytes, IptFile& audit, Prepared& out);
   // addAudit() with the rows prepared from this audit (before any change).
   bool addAudit(IptFile& audit, PackageFile* package, const Prepared& prepared);
   // Counts the suite editions among the rows of an audit's "#SWLIST" for the
@@ -188,6 +196,8 @@ class TlsFile : public DataFile {
 
  private:
   struct Indexes;
+  // The keys and hashes of the rows cut into `out`; makes it ready.
+  static void makeKeys(const IptFile& audit, Prepared& out);
   // Packaging(), telling which of the audit's rows (by their places before
   // any was removed) the suites claimed; `claimedRows` stays empty when none
   // was looked at.

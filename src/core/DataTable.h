@@ -130,6 +130,10 @@ class MultiTable : public DataTable {
   // them. `trail`, when not 0, is one more cell of that one byte after the
   // line's. Refuses and logs a line of the wrong width like addRowText.
   int addBufferLine(const std::shared_ptr<std::string>& buffer, std::string_view line, char trail = 0);
+  // addBufferLine() for a line that the caller has cut into `cellCount`
+  // cells, none empty: its bytes are not read again. -1 (nothing logged, no
+  // row added) when the row cannot be held so or the width is wrong.
+  int addBufferCells(const std::shared_ptr<std::string>& buffer, std::string_view line, size_t cellCount);
   // Adds a row made of the number `lead`, the cells of `source`'s row
   // `sourceRow` from cell `fromCell` on, and the one-byte cell `trail` (0:
   // none). The row shares the source's bytes. -1 (logged) when the width is

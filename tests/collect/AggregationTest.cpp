@@ -547,6 +547,10 @@ TEST_F(AggregationTest, ReadingAheadChangesNeitherTotalsNorLog) {
             program("101"), program("102")};
     a.keys = {"K" + std::to_string(f % 4) + "\tP\t1\tk.exe\tk.exe\tC:\\K"};
     if (f % 5 == 0) a.sw.push_back("7\tshort\trow");  // logged, skipped, the file still loads
+    // Rows the reader changes without a word: an empty cell is held as "-",
+    // a CR inside a line is dropped.
+    if (f % 3 == 0) a.sw.push_back("0\t-\t-\t-\t-\t-\tMicrosoft\t\t7\tC:\\W");
+    if (f % 4 == 1) a.keys.push_back("K9\tP\r\t1\tk.exe\tk.exe\tC:\\K9");
     if (f % 13 == 0) a.user = "";
     std::string path = a.write(dir.file("ahead" + std::to_string(f) + ".ipt"));
     if (f % 7 == 0) testing_support::writeFile(path, "#HEADER_START\r\n");  // damaged
