@@ -60,9 +60,11 @@ class TlsFile : public DataFile {
   // then untouched and the loaded flag stays cleared.
   bool save(const std::string& path) override;
   bool update() override { return true; }
-  // One of the seven tables by its exact section name, or nullptr.
+  // One of the seven tables by its exact section name, or nullptr; the
+  // history's records become rows first, the waiting counts go into a list.
   DataTable* table(std::string_view name) override;
-  // Both turn the history rows still held as records into rows first.
+  // The seven tables, with the history's records made rows and the waiting
+  // counts written in.
   std::vector<DataTable*> sections() override {
     flushCounts();
     flushHistory();
