@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstring>
 
+#include "collect/ByteScan.h"
 #include "core/DataTable.h"
 
 namespace {
@@ -28,12 +29,6 @@ uint64_t mix(uint64_t h, const char* p, size_t n) {
     h ^= h >> 29;
   }
   return h;
-}
-
-void appendNumber(std::string& out, uint32_t n) {
-  char digits[16];
-  const char* end = std::to_chars(digits, digits + sizeof digits, n).ptr;
-  out.append(digits, static_cast<size_t>(end - digits));
 }
 
 }  // namespace
@@ -98,8 +93,9 @@ uint32_t HistoryRecords::intern(std::string_view exeFile, std::string_view path,
     if (slot.pair == kNoPair) break;
     if (slot.check != check) continue;
     const std::string_view text = textAt(slot.text);
-    if (text.size() == size && text.compare(0, exeFile.size(), exeFile) == 0 &&
-        text[exeFile.size()] == '\t' && text.compare(exeFile.size() + 1, path.size(), path) == 0)
+    if (text.size() == size && text[exeFile.size()] == '\t' &&
+        bytescan::sameBytes(text.data(), exeFile.data(), exeFile.size()) &&
+        bytescan::sameBytes(text.data() + exeFile.size() + 1, path.data(), path.size()))
       return slot.pair;
   }
   const uint32_t length = static_cast<uint32_t>(size);
@@ -133,12 +129,16 @@ void HistoryRecords::grow() {
 
 void HistoryRecords::appendRow(size_t i, std::string& out) const {
   const Record& r = record(i);
-  out += static_cast<char>('0' + (r.statusAndList >> kListBits));
-  out += '\t';
-  appendNumber(out, r.statusAndList & kListMask);
-  out += '\t';
-  appendNumber(out, r.user);
-  out += '\t';
+  // The three numbers' cells in one piece, then the pair's.
+  char head[32];
+  char* p = head;
+  *p++ = static_cast<char>('0' + (r.statusAndList >> kListBits));
+  *p++ = '\t';
+  p = std::to_chars(p, head + sizeof head, r.statusAndList & kListMask).ptr;
+  *p++ = '\t';
+  p = std::to_chars(p, head + sizeof head, r.user).ptr;
+  *p++ = '\t';
+  out.append(head, static_cast<size_t>(p - head));
   out.append(pairText(r.pair));
 }
 

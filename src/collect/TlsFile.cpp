@@ -1,13 +1,13 @@
 #include "collect/TlsFile.h"
 
 #include <algorithm>
-#include <bit>
 #include <charconv>
 #include <climits>
 #include <cstdint>
 #include <cstring>
 #include <unordered_map>
 
+#include "collect/ByteScan.h"
 #include "core/AppUtil.h"
 #include "core/Codepage.h"
 #include "core/Logger.h"
@@ -57,22 +57,7 @@ std::string_view cellAt(const DataTable& table, int row, size_t column) {
   return table.cellView(row, static_cast<int>(column));
 }
 
-// The first tab in [p, end), or `end`; eight bytes at a time, as cells are
-// short but not that short.
-const char* nextTab(const char* p, const char* end) {
-  constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull, kTabs = 0x09 * kOnes;
-  for (; end - p >= 8; p += 8) {
-    uint64_t w;
-    std::memcpy(&w, p, 8);
-    if constexpr (std::endian::native != std::endian::little) break;
-    const uint64_t x = w ^ kTabs;
-    // The lowest high bit set marks the first byte that was a tab.
-    const uint64_t found = (x - kOnes) & ~x & kHighs;
-    if (found != 0) return p + (std::countr_zero(found) >> 3);
-  }
-  while (p != end && *p != '\t') ++p;
-  return p;
-}
+using bytescan::nextTab;
 
 // A 64-bit hash of a key's bytes, eight at a time.
 uint64_t hashKey(std::string_view key) {
@@ -114,7 +99,7 @@ class FirstRowIndex {
       const Slot& slot = slots_[i];
       if (slot.row < 0) return -1;
       if (slot.hash == h && slot.size == key.size() &&
-          std::memcmp(keys_.data() + slot.at, key.data(), key.size()) == 0)
+          bytescan::sameBytes(keys_.data() + slot.at, key.data(), key.size()))
         return slot.row;
     }
   }
@@ -154,7 +139,7 @@ class FirstRowIndex {
         return;
       }
       if (slot.hash == h && slot.size == key.size() &&
-          std::memcmp(keys_.data() + slot.at, key.data(), key.size()) == 0)
+          bytescan::sameBytes(keys_.data() + slot.at, key.data(), key.size()))
         return;
     }
   }
@@ -805,7 +790,7 @@ bool TlsFile::addAudit(IptFile& ipt, PackageFile* package, const Prepared& prepa
   const bool windows = ipt.headerTable().cell(0, "QuorvantaVer") != "6";
   const std::string_view origin = windows ? "1" : "2";
   std::vector<char> claimed;
-  if (windows && package != nullptr) packageSuites(ipt.swList(), user, *package, claimed);
+  if (windows && package != nullptr) packageSuites(ipt.swList(), user, *package, claimed, &prepared);
 
   const MultiTable& audit = ipt.swList();
   const int dbId = audit.findColumn(col::kDbId), company = audit.findColumn(col::kCompany),
@@ -871,7 +856,7 @@ void TlsFile::Packaging(MultiTable& auditSwList, int userIndex, PackageFile& pac
 }
 
 void TlsFile::packageSuites(MultiTable& auditSwList, int userIndex, PackageFile& package,
-                            std::vector<char>& claimedRows) {
+                            std::vector<char>& claimedRows, const Prepared* prepared) {
   claimedRows.clear();
   DataTable* editions = package.table(PackageFile::kSub);
   if (editions == nullptr || package.table(PackageFile::kPackage) == nullptr) return;
@@ -882,13 +867,23 @@ void TlsFile::packageSuites(MultiTable& auditSwList, int userIndex, PackageFile&
   const int exeColumn = auditSwList.findColumn(col::kExeFile);
   const int pathColumn = auditSwList.findColumn(col::kPath);
   const int rows = auditSwList.rowCount();
+  // The DB_IDs from the prepared cells where there are any (the same rows,
+  // not yet changed).
+  const bool cut = prepared != nullptr && dbIdColumn >= 0 &&
+                   prepared->sw.rows.size() == static_cast<size_t>(rows) &&
+                   static_cast<size_t>(dbIdColumn) < prepared->sw.width;
+  auto dbIdOf = [&](int j) {
+    return cut ? prepared->cells[prepared->sw.rows[static_cast<size_t>(j)].cellsAt +
+                                 static_cast<size_t>(dbIdColumn)]
+               : auditSwList.cellView(j, dbIdColumn);
+  };
 
   // The audit's rows of each wanted component, ascending, and the suites that
   // could claim any of them (in the package list's order).
   std::unordered_map<int, std::vector<int>> rowsOf;
   std::vector<int> candidates = index.emptyKeySuites;
   for (int j = 0; j < rows; ++j) {
-    auto it = index.componentOf.find(auditSwList.cellView(j, dbIdColumn));
+    auto it = index.componentOf.find(dbIdOf(j));
     if (it == index.componentOf.end()) continue;
     std::vector<int>& list = rowsOf[it->second];
     if (list.empty()) {

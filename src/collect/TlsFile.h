@@ -202,9 +202,9 @@ class TlsFile : public DataFile {
   static void makeKeys(const IptFile& audit, Prepared& out);
   // Packaging(), telling which of the audit's rows (by their places before
   // any was removed) the suites claimed; `claimedRows` stays empty when none
-  // was looked at.
+  // was looked at. `prepared`, when given, holds the rows' cells.
   void packageSuites(MultiTable& auditSwList, int userIndex, PackageFile& package,
-                     std::vector<char>& claimedRows);
+                     std::vector<char>& claimedRows, const Prepared* prepared = nullptr);
   // One history row; `pairHash` is HistoryRecords::pairHash(exeFile, path).
   // A row of the plain form is kept as a record behind the table's rows;
   // any other is added to the table, after the records before it.
