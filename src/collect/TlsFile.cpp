@@ -255,7 +255,7 @@ struct PackageIndex {
   std::vector<Suite> suites;
   struct TextHash {
     using is_transparent = void;
-    size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+    size_t operator()(std::string_view text) const { return static_cast<size_t>(hashKey(text)); }
   };
   std::unordered_map<std::string, int, TextHash, std::equal_to<>>
       componentOf;                                    // DB_ID text -> component number
