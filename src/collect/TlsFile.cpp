@@ -718,16 +718,23 @@ bool TlsFile::prepareBytes(const std::shared_ptr<std::string>& bytes, IptFile& i
     rows->rows.clear();
     rows->width = list.header().size();
     bool plain = true;
+    // The lines first, so that the table's row list is made once.
+    static thread_local std::vector<std::string_view> lines;
+    lines.clear();
     sectioned::forEachRowLine(data, t, [&](std::string_view line) {
       if (!plain) return;
       const size_t at = out.cells.size();
       // A line with a CR inside comes as a copy: the reader's own way.
       plain = line.data() >= data.data() && line.data() + line.size() <= data.data() + data.size() &&
-              !line.empty() && cutLine(line, out.cells) && out.cells.size() - at == rows->width &&
-              list.addBufferCells(bytes, line, rows->width) >= 0;
-      if (plain) rows->rows.push_back(Prepared::Row{0, 0, 0, static_cast<uint32_t>(at), 0});
+              !line.empty() && cutLine(line, out.cells) && out.cells.size() - at == rows->width;
+      if (!plain) return;
+      rows->rows.push_back(Prepared::Row{0, 0, 0, static_cast<uint32_t>(at), 0});
+      lines.push_back(line);
     });
     if (!plain) return false;
+    list.reserveRows(lines.size());
+    for (std::string_view line : lines)
+      if (list.addBufferCells(bytes, line, rows->width) < 0) return false;
   }
   makeKeys(ipt, out);
   return true;
