@@ -28,6 +28,9 @@ class Preloader {
  public:
   // An audit read ahead, with its rows prepared for the totals.
   struct Loaded {
+    // A copy of a blank audit costs fewer allocations than making the
+    // tables' headers again.
+    explicit Loaded(const IptFile& blank) : audit(blank) {}
     IptFile audit;
     TlsFile::Prepared prepared;
   };
@@ -89,6 +92,7 @@ class Preloader {
       // Destroyed here, outside the lock; their prepared rows' room is kept
       // for the next audits.
       static thread_local std::vector<TlsFile::Prepared> spare;
+      static thread_local const IptFile blank;
       for (std::unique_ptr<Loaded>& done : trash)
         if (spare.size() < kSpare) spare.push_back(std::move(done->prepared));
       if (!trash.empty()) continue;
@@ -100,7 +104,7 @@ class Preloader {
       if (sectioned::readWhole(paths_[i], false, data, err)) {
         if (!stamps_.empty()) stamp = auditStamp(data);
         auto bytes = std::make_shared<std::string>(std::move(data));
-        audit = std::make_unique<Loaded>();
+        audit = std::make_unique<Loaded>(blank);
         if (!spare.empty()) {
           audit->prepared = std::move(spare.back());
           spare.pop_back();
@@ -109,7 +113,7 @@ class Preloader {
         // the audit file's reader reads them.
         if (!TlsFile::prepareBytes(bytes, audit->audit, audit->prepared)) {
           TlsFile::Prepared prepared = std::move(audit->prepared);
-          audit = std::make_unique<Loaded>();
+          audit = std::make_unique<Loaded>(blank);
           audit->prepared = std::move(prepared);
           LogHold hold;
           if (audit->audit.loadText(std::string_view(*bytes), paths_[i]) && hold.held() == 0)
@@ -135,7 +139,7 @@ class Preloader {
   std::vector<AuditStamp> stamps_;
   std::vector<std::unique_ptr<Loaded>> trash_;
   static constexpr size_t kBatch = 16;
-  static constexpr size_t kSpare = 4;
+  static constexpr size_t kSpare = 2 * kBatch;
   size_t window_;
   int waiting_ = 0;
   bool consumerWaiting_ = false;

@@ -263,11 +263,9 @@ struct PackageIndex {
   std::unordered_map<std::string, int> firstEdition;  // (PACKAGE_ID, SUIT) -> "#SUB" row
   std::vector<int> emptyKeySuites;                    // suites that have an edition with an empty SUIT
 
-  bool fits(PackageFile& package) {
-    DataTable* p = package.table(PackageFile::kPackage);
-    DataTable* s = package.table(PackageFile::kSub);
-    return source == &package && p != nullptr && s != nullptr && p->rowCount() == suiteRows &&
-           s->rowCount() == editionRows;
+  // `p` and `s` are the package's "#PACKAGE" and "#SUB" tables.
+  bool fits(const PackageFile& package, const DataTable& p, const DataTable& s) const {
+    return source == &package && p.rowCount() == suiteRows && s.rowCount() == editionRows;
   }
 
   void build(PackageFile& package) {
@@ -866,9 +864,10 @@ void TlsFile::packageSuites(MultiTable& auditSwList, int userIndex, PackageFile&
                             std::vector<char>& claimedRows, const Prepared* prepared) {
   claimedRows.clear();
   DataTable* editions = package.table(PackageFile::kSub);
-  if (editions == nullptr || package.table(PackageFile::kPackage) == nullptr) return;
+  DataTable* suites = package.table(PackageFile::kPackage);
+  if (editions == nullptr || suites == nullptr) return;
   PackageIndex& index = indexes_->packageList;
-  if (!index.fits(package)) index.build(package);
+  if (!index.fits(package, *suites, *editions)) index.build(package);
 
   const int dbIdColumn = auditSwList.findColumn(col::kDbId);
   const int exeColumn = auditSwList.findColumn(col::kExeFile);
