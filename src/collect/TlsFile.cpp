@@ -314,6 +314,11 @@ struct TlsFile::Indexes {
   FirstRowIndex keys{listKey};
   FirstRowIndex adds{listKey};
   PackageIndex packageList;
+  // Room that packageSuites() keeps for the next audit: the audit's rows of
+  // each component (those of `touchedComponents` not empty) and the suites
+  // that may claim them.
+  std::vector<std::vector<int>> rowsOfComponent;
+  std::vector<int> touchedComponents, candidates;
 
   // History rows for each (STATUS, LIST_ID), in history order: by number
   // for a STATUS of one digit 0-3 and a LIST_ID in plain decimal (as the
@@ -885,16 +890,23 @@ void TlsFile::packageSuites(MultiTable& auditSwList, int userIndex, PackageFile&
   };
 
   // The audit's rows of each wanted component, ascending, and the suites that
-  // could claim any of them (in the package list's order).
-  std::unordered_map<int, std::vector<int>> rowsOf;
-  std::vector<int> candidates = index.emptyKeySuites;
+  // could claim any of them (in the package list's order); the lists are
+  // kept from audit to audit, emptied first.
+  std::vector<std::vector<int>>& rowsOf = indexes_->rowsOfComponent;
+  std::vector<int>& touched = indexes_->touchedComponents;
+  if (rowsOf.size() < index.wantedBy.size()) rowsOf.resize(index.wantedBy.size());
+  for (int c : touched) rowsOf[static_cast<size_t>(c)].clear();
+  touched.clear();
+  std::vector<int>& candidates = indexes_->candidates;
+  candidates.assign(index.emptyKeySuites.begin(), index.emptyKeySuites.end());
   for (int j = 0; j < rows; ++j) {
     auto it = index.componentOf.find(dbIdOf(j));
     if (it == index.componentOf.end()) continue;
-    std::vector<int>& list = rowsOf[it->second];
+    std::vector<int>& list = rowsOf[static_cast<size_t>(it->second)];
     if (list.empty()) {
       const auto& wanting = index.wantedBy[static_cast<size_t>(it->second)];
       candidates.insert(candidates.end(), wanting.begin(), wanting.end());
+      touched.push_back(it->second);
     }
     list.push_back(j);
   }
@@ -912,10 +924,9 @@ void TlsFile::packageSuites(MultiTable& auditSwList, int userIndex, PackageFile&
     // suite names it.
     matched.clear();
     for (const auto& [component, times] : suite.wanted) {
-      auto it = rowsOf.find(component);
-      if (it == rowsOf.end()) continue;
+      const std::vector<int>& list = rowsOf[static_cast<size_t>(component)];
       int left = times;
-      for (int j : it->second) {
+      for (int j : list) {
         if (left == 0) break;
         if (claimed[static_cast<size_t>(j)]) continue;
         matched.push_back(j);
