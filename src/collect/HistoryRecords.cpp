@@ -87,7 +87,9 @@ uint32_t HistoryRecords::intern(std::string_view exeFile, std::string_view path,
   if ((pairs_.size() + 1) * 4 > slots_.size() * 3) grow();
   const uint32_t check = static_cast<uint32_t>(hash >> 32);
   const size_t size = exeFile.size() + 1 + path.size();
-  size_t i = static_cast<size_t>(hash) & mask_;
+  // The slot's place comes from the same half of the hash as its check, so
+  // that growing needs no pair's bytes.
+  size_t i = check & mask_;
   for (;; i = (i + 1) & mask_) {
     const Slot& slot = slots_[i];
     if (slot.pair == kNoPair) break;
@@ -117,11 +119,7 @@ void HistoryRecords::grow() {
   mask_ = slots_.size() - 1;
   for (const Slot& s : old) {
     if (s.pair == kNoPair) continue;
-    const std::string_view text = textAt(s.text);
-    const size_t tab = text.find('\t');
-    // The slot's place comes from the full hash, made again from the bytes.
-    const uint64_t h = pairHash(text.substr(0, tab), text.substr(tab + 1));
-    size_t i = static_cast<size_t>(h) & mask_;
+    size_t i = s.check & mask_;
     while (slots_[i].pair != kNoPair) i = (i + 1) & mask_;
     slots_[i] = s;
   }

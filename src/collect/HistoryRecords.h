@@ -63,7 +63,7 @@ class HistoryRecords {
   struct Slot {
     const char* text;  // the pair's bytes (as pairs_ holds them)
     uint32_t pair;     // kNoPair: empty
-    uint32_t check;    // the hash's upper half
+    uint32_t check;    // the hash's upper half, which also gives the place
   };
 
   const Record& record(size_t i) const { return blocks_[i >> kBlockShift][i & (kBlock - 1)]; }
