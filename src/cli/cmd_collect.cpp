@@ -31,7 +31,8 @@ const char* const kUsageText =
     "A file that cannot be added is reported and skipped; with --stop-on-error the\n"
     "collection ends there and nothing is saved. Exits 1 when any file failed.\n"
     "--threads N reads the files ahead on N worker threads (default: one fewer\n"
-    "than the machine has cores, at most 8; 0 reads each file in its turn).\n";
+    "than the processors it may use, at least 2 and at most 8, none on one\n"
+    "processor; 0 reads each file in its turn).\n";
 
 bool readList(const std::string& path, std::vector<std::string>& paths, int& err) {
   std::string text;

@@ -20,43 +20,17 @@
 
 namespace {
 
-// Number of cells that cutting `line` at tabs gives (an empty piece counts, a
-// trailing empty piece does not). A tab is never part of a double-byte
-// character, so every tab cuts.
-size_t cellCount(std::string_view line) {
-  if (line.empty()) return 0;
-  const size_t tabs = static_cast<size_t>(std::count(line.begin(), line.end(), '\t'));
-  return line.back() == '\t' ? tabs : tabs + 1;
-}
-
-// True when an audit file's bytes will load without writing a single log
-// line: its sections are all there in order and every row of a list has the
-// list's width. Loading such a file on another thread cannot change what the
-// log shows or in which order.
-bool loadsQuietly(std::string_view data) {
-  // The sections' names and widths, made once per thread.
-  static thread_local IptFile shape;
-  static thread_local const std::vector<DataTable*> tables = shape.sections();
-  if (!sectioned::findPlaces(data, tables)) return false;
-  for (DataTable* t : tables) {
-    // One-row tables take any line.
-    if (dynamic_cast<MultiTable*>(t) == nullptr) continue;
-    const size_t width = t->header().size();
-    bool fits = true;
-    sectioned::forEachRowLine(data, *t,
-                              [&](std::string_view line) { fits = fits && cellCount(line) == width; });
-    if (!fits) return false;
-  }
-  return true;
-}
-
 // Loads the audit files ahead of the collection on worker threads, a bounded
-// number of files ahead. A file that would write to the log while loading is
-// left for the collection to load itself, so that the log keeps its order.
+// number of files ahead. A file that writes to the log while loading (its
+// lines are held back) is left for the collection to load itself, so that the
+// log keeps its order.
 class Preloader {
  public:
   // An audit read ahead, with its rows prepared for the totals.
   struct Loaded {
+    // A copy of a blank audit costs fewer allocations than making the
+    // tables' headers again.
+    explicit Loaded(const IptFile& blank) : audit(blank) {}
     IptFile audit;
     TlsFile::Prepared prepared;
   };
@@ -115,7 +89,13 @@ class Preloader {
           i = next_++;
         }
       }
-      if (!trash.empty()) continue;  // destroyed here, outside the lock
+      // Destroyed here, outside the lock; their prepared rows' room is kept
+      // for the next audits.
+      static thread_local std::vector<TlsFile::Prepared> spare;
+      static thread_local const IptFile blank;
+      for (std::unique_ptr<Loaded>& done : trash)
+        if (spare.size() < kSpare) spare.push_back(std::move(done->prepared));
+      if (!trash.empty()) continue;
       std::unique_ptr<Loaded> audit;
       std::string data;
       int err = 0;
@@ -123,9 +103,20 @@ class Preloader {
       AuditStamp stamp;
       if (sectioned::readWhole(paths_[i], false, data, err)) {
         if (!stamps_.empty()) stamp = auditStamp(data);
-        if (loadsQuietly(data)) {
-          audit = std::make_unique<Loaded>();
-          if (audit->audit.loadText(std::move(data), paths_[i]))
+        auto bytes = std::make_shared<std::string>(std::move(data));
+        audit = std::make_unique<Loaded>(blank);
+        if (!spare.empty()) {
+          audit->prepared = std::move(spare.back());
+          spare.pop_back();
+        }
+        // Most files are read and cut in one pass; the others are read as
+        // the audit file's reader reads them.
+        if (!TlsFile::prepareBytes(bytes, audit->audit, audit->prepared)) {
+          TlsFile::Prepared prepared = std::move(audit->prepared);
+          audit = std::make_unique<Loaded>(blank);
+          audit->prepared = std::move(prepared);
+          LogHold hold;
+          if (audit->audit.loadText(std::string_view(*bytes), paths_[i]) && hold.held() == 0)
             TlsFile::prepare(audit->audit, audit->prepared);
           else
             audit.reset();
@@ -148,6 +139,7 @@ class Preloader {
   std::vector<AuditStamp> stamps_;
   std::vector<std::unique_ptr<Loaded>> trash_;
   static constexpr size_t kBatch = 16;
+  static constexpr size_t kSpare = 2 * kBatch;
   size_t window_;
   int waiting_ = 0;
   bool consumerWaiting_ = false;
@@ -167,7 +159,12 @@ CollectOutcome collectAuditFiles(TlsFile& tls, PackageFile& package, const std::
   // The package list may have been replaced since the last collection.
   tls.dropIndexes();
   tls.headerTable().addRowText(AppUtil::instance().loadText(61447), "\t");
-  if (threads < 0) threads = static_cast<int>(std::min(8u, platform::usableProcessors() - 1));
+  if (threads < 0) {
+    // On two processors one worker leaves the collecting thread waiting
+    // whenever it waits on a file itself; a second one fills those gaps.
+    const unsigned usable = platform::usableProcessors();
+    threads = usable <= 1 ? 0 : static_cast<int>(std::clamp(usable - 1, 2u, 8u));
+  }
   if (paths.size() < 2) threads = 0;
   std::unique_ptr<Preloader> preloader;
   if (threads > 0)

@@ -37,7 +37,8 @@ struct CollectOutcome {
 // empty. `package` is the package list; it must be present (the callers refuse
 // to collect without one). The files are added one after the other on the
 // calling thread, where the sink is called too; `threads` worker threads (-1:
-// as many as the machine has cores, up to 8; 0: none) read the files ahead.
+// one fewer than the processors the process may use, at least two and up to
+// 8, none on one processor; 0: none) read the files ahead.
 // A file whose reading would write to the log is read in its turn on the
 // calling thread, so the totals and the log are the same whatever `threads`.
 // With `stamps`, it receives the stamp (RepeatedAudits.h) of each file that a

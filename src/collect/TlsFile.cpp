@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <charconv>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <unordered_map>
 
+#include "collect/ByteScan.h"
 #include "core/AppUtil.h"
 #include "core/Codepage.h"
 #include "core/Logger.h"
@@ -55,6 +57,8 @@ std::string_view cellAt(const DataTable& table, int row, size_t column) {
   return table.cellView(row, static_cast<int>(column));
 }
 
+using bytescan::nextTab;
+
 // A 64-bit hash of a key's bytes, eight at a time.
 uint64_t hashKey(std::string_view key) {
   constexpr uint64_t kMul = 0x9E3779B97F4A7C15ull;
@@ -95,7 +99,7 @@ class FirstRowIndex {
       const Slot& slot = slots_[i];
       if (slot.row < 0) return -1;
       if (slot.hash == h && slot.size == key.size() &&
-          std::memcmp(keys_.data() + slot.at, key.data(), key.size()) == 0)
+          bytescan::sameBytes(keys_.data() + slot.at, key.data(), key.size()))
         return slot.row;
     }
   }
@@ -135,7 +139,7 @@ class FirstRowIndex {
         return;
       }
       if (slot.hash == h && slot.size == key.size() &&
-          std::memcmp(keys_.data() + slot.at, key.data(), key.size()) == 0)
+          bytescan::sameBytes(keys_.data() + slot.at, key.data(), key.size()))
         return;
     }
   }
@@ -201,29 +205,40 @@ int addJoined(MultiTable& table, std::initializer_list<std::string_view> cells) 
   return table.addCells(cells);
 }
 
-int addHistory(MultiTable& history, std::string_view status, int listId, int userIndex,
-               std::string_view exeFile, std::string_view path) {
-  char id[16], user[16];
-  const char* idEnd = std::to_chars(id, id + sizeof id, listId).ptr;
-  const char* userEnd = std::to_chars(user, user + sizeof user, userIndex).ptr;
-  return history.addCells({status, std::string_view(id, static_cast<size_t>(idEnd - id)),
-                           std::string_view(user, static_cast<size_t>(userEnd - user)), exeFile, path});
+// One installation: the totals' row `found` counts one more (in `added`, for
+// its COUNT cell to follow later), or (-1) the cells become a new row with the
+// count 1. The row that gets the history row (its LIST_ID), or -1 when the
+// table refuses the new row: it gets no history.
+int countInstallation(MultiTable& totals, int found, std::vector<uint32_t>& added,
+                      std::initializer_list<std::string_view> cells) {
+  if (found >= 0) {
+    if (static_cast<size_t>(found) >= added.size()) added.resize(static_cast<size_t>(found) + 1);
+    ++added[static_cast<size_t>(found)];
+    return found;
+  }
+  return addJoined(totals, cells);
 }
 
-// One installation: the totals' row `found` counts one more, or (-1) the
-// cells become a new row with the count 1; then its history row. A new row
-// that the table refuses gets no history.
-void countInstallation(MultiTable& totals, int found, size_t countColumn,
-                       std::initializer_list<std::string_view> cells, MultiTable& history,
-                       std::string_view status, int userIndex, std::string_view exeFile,
-                       std::string_view path) {
-  if (found >= 0) {
-    countUp(totals, found, countColumn);
-  } else {
-    found = addJoined(totals, cells);
-    if (found < 0) return;
+// Writes the installations counted in `added` into the COUNT cells, as many
+// countUp() calls would, and empties it.
+void applyCounts(MultiTable& table, std::vector<uint32_t>& added, size_t countColumn) {
+  const size_t rows = std::min(added.size(), static_cast<size_t>(table.rowCount()));
+  for (size_t r = 0; r < rows; ++r) {
+    uint32_t n = added[r];
+    if (n == 0) continue;
+    const int row = static_cast<int>(r);
+    const long long now = AppUtil::toInt(table.cellView(row, static_cast<int>(countColumn)));
+    // Each call adds one to the count's number, as long as the number stays
+    // in range: the last one gives the sum.
+    if (now + n - 1 <= INT_MAX) {
+      std::string text;
+      appendNumber(text, now + n);
+      table.setCell(row, static_cast<int>(countColumn), std::move(text));
+      continue;
+    }
+    for (; n > 0; --n) countUp(table, row, countColumn);
   }
-  addHistory(history, status, found, userIndex, exeFile, path);
+  std::vector<uint32_t>().swap(added);
 }
 
 // The package list as the aggregation looks at it: each suite's wanted
@@ -240,7 +255,7 @@ struct PackageIndex {
   std::vector<Suite> suites;
   struct TextHash {
     using is_transparent = void;
-    size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+    size_t operator()(std::string_view text) const { return static_cast<size_t>(hashKey(text)); }
   };
   std::unordered_map<std::string, int, TextHash, std::equal_to<>>
       componentOf;                                    // DB_ID text -> component number
@@ -248,11 +263,9 @@ struct PackageIndex {
   std::unordered_map<std::string, int> firstEdition;  // (PACKAGE_ID, SUIT) -> "#SUB" row
   std::vector<int> emptyKeySuites;                    // suites that have an edition with an empty SUIT
 
-  bool fits(PackageFile& package) {
-    DataTable* p = package.table(PackageFile::kPackage);
-    DataTable* s = package.table(PackageFile::kSub);
-    return source == &package && p != nullptr && s != nullptr && p->rowCount() == suiteRows &&
-           s->rowCount() == editionRows;
+  // `p` and `s` are the package's "#PACKAGE" and "#SUB" tables.
+  bool fits(const PackageFile& package, const DataTable& p, const DataTable& s) const {
+    return source == &package && p.rowCount() == suiteRows && s.rowCount() == editionRows;
   }
 
   void build(PackageFile& package) {
@@ -301,6 +314,11 @@ struct TlsFile::Indexes {
   FirstRowIndex keys{listKey};
   FirstRowIndex adds{listKey};
   PackageIndex packageList;
+  // Room that packageSuites() keeps for the next audit: the audit's rows of
+  // each component (those of `touchedComponents` not empty) and the suites
+  // that may claim them.
+  std::vector<std::vector<int>> rowsOfComponent;
+  std::vector<int> touchedComponents, candidates;
 
   // History rows for each (STATUS, LIST_ID), in history order: by number
   // for a STATUS of one digit 0-3 and a LIST_ID in plain decimal (as the
@@ -379,8 +397,13 @@ std::string TlsFile::folder() {
 }
 
 DataTable* TlsFile::table(std::string_view name) {
-  for (DataTable* t : sections())
-    if (t->name() == name) return t;
+  for (DataTable* t : std::initializer_list<DataTable*>{&header_, &packages_, &swList_, &keyList_, &addList_,
+                                                        &userInfo_, &history_}) {
+    if (t->name() != name) continue;
+    if (t == &history_) flushHistory();
+    if (t != &header_ && t != &userInfo_) flushCounts();
+    return t;
+  }
   return nullptr;
 }
 
@@ -394,11 +417,85 @@ bool TlsFile::countRows(const std::string& path, std::vector<int>& counts) {
   return countStream(path, counts);
 }
 
-bool TlsFile::save(const std::string& path) { return writeStream(path, "TLS"); }
+bool TlsFile::save(const std::string& path) {
+  if (records_.empty()) return writeStream(path, "TLS");
+  flushCounts();
+  // writeStream() as it writes the sections, the history's records written
+  // from the records themselves.
+  setLoaded(false);
+  SafeFile file;
+  int err = file.open(path);
+  if (err == 0) {
+    TextStream stream(TextStream::intoSafeFile, &file);
+    writeSections(stream, {&header_, &packages_, &swList_, &keyList_, &addList_, &userInfo_}, true);
+    std::string& out = stream.out();
+    auto place = [&stream] {
+      const size_t at = stream.position();
+      return at > static_cast<size_t>(INT_MAX) ? INT_MAX : static_cast<int>(at);
+    };
+    out += startMarker(history_.name());
+    out += "\r\n";
+    history_.setSectionStart(place());
+    for (int i = 0; i < history_.rowCount(); ++i) {
+      history_.appendRowText(i, out);
+      out += "\r\n";
+      stream.spill();
+    }
+    for (size_t i = 0; i < records_.size(); ++i) {
+      records_.appendRow(i, out);
+      out += "\r\n";
+      stream.spill();
+    }
+    out += endMarker(history_.name());
+    out += "\r\n";
+    history_.setSectionEnd(place());
+    stream.flush();
+    err = file.commit();
+  }
+  if (err != 0) {
+    Logger::instance().write("TLS CREATE FAIL : " + platform::errorText(err));
+    return false;
+  }
+  setLoaded(true);
+  setPath(path);
+  return true;
+}
 
-void TlsFile::dropIndexes() { indexes_ = std::make_unique<Indexes>(); }
+void TlsFile::dropIndexes() {
+  flushHistory();
+  indexes_ = std::make_unique<Indexes>();
+}
+
+void TlsFile::flushCounts() const {
+  applyCounts(packages_, added_[kPackageCounts], pkgcol::kCount);
+  applyCounts(swList_, added_[kSwCounts], swcol::kCount);
+  applyCounts(keyList_, added_[kKeyCounts], listcol::kCount);
+  applyCounts(addList_, added_[kAddCounts], listcol::kCount);
+}
+
+void TlsFile::flushHistory() const {
+  if (!records_.empty()) records_.moveInto(history_);
+}
+
+void TlsFile::addHistory(int status, int listId, int userIndex, std::string_view exeFile,
+                         std::string_view path, uint64_t pairHash) {
+  if (HistoryRecords::holds(status, listId, userIndex, path) && history_.header().size() == 5) {
+    records_.add(status, listId, userIndex, exeFile, path, pairHash);
+    return;
+  }
+  // A row without PATH is refused (and logged) wherever it would go: the
+  // records before it may stay.
+  if (!path.empty() || history_.header().size() != 5) flushHistory();
+  char kind[1] = {static_cast<char>('0' + status)};
+  char id[16], user[16];
+  const char* idEnd = std::to_chars(id, id + sizeof id, listId).ptr;
+  const char* userEnd = std::to_chars(user, user + sizeof user, userIndex).ptr;
+  history_.addCells({std::string_view(kind, 1), std::string_view(id, static_cast<size_t>(idEnd - id)),
+                     std::string_view(user, static_cast<size_t>(userEnd - user)), exeFile, path});
+}
 
 Sheet TlsFile::exportSheet() const {
+  flushCounts();
   Sheet sheet;
   sheet.name = "TLS";
   sheet.addRow({codepage::ko("구분"), codepage::ko("저작권사"), codepage::ko("프로그램명"),
@@ -463,6 +560,7 @@ void TlsFile::historyOf(std::string_view status, std::string_view listId, std::v
 
 const std::vector<int>& TlsFile::historyRows(std::string_view status, std::string_view listId) {
   static const std::vector<int> none;
+  flushHistory();
   indexes_->followHistory(history_);
   const std::vector<int>* rows = indexes_->rowsOf(status, listId);
   return rows == nullptr ? none : *rows;
@@ -509,21 +607,23 @@ bool TlsFile::addAudit(IptFile& ipt, PackageFile* package) {
     const int j = byNames ? indexes_->swLong.find(swList_, makeKey(key, at(dbId), origin, at(dispCompany),
                                                                    at(dispProduct), at(price)))
                           : indexes_->swShort.find(swList_, makeKey(key, at(dbId), origin));
-    countInstallation(swList_, j, swcol::kCount,
-                      {at(dbId), origin, at(company), at(product), at(version), at(original), at(dispCompany),
-                       at(dispProduct), at(price), "1"},
-                      history_, "1", user, at(exeFile), at(folder));
+    const int listId = countInstallation(swList_, j, added_[kSwCounts],
+                                         {at(dbId), origin, at(company), at(product), at(version),
+                                          at(original), at(dispCompany), at(dispProduct), at(price), "1"});
+    if (listId >= 0)
+      addHistory(1, listId, user, at(exeFile), at(folder), HistoryRecords::pairHash(at(exeFile), at(folder)));
   }
 
   if (windows) {
     struct Pass {
       MultiTable& audit;
       MultiTable& totals;
+      std::vector<uint32_t>& added;
       FirstRowIndex& index;
-      const char* status;
+      int status;
     };
-    for (const Pass& pass : {Pass{ipt.keyList(), keyList_, indexes_->keys, "2"},
-                             Pass{ipt.addList(), addList_, indexes_->adds, "3"}}) {
+    for (const Pass& pass : {Pass{ipt.keyList(), keyList_, added_[kKeyCounts], indexes_->keys, 2},
+                             Pass{ipt.addList(), addList_, added_[kAddCounts], indexes_->adds, 3}}) {
       MultiTable& list = pass.audit;
       const int c = list.findColumn(IdentityKey::kColumns[0]), p = list.findColumn(IdentityKey::kColumns[1]),
                 v = list.findColumn(IdentityKey::kColumns[2]), o = list.findColumn(IdentityKey::kColumns[3]),
@@ -532,21 +632,37 @@ bool TlsFile::addAudit(IptFile& ipt, PackageFile* package) {
         list.rowCells(i, cells);
         auto at = cellIn;
         const int j = pass.index.find(pass.totals, IdentityKey::assign(key, at(c), at(p), at(v), at(o)));
-        countInstallation(pass.totals, j, listcol::kCount, {at(c), at(p), at(v), at(o), "1"}, history_,
-                          pass.status, user, at(e), at(f));
+        const int listId = countInstallation(pass.totals, j, pass.added, {at(c), at(p), at(v), at(o), "1"});
+        if (listId >= 0)
+          addHistory(pass.status, listId, user, at(e), at(f), HistoryRecords::pairHash(at(e), at(f)));
       }
     }
   }
   return true;
 }
 
+namespace {
+
+// Cuts `line` at tabs onto `cells`; false when a cell is empty (the line
+// then is not held as it stands).
+bool cutLine(std::string_view line, std::vector<std::string_view>& cells) {
+  const char* start = line.data();
+  const char* end = start + line.size();
+  for (;;) {
+    const char* tab = nextTab(start, end);
+    if (tab == start) return false;
+    cells.emplace_back(start, static_cast<size_t>(tab - start));
+    if (tab == end) return true;
+    start = tab + 1;
+  }
+}
+
+}  // namespace
+
 void TlsFile::prepare(const IptFile& ipt, Prepared& out) {
   out.ready = false;
   out.keys.clear();
   out.cells.clear();
-  const bool windows = ipt.headerTable().cell(0, "QuorvantaVer") != "6";
-  const std::string_view origin = windows ? "1" : "2";
-  std::string key;
   // Cuts every row of `list` into out.cells; false when a row is not held
   // as the file's text or lacks cells.
   auto cut = [&out](const MultiTable& list, Prepared::List& rows) {
@@ -557,20 +673,80 @@ void TlsFile::prepare(const IptFile& ipt, Prepared& out) {
       const std::string_view bytes = list.rowBytes(i);
       if (bytes.empty()) return false;
       const size_t at = out.cells.size();
-      // Cells are short: one plain pass costs less than a search per cell.
       const char* start = bytes.data();
       const char* end = start + bytes.size();
-      for (const char* p = start; p != end; ++p) {
-        if (*p != '\t') continue;
-        out.cells.emplace_back(start, static_cast<size_t>(p - start));
-        start = p + 1;
+      for (;;) {
+        const char* tab = nextTab(start, end);
+        out.cells.emplace_back(start, static_cast<size_t>(tab - start));
+        if (tab == end) break;
+        start = tab + 1;
       }
-      out.cells.emplace_back(start, static_cast<size_t>(end - start));
       if (out.cells.size() - at != rows.width) return false;
-      rows.rows.push_back(Prepared::Row{0, 0, 0, static_cast<uint32_t>(at)});
+      rows.rows.push_back(Prepared::Row{0, 0, 0, static_cast<uint32_t>(at), 0});
     }
     return true;
   };
+  out.cells.reserve(static_cast<size_t>(ipt.swList().rowCount()) * ipt.swList().header().size() +
+                    static_cast<size_t>(ipt.keyList().rowCount()) * ipt.keyList().header().size() +
+                    static_cast<size_t>(ipt.addList().rowCount()) * ipt.addList().header().size());
+  if (!cut(ipt.swList(), out.sw)) return;
+  if (ipt.headerTable().cell(0, "QuorvantaVer") != "6" &&
+      (!cut(ipt.keyList(), out.keyList) || !cut(ipt.addList(), out.addList)))
+    return;
+  makeKeys(ipt, out);
+}
+
+bool TlsFile::prepareBytes(const std::shared_ptr<std::string>& bytes, IptFile& ipt, Prepared& out) {
+  out.ready = false;
+  out.keys.clear();
+  out.cells.clear();
+  const std::string_view data(*bytes);
+  const std::vector<DataTable*> tables = ipt.sections();
+  if (!sectioned::findPlaces(data, tables)) return false;
+  for (size_t s = 0; s < tables.size(); ++s) {
+    DataTable& t = *tables[s];
+    Prepared::List* rows = &t == &ipt.swList()    ? &out.sw
+                           : &t == &ipt.keyList() ? &out.keyList
+                           : &t == &ipt.addList() ? &out.addList
+                                                  : nullptr;
+    if (rows == nullptr) {
+      // The one-row sections as the reader reads them, as long as it would
+      // log nothing.
+      LogHold hold;
+      sectioned::addSectionRows(bytes, t, "IPT", nullptr, s);
+      if (hold.held() != 0) return false;
+      continue;
+    }
+    auto& list = static_cast<MultiTable&>(t);
+    rows->rows.clear();
+    rows->width = list.header().size();
+    bool plain = true;
+    // The lines first, so that the table's row list is made once.
+    static thread_local std::vector<std::string_view> lines;
+    lines.clear();
+    sectioned::forEachRowLine(data, t, [&](std::string_view line) {
+      if (!plain) return;
+      const size_t at = out.cells.size();
+      // A line with a CR inside comes as a copy: the reader's own way.
+      plain = line.data() >= data.data() && line.data() + line.size() <= data.data() + data.size() &&
+              !line.empty() && cutLine(line, out.cells) && out.cells.size() - at == rows->width;
+      if (!plain) return;
+      rows->rows.push_back(Prepared::Row{0, 0, 0, static_cast<uint32_t>(at), 0});
+      lines.push_back(line);
+    });
+    if (!plain) return false;
+    list.reserveRows(lines.size());
+    for (std::string_view line : lines)
+      if (list.addBufferCells(bytes, line, rows->width) < 0) return false;
+  }
+  makeKeys(ipt, out);
+  return true;
+}
+
+void TlsFile::makeKeys(const IptFile& ipt, Prepared& out) {
+  const bool windows = ipt.headerTable().cell(0, "QuorvantaVer") != "6";
+  const std::string_view origin = windows ? "1" : "2";
+  std::string key;
   auto cellOf = [&out](const Prepared::List& rows, const Prepared::Row& row, int column) {
     return column >= 0 && static_cast<size_t>(column) < rows.width
                ? out.cells[row.cellsAt + static_cast<size_t>(column)]
@@ -584,15 +760,12 @@ void TlsFile::prepare(const IptFile& ipt, Prepared& out) {
   };
 
   const MultiTable& audit = ipt.swList();
-  out.cells.reserve(static_cast<size_t>(audit.rowCount()) * audit.header().size() +
-                    static_cast<size_t>(ipt.keyList().rowCount()) * ipt.keyList().header().size() +
-                    static_cast<size_t>(ipt.addList().rowCount()) * ipt.addList().header().size());
-  out.keys.reserve(
-      static_cast<size_t>(audit.rowCount() + ipt.keyList().rowCount() + ipt.addList().rowCount()) * 32);
-  if (!cut(audit, out.sw)) return;
+  out.keys.reserve((out.sw.rows.size() + out.keyList.rows.size() + out.addList.rows.size()) * 32);
   const int dbId = audit.findColumn(col::kDbId), dispCompany = audit.findColumn(col::kDispCompany),
-            dispProduct = audit.findColumn(col::kDispProduct), price = audit.findColumn(col::kPrice);
+            dispProduct = audit.findColumn(col::kDispProduct), price = audit.findColumn(col::kPrice),
+            exeFile = audit.findColumn(col::kExeFile), folder = audit.findColumn(col::kPath);
   for (Prepared::Row& row : out.sw.rows) {
+    row.pairHash = HistoryRecords::pairHash(cellOf(out.sw, row, exeFile), cellOf(out.sw, row, folder));
     const std::string_view id = cellOf(out.sw, row, dbId);
     if (!windows || id == "0")
       makeKey(key, id, origin, cellOf(out.sw, row, dispCompany), cellOf(out.sw, row, dispProduct),
@@ -604,14 +777,16 @@ void TlsFile::prepare(const IptFile& ipt, Prepared& out) {
   if (windows) {
     for (auto [list, rows] : {std::pair<const MultiTable*, Prepared::List*>{&ipt.keyList(), &out.keyList},
                               std::pair<const MultiTable*, Prepared::List*>{&ipt.addList(), &out.addList}}) {
-      if (!cut(*list, *rows)) return;
       const int c = list->findColumn(IdentityKey::kColumns[0]),
                 p = list->findColumn(IdentityKey::kColumns[1]),
                 v = list->findColumn(IdentityKey::kColumns[2]),
-                o = list->findColumn(IdentityKey::kColumns[3]);
-      for (Prepared::Row& row : rows->rows)
+                o = list->findColumn(IdentityKey::kColumns[3]), e = list->findColumn(col::kExeFile),
+                f = list->findColumn(col::kPath);
+      for (Prepared::Row& row : rows->rows) {
+        row.pairHash = HistoryRecords::pairHash(cellOf(*rows, row, e), cellOf(*rows, row, f));
         keep(row, IdentityKey::assign(key, cellOf(*rows, row, c), cellOf(*rows, row, p),
                                       cellOf(*rows, row, v), cellOf(*rows, row, o)));
+      }
     }
   }
   out.ready = true;
@@ -625,7 +800,7 @@ bool TlsFile::addAudit(IptFile& ipt, PackageFile* package, const Prepared& prepa
   const bool windows = ipt.headerTable().cell(0, "QuorvantaVer") != "6";
   const std::string_view origin = windows ? "1" : "2";
   std::vector<char> claimed;
-  if (windows && package != nullptr) packageSuites(ipt.swList(), user, *package, claimed);
+  if (windows && package != nullptr) packageSuites(ipt.swList(), user, *package, claimed, &prepared);
 
   const MultiTable& audit = ipt.swList();
   const int dbId = audit.findColumn(col::kDbId), company = audit.findColumn(col::kCompany),
@@ -647,10 +822,10 @@ bool TlsFile::addAudit(IptFile& ipt, PackageFile* package, const Prepared& prepa
     const bool byNames = !windows || at(dbId) == "0";
     const int j = byNames ? indexes_->swLong.find(swList_, key, row.hash)
                           : indexes_->swShort.find(swList_, key, row.hash);
-    countInstallation(swList_, j, swcol::kCount,
-                      {at(dbId), origin, at(company), at(product), at(version), at(original), at(dispCompany),
-                       at(dispProduct), at(price), "1"},
-                      history_, "1", user, at(exeFile), at(folder));
+    const int listId = countInstallation(swList_, j, added_[kSwCounts],
+                                         {at(dbId), origin, at(company), at(product), at(version),
+                                          at(original), at(dispCompany), at(dispProduct), at(price), "1"});
+    if (listId >= 0) addHistory(1, listId, user, at(exeFile), at(folder), row.pairHash);
   }
 
   if (windows) {
@@ -658,11 +833,13 @@ bool TlsFile::addAudit(IptFile& ipt, PackageFile* package, const Prepared& prepa
       const MultiTable& audit;
       const Prepared::List& rows;
       MultiTable& totals;
+      std::vector<uint32_t>& added;
       FirstRowIndex& index;
-      const char* status;
+      int status;
     };
-    for (const Pass& pass : {Pass{ipt.keyList(), prepared.keyList, keyList_, indexes_->keys, "2"},
-                             Pass{ipt.addList(), prepared.addList, addList_, indexes_->adds, "3"}}) {
+    for (const Pass& pass :
+         {Pass{ipt.keyList(), prepared.keyList, keyList_, added_[kKeyCounts], indexes_->keys, 2},
+          Pass{ipt.addList(), prepared.addList, addList_, added_[kAddCounts], indexes_->adds, 3}}) {
       const MultiTable& list = pass.audit;
       const int c = list.findColumn(IdentityKey::kColumns[0]), p = list.findColumn(IdentityKey::kColumns[1]),
                 v = list.findColumn(IdentityKey::kColumns[2]), o = list.findColumn(IdentityKey::kColumns[3]),
@@ -675,8 +852,8 @@ bool TlsFile::addAudit(IptFile& ipt, PackageFile* package, const Prepared& prepa
         };
         const std::string_view key(prepared.keys.data() + row.keyAt, row.keySize);
         const int j = pass.index.find(pass.totals, key, row.hash);
-        countInstallation(pass.totals, j, listcol::kCount, {at(c), at(p), at(v), at(o), "1"}, history_,
-                          pass.status, user, at(e), at(f));
+        const int listId = countInstallation(pass.totals, j, pass.added, {at(c), at(p), at(v), at(o), "1"});
+        if (listId >= 0) addHistory(pass.status, listId, user, at(e), at(f), row.pairHash);
       }
     }
   }
@@ -689,29 +866,47 @@ void TlsFile::Packaging(MultiTable& auditSwList, int userIndex, PackageFile& pac
 }
 
 void TlsFile::packageSuites(MultiTable& auditSwList, int userIndex, PackageFile& package,
-                            std::vector<char>& claimedRows) {
+                            std::vector<char>& claimedRows, const Prepared* prepared) {
   claimedRows.clear();
   DataTable* editions = package.table(PackageFile::kSub);
-  if (editions == nullptr || package.table(PackageFile::kPackage) == nullptr) return;
+  DataTable* suites = package.table(PackageFile::kPackage);
+  if (editions == nullptr || suites == nullptr) return;
   PackageIndex& index = indexes_->packageList;
-  if (!index.fits(package)) index.build(package);
+  if (!index.fits(package, *suites, *editions)) index.build(package);
 
   const int dbIdColumn = auditSwList.findColumn(col::kDbId);
   const int exeColumn = auditSwList.findColumn(col::kExeFile);
   const int pathColumn = auditSwList.findColumn(col::kPath);
   const int rows = auditSwList.rowCount();
+  // The DB_IDs from the prepared cells where there are any (the same rows,
+  // not yet changed).
+  const bool cut = prepared != nullptr && dbIdColumn >= 0 &&
+                   prepared->sw.rows.size() == static_cast<size_t>(rows) &&
+                   static_cast<size_t>(dbIdColumn) < prepared->sw.width;
+  auto dbIdOf = [&](int j) {
+    return cut ? prepared->cells[prepared->sw.rows[static_cast<size_t>(j)].cellsAt +
+                                 static_cast<size_t>(dbIdColumn)]
+               : auditSwList.cellView(j, dbIdColumn);
+  };
 
   // The audit's rows of each wanted component, ascending, and the suites that
-  // could claim any of them (in the package list's order).
-  std::unordered_map<int, std::vector<int>> rowsOf;
-  std::vector<int> candidates = index.emptyKeySuites;
+  // could claim any of them (in the package list's order); the lists are
+  // kept from audit to audit, emptied first.
+  std::vector<std::vector<int>>& rowsOf = indexes_->rowsOfComponent;
+  std::vector<int>& touched = indexes_->touchedComponents;
+  if (rowsOf.size() < index.wantedBy.size()) rowsOf.resize(index.wantedBy.size());
+  for (int c : touched) rowsOf[static_cast<size_t>(c)].clear();
+  touched.clear();
+  std::vector<int>& candidates = indexes_->candidates;
+  candidates.assign(index.emptyKeySuites.begin(), index.emptyKeySuites.end());
   for (int j = 0; j < rows; ++j) {
-    auto it = index.componentOf.find(auditSwList.cellView(j, dbIdColumn));
+    auto it = index.componentOf.find(dbIdOf(j));
     if (it == index.componentOf.end()) continue;
-    std::vector<int>& list = rowsOf[it->second];
+    std::vector<int>& list = rowsOf[static_cast<size_t>(it->second)];
     if (list.empty()) {
       const auto& wanting = index.wantedBy[static_cast<size_t>(it->second)];
       candidates.insert(candidates.end(), wanting.begin(), wanting.end());
+      touched.push_back(it->second);
     }
     list.push_back(j);
   }
@@ -729,10 +924,9 @@ void TlsFile::packageSuites(MultiTable& auditSwList, int userIndex, PackageFile&
     // suite names it.
     matched.clear();
     for (const auto& [component, times] : suite.wanted) {
-      auto it = rowsOf.find(component);
-      if (it == rowsOf.end()) continue;
+      const std::vector<int>& list = rowsOf[static_cast<size_t>(component)];
       int left = times;
-      for (int j : it->second) {
+      for (int j : list) {
         if (left == 0) break;
         if (claimed[static_cast<size_t>(j)]) continue;
         matched.push_back(j);
@@ -757,15 +951,20 @@ void TlsFile::packageSuites(MultiTable& auditSwList, int userIndex, PackageFile&
     if (!name.empty() && name != "-") product += "(" + name + ")";
     const std::string price = editions->cell(i, col::kPrice);
     int k = indexes_->packages.find(packages_, makeKey(key, suite.dbId, suite.company, product, price));
-    if (k >= 0)
-      countUp(packages_, k, pkgcol::kCount);
-    else
+    if (k >= 0) {
+      std::vector<uint32_t>& added = added_[kPackageCounts];
+      if (static_cast<size_t>(k) >= added.size()) added.resize(static_cast<size_t>(k) + 1);
+      ++added[static_cast<size_t>(k)];
+    } else {
       k = addJoined(packages_, {suite.dbId, suite.company, product, price, "1"});
+    }
 
     for (auto j = matched.rbegin(); j != matched.rend(); ++j) {
-      if (k >= 0)
-        addHistory(history_, "0", k, userIndex, auditSwList.cellView(*j, exeColumn),
-                   auditSwList.cellView(*j, pathColumn));
+      if (k >= 0) {
+        const std::string_view exe = auditSwList.cellView(*j, exeColumn),
+                               where = auditSwList.cellView(*j, pathColumn);
+        addHistory(0, k, userIndex, exe, where, HistoryRecords::pairHash(exe, where));
+      }
       claimed[static_cast<size_t>(*j)] = 1;
     }
   }
@@ -780,6 +979,7 @@ void TlsFile::packageSuites(MultiTable& auditSwList, int userIndex, PackageFile&
 }
 
 void TlsFile::orderByVendor() {
+  flushCounts();
   const int rows = swList_.rowCount();
   // Where each row ends up after the exchanges that bring the listed
   // vendors' rows to the front.
@@ -849,6 +1049,8 @@ void TlsFile::orderByVendor() {
     const int place = newPlace[static_cast<size_t>(old)];
     if (place != old) history_.setCell(h, listIdColumn, AppUtil::intToText(place));
   }
+  // The records after the rows: their numbers change where they stand.
+  records_.remapListIds(1, newPlace);
   indexes_->swShort.drop();
   indexes_->swLong.drop();
   indexes_->clearHistory();

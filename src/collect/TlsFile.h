@@ -12,6 +12,16 @@
 // long as others only append rows to them; a caller that changes key cells or
 // removes rows in place must call dropIndexes() afterwards.
 //
+// History rows in the plain form the aggregation writes are kept as compact
+// records (HistoryRecords) behind the table's rows while audits are added;
+// whatever asks for the history as rows (history(), sections(),
+// table("#PCHISTORY"), historyOf(), historyRows(), dropIndexes()) has them
+// turned into rows first, so callers see the same rows either way. save()
+// writes the records without making rows of them. Likewise the installations
+// counted on existing rows wait beside the four lists and are written into
+// their COUNT cells when a list is asked for (the accessors, sections(),
+// table(), exportSheet(), save(), orderByVendor()).
+//
 // Used on one thread at a time.
 #pragma once
 
@@ -21,6 +31,7 @@
 #include <string_view>
 #include <vector>
 
+#include "collect/HistoryRecords.h"
 #include "core/DataFile.h"
 #include "core/Sheet.h"
 
@@ -49,9 +60,14 @@ class TlsFile : public DataFile {
   // then untouched and the loaded flag stays cleared.
   bool save(const std::string& path) override;
   bool update() override { return true; }
-  // One of the seven tables by its exact section name, or nullptr.
+  // One of the seven tables by its exact section name, or nullptr; the
+  // history's records become rows first, the waiting counts go into a list.
   DataTable* table(std::string_view name) override;
+  // The seven tables, with the history's records made rows and the waiting
+  // counts written in.
   std::vector<DataTable*> sections() override {
+    flushCounts();
+    flushHistory();
     return {&header_, &packages_, &swList_, &keyList_, &addList_, &userInfo_, &history_};
   }
 
@@ -92,7 +108,8 @@ class TlsFile : public DataFile {
     struct Row {
       uint64_t hash;
       uint32_t keyAt, keySize;
-      uint32_t cellsAt;  // the row's cells from cells[cellsAt], one per column
+      uint32_t cellsAt;   // the row's cells from cells[cellsAt], one per column
+      uint64_t pairHash;  // HistoryRecords::pairHash() of EXE_FILE and PATH
     };
     struct List {
       std::vector<Row> rows;
@@ -106,6 +123,14 @@ class TlsFile : public DataFile {
   // Prepares the audit's rows for addAudit(); leaves `out` not ready when a
   // list is not held as the file's rows (addAudit() then reads them itself).
   static void prepare(const IptFile& audit, Prepared& out);
+  // Reads the audit file's `bytes` into the fresh `audit` and prepares its
+  // rows in the same pass, when the file is one that the reader would read
+  // without a word in the log and with every list row held as it stands
+  // (all sections there, every list row of its list's width, no cell
+  // empty). False otherwise, `audit` and `out` then half filled: the audit
+  // must be read again another way. The audit's loaded flag and path stay
+  // unset. Any thread.
+  static bool prepareBytes(const std::shared_ptr<std::string>& bytes, IptFile& audit, Prepared& out);
   // addAudit() with the rows prepared from this audit (before any change).
   bool addAudit(IptFile& audit, PackageFile* package, const Prepared& prepared);
   // Counts the suite editions among the rows of an audit's "#SWLIST" for the
@@ -121,36 +146,88 @@ class TlsFile : public DataFile {
   void dropIndexes();
 
   SingleRowTable& headerTable() { return header_; }
-  MultiTable& packageList() { return packages_; }
-  MultiTable& swList() { return swList_; }
-  MultiTable& keyList() { return keyList_; }
-  MultiTable& addList() { return addList_; }
+  MultiTable& packageList() {
+    flushCounts();
+    return packages_;
+  }
+  MultiTable& swList() {
+    flushCounts();
+    return swList_;
+  }
+  MultiTable& keyList() {
+    flushCounts();
+    return keyList_;
+  }
+  MultiTable& addList() {
+    flushCounts();
+    return addList_;
+  }
   MultiTable& userInfo() { return userInfo_; }
-  MultiTable& history() { return history_; }
-  const MultiTable& packageList() const { return packages_; }
-  const MultiTable& swList() const { return swList_; }
-  const MultiTable& keyList() const { return keyList_; }
-  const MultiTable& addList() const { return addList_; }
+  // The history as rows: those held as records become rows first.
+  MultiTable& history() {
+    flushHistory();
+    return history_;
+  }
+  const MultiTable& packageList() const {
+    flushCounts();
+    return packages_;
+  }
+  const MultiTable& swList() const {
+    flushCounts();
+    return swList_;
+  }
+  const MultiTable& keyList() const {
+    flushCounts();
+    return keyList_;
+  }
+  const MultiTable& addList() const {
+    flushCounts();
+    return addList_;
+  }
   const MultiTable& userInfo() const { return userInfo_; }
-  const MultiTable& history() const { return history_; }
+  const MultiTable& history() const {
+    flushHistory();
+    return history_;
+  }
+
+  // How many history rows are still held as records (not yet rows).
+  size_t heldHistoryRows() const { return records_.size(); }
 
   // The folder proposed for totals files (native, no trailing "/").
   static std::string folder();
 
  private:
   struct Indexes;
+  // The keys and hashes of the rows cut into `out`; makes it ready.
+  static void makeKeys(const IptFile& audit, Prepared& out);
   // Packaging(), telling which of the audit's rows (by their places before
   // any was removed) the suites claimed; `claimedRows` stays empty when none
-  // was looked at.
+  // was looked at. `prepared`, when given, holds the rows' cells.
   void packageSuites(MultiTable& auditSwList, int userIndex, PackageFile& package,
-                     std::vector<char>& claimedRows);
+                     std::vector<char>& claimedRows, const Prepared* prepared = nullptr);
+  // One history row; `pairHash` is HistoryRecords::pairHash(exeFile, path).
+  // A row of the plain form is kept as a record behind the table's rows;
+  // any other is added to the table, after the records before it.
+  void addHistory(int status, int listId, int userIndex, std::string_view exeFile, std::string_view path,
+                  uint64_t pairHash);
+  // Turns the records into rows of the table.
+  void flushHistory() const;
+  // Writes the installations counted since into the lists' COUNT cells.
+  void flushCounts() const;
 
   SingleRowTable header_;
-  MultiTable packages_;
-  MultiTable swList_;
-  MultiTable keyList_;
-  MultiTable addList_;
+  // The four lists; their COUNT cells lag behind by the installations in
+  // added_ (one number per row), which every accessor writes in first.
+  mutable MultiTable packages_;
+  mutable MultiTable swList_;
+  mutable MultiTable keyList_;
+  mutable MultiTable addList_;
+  enum { kPackageCounts, kSwCounts, kKeyCounts, kAddCounts };
+  mutable std::vector<uint32_t> added_[4];
   MultiTable userInfo_;
-  MultiTable history_;
+  // The history: the table's rows, then those still held as records (the
+  // const accessors turn them into rows too).
+  mutable MultiTable history_;
+  mutable HistoryRecords records_;
   std::unique_ptr<Indexes> indexes_;
 };

@@ -430,6 +430,16 @@ int MultiTable::addBufferLine(const std::shared_ptr<std::string>& buffer, std::s
   return addRowText(full, "\t");
 }
 
+int MultiTable::addBufferCells(const std::shared_ptr<std::string>& buffer, std::string_view line,
+                               size_t cellCount) {
+  materialize();
+  if (expanded_ || line.empty() || line.size() > kMaxText || cellCount != header_.size()) return -1;
+  if (buffers_.empty() || buffers_.back() != buffer) buffers_.push_back(buffer);
+  Ref ref;
+  makeRef(line, 0, -1, ref);
+  return add(ref);
+}
+
 int MultiTable::addRowFrom(int lead, const MultiTable& source, int sourceRow, int fromCell, char trail) {
   materialize();
   if (sourceRow < 0 || sourceRow >= source.rowCount() || fromCell < 0) {

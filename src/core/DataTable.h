@@ -149,6 +149,10 @@ class MultiTable : public DataTable {
   // cells joined by tabs but for a trailing one-byte cell `trail` kept
   // beside them (0: none), for a row held so; empty for any other row.
   void forEachRowBytes(const std::function<void(int row, std::string_view bytes, char trail)>& visit) const;
+  // addBufferLine() for a line that the caller has cut into `cellCount`
+  // cells, none empty: its bytes are not read again. -1 (nothing logged, no
+  // row added) when the row cannot be held so or the width is wrong.
+  int addBufferCells(const std::shared_ptr<std::string>& buffer, std::string_view line, size_t cellCount);
   // Adds a row made of the number `lead`, the cells of `source`'s row
   // `sourceRow` from cell `fromCell` on, and the one-byte cell `trail` (0:
   // none). The row shares the source's bytes. -1 (logged) when the width is

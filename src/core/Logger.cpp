@@ -67,7 +67,19 @@ std::string Logger::path() const {
   return path_;
 }
 
+namespace {
+thread_local LogHold* heldHere = nullptr;
+}
+
+LogHold::LogHold() : outer_(heldHere) { heldHere = this; }
+
+LogHold::~LogHold() { heldHere = outer_; }
+
 bool Logger::write(const std::string& message) {
+  if (heldHere != nullptr) {
+    ++heldHere->held_;
+    return true;
+  }
   std::lock_guard<std::mutex> lock(mutex_);
   for (auto& [id, listener] : listeners_) listener(message);
   if (!opened_) return true;

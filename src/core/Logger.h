@@ -53,6 +53,25 @@ class Logger {
   int nextListener_ = 1;
 };
 
+// While it lives, the messages that its thread writes to the log are only
+// counted: neither written nor shown to listeners. For work done ahead on a
+// worker that is done again, in order, on the owning thread when it would
+// have logged anything.
+class LogHold {
+ public:
+  LogHold();
+  ~LogHold();
+  LogHold(const LogHold&) = delete;
+  LogHold& operator=(const LogHold&) = delete;
+  // How many messages were held back.
+  size_t held() const { return held_; }
+
+ private:
+  friend class Logger;
+  LogHold* outer_;
+  size_t held_ = 0;
+};
+
 // Records the messages written to the log while it lives (for tests and for
 // commands that explain a failure).
 class LogCapture {

@@ -547,6 +547,10 @@ TEST_F(AggregationTest, ReadingAheadChangesNeitherTotalsNorLog) {
             program("101"), program("102")};
     a.keys = {"K" + std::to_string(f % 4) + "\tP\t1\tk.exe\tk.exe\tC:\\K"};
     if (f % 5 == 0) a.sw.push_back("7\tshort\trow");  // logged, skipped, the file still loads
+    // Rows the reader changes without a word: an empty cell is held as "-",
+    // a CR inside a line is dropped.
+    if (f % 3 == 0) a.sw.push_back("0\t-\t-\t-\t-\t-\tMicrosoft\t\t7\tC:\\W");
+    if (f % 4 == 1) a.keys.push_back("K9\tP\r\t1\tk.exe\tk.exe\tC:\\K9");
     if (f % 13 == 0) a.user = "";
     std::string path = a.write(dir.file("ahead" + std::to_string(f) + ".ipt"));
     if (f % 7 == 0) testing_support::writeFile(path, "#HEADER_START\r\n");  // damaged
@@ -680,3 +684,153 @@ TEST(DefaultTotalsPath, InTheTotalsFolderOrElseTheProgramFolder) {
 }
 
 }  // namespace
+
+namespace {
+
+// An audit made in memory, for cells that no audit file can hold (an empty
+// EXE_FILE or PATH).
+void addInMemory(TlsFile& tls, PackageFile& package, const std::vector<StringList>& sw,
+                 const std::vector<StringList>& keys) {
+  IptFile ipt;
+  ipt.headerTable().addRowText("1\t20261223_101500\t-", "\t");
+  ipt.userInfo().addRowText("g\tmem\tu\tcpu\tos\t0\t-", "\t");
+  for (const StringList& row : sw) ipt.swList().addRow(row);
+  for (const StringList& row : keys) ipt.keyList().addRow(row);
+  ASSERT_TRUE(tls.addAudit(ipt, &package));
+}
+
+}  // namespace
+
+// While audits are added the history is held as records; it must read, save
+// and follow the vendor order as the rows of text it stands for. The same
+// steps go to totals whose history is asked for after every step (which makes
+// rows of the records each time); both must end alike, log alike and save the
+// same bytes.
+TEST_F(AggregationTest, HistoryHeldAsRecordsReadsAsTheRowsItStandsFor) {
+  TlsFile asRows;
+  LogCapture log;
+  std::vector<std::string> logs[2];
+  int step = 0;
+  auto both = [&](const std::function<void(TlsFile&)>& fn) {
+    for (TlsFile* t : {&tls, &asRows}) {
+      log.clear();
+      fn(*t);
+      if (t == &asRows) asRows.history();
+      for (const std::string& l : log.lines()) logs[t == &asRows].push_back(std::to_string(step) + ": " + l);
+    }
+    ++step;
+  };
+  Audit a;
+  // 101 and 102 make an edition of suite 900 ("0" rows); Adobe moves to the
+  // front.
+  a.sw = {osRow("Windows 10", "1"), program("1", "Acme"), program("101"), program("102"),
+          program("2", "Adobe")};
+  a.keys = {"K\tKP\t1\tk.exe\tk.exe\tC:\\K"};
+  const std::string aPath = a.write(dir.file("a.ipt"));
+  Audit b = a;
+  b.sw.push_back(program("3", "Zeta", "", "100", "shared.exe"));
+  const std::string bPath = b.write(dir.file("b.ipt"));
+  both([&](TlsFile& t) { ASSERT_TRUE(t.AddIPT(aPath, &package)); });
+  // An empty EXE_FILE is held as "-"; a row without PATH is refused (logged)
+  // where the table would refuse it.
+  both([&](TlsFile& t) {
+    addInMemory(t, package,
+                {{"1", "Co", "P1", "1", "p1.exe", "", "Acme", "P1", "100", "C:\\E"},
+                 {"5", "Co", "P5", "1", "p5.exe", "p5.exe", "Acme", "P5", "100", ""}},
+                {{"K", "KP", "1", "k.exe", "", "C:\\K2"}});
+  });
+  // A row the caller adds itself comes after the records before it.
+  both([&](TlsFile& t) { t.history().addRowText("1\t03\t0\tx.exe\tC:\\X", "\t"); });
+  both([&](TlsFile& t) {
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(t.AddIPT(i == 1 ? bPath : aPath, &package));
+  });
+  EXPECT_GT(tls.heldHistoryRows(), 10u);
+  EXPECT_EQ(asRows.heldHistoryRows(), 0u);
+  both([&](TlsFile& t) { t.orderByVendor(); });
+  both([&](TlsFile& t) { ASSERT_TRUE(t.save(dir.file(&t == &tls ? "held.tls" : "rows.tls"))); });
+  EXPECT_GT(tls.heldHistoryRows(), 10u);
+  EXPECT_EQ(readFile(dir.file("held.tls")), readFile(dir.file("rows.tls")));
+  EXPECT_EQ(logs[0], logs[1]);
+  ASSERT_EQ(logs[0].size(), 1u);
+  EXPECT_EQ(logs[0][0], "1: MULTI TABLE ADD FALSE : 1\t3\t1\tp5.exe\t");
+
+  // The lookups of one entry see the records in history order; the rows then
+  // are the table's own.
+  std::vector<int> users[2];
+  StringList exes[2], paths[2];
+  for (const auto& [status, listId] : std::vector<std::pair<std::string, std::string>>{
+           {"1", "0"}, {"1", "2"}, {"0", "0"}, {"2", "0"}, {"1", "03"}}) {
+    for (int i = 0; i < 2; ++i)
+      (i == 0 ? tls : asRows).historyOf(status, listId, users[i], exes[i], paths[i]);
+    EXPECT_FALSE(users[0].empty()) << status << " " << listId;
+    EXPECT_EQ(users[0], users[1]) << status << " " << listId;
+    EXPECT_EQ(exes[0], exes[1]);
+    EXPECT_EQ(paths[0], paths[1]);
+  }
+  EXPECT_EQ(tls.heldHistoryRows(), 0u);
+  EXPECT_EQ(rows(tls.history()), rows(asRows.history()));
+  // The vendor order moved the records' program numbers: Adobe's row, the
+  // third, is now the second, after the operating system's.
+  tls.historyOf("1", "1", users[0], exes[0], paths[0]);
+  EXPECT_EQ(exes[0], (StringList{"p2.exe", "p2.exe", "p2.exe", "p2.exe"}));
+}
+
+// A save of held records that fails leaves the old file whole and the
+// records held; the next save writes them all.
+TEST_F(AggregationTest, AFailedSaveOfHeldHistoryLeavesTheOldFile) {
+  Audit a;
+  a.sw = {osRow("Windows 10", "1"), program("1")};
+  ASSERT_TRUE(add(a));
+  const std::string target = dir.file("t.tls");
+  writeFile(target, "old bytes");
+  for (platform::FileStep fault : {platform::FileStep::Write, platform::FileStep::Rename}) {
+    LogCapture log;
+    platform::injectFileFault(fault, fault == platform::FileStep::Write ? "" : "t.tls");
+    EXPECT_FALSE(tls.save(target));
+    platform::clearFileFaults();
+    EXPECT_EQ(readFile(target), "old bytes");
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_EQ(log.lines()[0].rfind("TLS CREATE FAIL : ", 0), 0u) << log.lines()[0];
+    EXPECT_FALSE(tls.isLoaded());
+    EXPECT_EQ(tls.heldHistoryRows(), 2u);
+  }
+  ASSERT_TRUE(tls.save(target));
+  TlsFile back;
+  ASSERT_TRUE(back.load(target));
+  EXPECT_EQ(rows(back.history()), (Rows{"1\t0\t0\t-\tC:\\WINDOWS", "1\t1\t0\tp1.exe\tC:\\P1"}));
+}
+
+// The installations counted on rows read from a file wait beside the list and
+// must end as one count after another would: from any COUNT text, across a
+// look at the list between audits, and at the edge of the number range.
+TEST_F(AggregationTest, CountsOfAnyTextEndAsCountingOneByOneWould) {
+  struct Case {
+    const char* count;
+    int installations;
+    const char* after;
+  };
+  const std::vector<Case> cases = {{"9", 3, "12"},         {"99", 1, "100"},
+                                   {"007", 2, "9"},        {"x", 2, "1"},
+                                   {"2147483647", 2, "0"}, {"2147483646", 1, "2147483647"},
+                                   {"2147483646", 3, "0"}, {"5", 0, "5"}};
+  std::string sw;
+  for (size_t i = 0; i < cases.size(); ++i)
+    sw += std::to_string(301 + i) + "\t1\tCo\tP\t1\tp.exe\tAcme\tP\t100\t" + cases[i].count + "\r\n";
+  writeFile(dir.file("old.tls"),
+            "#HEADER_START\r\n1\r\n#HEADER_END\r\n#PACKAGE_START\r\n#PACKAGE_END\r\n"
+            "#SWLIST_START\r\n" +
+                sw +
+                "#SWLIST_END\r\n#KEYLIST_START\r\n#KEYLIST_END\r\n#ADDLIST_START\r\n"
+                "#ADDLIST_END\r\n#USERINFO_START\r\n#USERINFO_END\r\n#PCHISTORY_START\r\n"
+                "#PCHISTORY_END\r\n");
+  ASSERT_TRUE(tls.load(dir.file("old.tls")));
+  for (int round = 0; round < 3; ++round) {
+    Audit a;
+    for (size_t i = 0; i < cases.size(); ++i)
+      if (cases[i].installations > round) a.sw.push_back(program(std::to_string(301 + i)));
+    ASSERT_TRUE(add(a));
+    if (round == 0) EXPECT_EQ(tls.swList().cell(0, "COUNT"), "10");
+  }
+  for (size_t i = 0; i < cases.size(); ++i)
+    EXPECT_EQ(tls.swList().cell(static_cast<int>(i), "COUNT"), cases[i].after) << cases[i].count;
+}
