@@ -39,4 +39,23 @@ inline bool sameBytes(const char* a, const char* b, size_t n) {
   return true;
 }
 
+// Mixes the `n` bytes at `p` into the hash `h`, eight at a time.
+inline uint64_t mixBytes(uint64_t h, const char* p, size_t n) {
+  constexpr uint64_t kMul = 0x9E3779B97F4A7C15ull;
+  h ^= n * kMul;
+  for (; n >= 8; n -= 8, p += 8) {
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    h = (h ^ w) * kMul;
+    h ^= h >> 29;
+  }
+  if (n > 0) {
+    uint64_t w = 0;
+    std::memcpy(&w, p, n);
+    h = (h ^ w) * kMul;
+    h ^= h >> 29;
+  }
+  return h;
+}
+
 }  // namespace bytescan

@@ -13,23 +13,7 @@ constexpr uint32_t kListMask = (1u << kListBits) - 1;
 // The pairs' bytes go into chunks of this size (a longer pair gets its own).
 constexpr size_t kChunk = size_t{1} << 20;
 
-uint64_t mix(uint64_t h, const char* p, size_t n) {
-  constexpr uint64_t kMul = 0x9E3779B97F4A7C15ull;
-  h ^= n * kMul;
-  for (; n >= 8; n -= 8, p += 8) {
-    uint64_t w;
-    std::memcpy(&w, p, 8);
-    h = (h ^ w) * kMul;
-    h ^= h >> 29;
-  }
-  if (n > 0) {
-    uint64_t w = 0;
-    std::memcpy(&w, p, n);
-    h = (h ^ w) * kMul;
-    h ^= h >> 29;
-  }
-  return h;
-}
+using bytescan::mixBytes;
 
 }  // namespace
 
@@ -37,8 +21,8 @@ HistoryRecords::HistoryRecords() = default;
 HistoryRecords::~HistoryRecords() = default;
 
 uint64_t HistoryRecords::pairHash(std::string_view exeFile, std::string_view path) {
-  uint64_t h = mix(0x2545F4914F6CDD1Dull, exeFile.data(), exeFile.size());
-  h = mix(h, path.data(), path.size()) * 0x9E3779B97F4A7C15ull;
+  uint64_t h = mixBytes(0x2545F4914F6CDD1Dull, exeFile.data(), exeFile.size());
+  h = mixBytes(h, path.data(), path.size()) * 0x9E3779B97F4A7C15ull;
   return h ^ (h >> 32);
 }
 

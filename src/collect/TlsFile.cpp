@@ -62,21 +62,7 @@ using bytescan::nextTab;
 // A 64-bit hash of a key's bytes, eight at a time.
 uint64_t hashKey(std::string_view key) {
   constexpr uint64_t kMul = 0x9E3779B97F4A7C15ull;
-  uint64_t h = 0x2545F4914F6CDD1Dull ^ (key.size() * kMul);
-  const char* p = key.data();
-  size_t n = key.size();
-  for (; n >= 8; n -= 8, p += 8) {
-    uint64_t w;
-    std::memcpy(&w, p, 8);
-    h = (h ^ w) * kMul;
-    h ^= h >> 29;
-  }
-  if (n > 0) {
-    uint64_t w = 0;
-    std::memcpy(&w, p, n);
-    h = (h ^ w) * kMul;
-    h ^= h >> 29;
-  }
+  uint64_t h = bytescan::mixBytes(0x2545F4914F6CDD1Dull, key.data(), key.size());
   h *= kMul;
   return h ^ (h >> 32);
 }

@@ -484,6 +484,21 @@ int MultiTable::addRowFrom(int lead, const MultiTable& source, int sourceRow, in
 
 namespace {
 
+// Calls fn(line) for each line of `lines` (each ended by LF, or the last by
+// the end), without its LF and a CR right before it.
+template <typename Fn>
+void eachLine(std::string_view lines, Fn fn) {
+  const char* p = lines.data();
+  const char* const end = p + lines.size();
+  while (p < end) {
+    const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+    const char* last = lf != nullptr ? lf : end;
+    if (last != p && last[-1] == '\r') --last;
+    fn(std::string_view(p, static_cast<size_t>(last - p)));
+    p = lf != nullptr ? lf + 1 : end;
+  }
+}
+
 // The set bits of a mask (without the library call that a portable build
 // makes of __builtin_popcountll).
 inline uint64_t bitsIn(uint64_t v) {
@@ -623,21 +638,14 @@ void MultiTable::materialize() const {
   if (!linesKept_.load(std::memory_order_relaxed)) return;
   std::vector<Ref> made;
   made.reserve(pendingRows_);
-  const char* p = pending_.data();
-  const char* const end = p + pending_.size();
-  while (p < end) {
-    const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
-    const char* stop = lf != nullptr ? lf : end;
-    const char* last = stop;
-    if (last != p && last[-1] == '\r') --last;
+  eachLine(pending_, [&](std::string_view line) {
     Ref ref;
-    ref.text = p;
-    ref.size = static_cast<uint32_t>(last - p);
+    ref.text = line.data();
+    ref.size = static_cast<uint32_t>(line.size());
     ref.trail = static_cast<unsigned char>(pendingTrail_);
     ref.lead = -1;
     made.push_back(ref);
-    p = lf != nullptr ? lf + 1 : end;
-  }
+  });
   refs_ = std::move(made);
   // (The lines stay where they are for a reader still going through them.)
   linesKept_.store(false, std::memory_order_release);
@@ -655,16 +663,8 @@ void MultiTable::forEachRowBytes(
     }
     return;
   }
-  const char* p = pending_.data();
-  const char* const end = p + pending_.size();
-  for (int r = 0; p < end; ++r) {
-    const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
-    const char* stop = lf != nullptr ? lf : end;
-    const char* last = stop;
-    if (last != p && last[-1] == '\r') --last;
-    visit(r, std::string_view(p, static_cast<size_t>(last - p)), pendingTrail_);
-    p = lf != nullptr ? lf + 1 : end;
-  }
+  int r = 0;
+  eachLine(pending_, [&](std::string_view line) { visit(r++, line, pendingTrail_); });
 }
 
 bool MultiTable::holds(std::string_view bytes) const {
@@ -727,16 +727,7 @@ std::vector<std::string_view> MultiTable::lineRuns(size_t parts, char& trail) co
 
 void MultiTable::forEachLineIn(std::string_view run,
                                const std::function<void(std::string_view bytes)>& visit) {
-  const char* p = run.data();
-  const char* const end = p + run.size();
-  while (p < end) {
-    const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
-    const char* stop = lf != nullptr ? lf : end;
-    const char* last = stop;
-    if (last != p && last[-1] == '\r') --last;
-    visit(std::string_view(p, static_cast<size_t>(last - p)));
-    p = lf != nullptr ? lf + 1 : end;
-  }
+  eachLine(run, visit);
 }
 
 bool MultiTable::rowParts(int rowIndex, int& lead, std::string_view& text, char& trail) const {

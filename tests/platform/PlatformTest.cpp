@@ -224,10 +224,18 @@ TEST(FileFinder, AFileReplacedAfterTheListingIsNotOpenedOrWaitedOn) {
   }
 }
 
-// A subfolder handed on unopened is opened later through its parent's
-// handle, after the parent listing moved on and even after it closed; what
-// happened to it meanwhile is told as openFolder() would tell it.
+#endif  // _WIN32
+
+// A subfolder handed on unopened is opened later (POSIX: through its parent's
+// handle; Windows: by its path), after the parent listing moved on and even
+// after it closed; what happened to it meanwhile is told as openFolder() would
+// tell it.
 TEST(FileFinder, ASubfolderOpenedLaterIsOpenedAsTheListingWouldHaveOpenedIt) {
+#ifndef _WIN32
+  constexpr int kAnyError = 0;
+#else
+  constexpr int kAnyError = -1;  // the error for a file where a folder was differs between systems
+#endif
   struct Case {
     const char* label;
     std::function<void(const std::string&)> meanwhile;  // given the subfolder's path
@@ -237,6 +245,7 @@ TEST(FileFinder, ASubfolderOpenedLaterIsOpenedAsTheListingWouldHaveOpenedIt) {
   } cases[] = {
       {"unchanged", [](const std::string&) {}, false, true, 0},
       {"unchanged, the parent listing closed", [](const std::string&) {}, true, true, 0},
+#ifndef _WIN32
       {"removed", [](const std::string& p) { fs::remove_all(p); }, true, false, ENOENT},
       {"replaced by a link to a folder",
        [](const std::string& p) {
@@ -244,12 +253,16 @@ TEST(FileFinder, ASubfolderOpenedLaterIsOpenedAsTheListingWouldHaveOpenedIt) {
          fs::create_directory_symlink(fs::path(p).parent_path() / "other", p);
        },
        false, false, 0},
+#else
+      // (The system says the folder is gone: no error, as openFolder() tells it.)
+      {"removed", [](const std::string& p) { fs::remove_all(p); }, true, false, 0},
+#endif
       {"replaced by a file",
        [](const std::string& p) {
          fs::remove_all(p);
          writeFile(p, "x");
        },
-       false, false, 0},
+       false, false, kAnyError},
       {"cannot be listed",
        [](const std::string&) { platform::injectFileFault(platform::FileStep::Open, "later", 1, EACCES); },
        false, false, EACCES},
@@ -259,64 +272,6 @@ TEST(FileFinder, ASubfolderOpenedLaterIsOpenedAsTheListingWouldHaveOpenedIt) {
     TempDir dir;
     fs::create_directories(dir.file("top/later"));
     fs::create_directories(dir.file("top/other"));
-    writeFile(dir.file("top/later/inside.exe"), "x");
-    auto top = platform::localFileSystem().openFolder(dir.file("top"));
-    ASSERT_NE(top, nullptr);
-    std::unique_ptr<platform::LaterFolder> later;
-    while (top->next())
-      if (top->name() == "later") {
-        ASSERT_TRUE(top->childrenAreIndependent());
-        later = top->laterFolder();
-      }
-    ASSERT_NE(later, nullptr);
-    if (c.closeParentFirst) top.reset();
-    c.meanwhile(dir.file("top/later"));
-    bool passedOver = true;
-    int error = -1;
-    auto listing = later->open(passedOver, error);
-    platform::clearFileFaults();
-    EXPECT_FALSE(passedOver);
-    EXPECT_EQ(error, c.error);
-    ASSERT_EQ(listing != nullptr, c.lists);
-    if (listing) {
-      std::vector<std::string> names;
-      while (listing->next())
-        if (!listing->isDots()) names.push_back(listing->name());
-      EXPECT_EQ(names, std::vector<std::string>{"inside.exe"});
-    }
-  }
-}
-
-#else  // _WIN32
-
-// A subfolder handed on unopened is opened later by its path, after the
-// parent listing moved on and even after it closed; what happened to it
-// meanwhile is told as openFolder() would tell it.
-TEST(FileFinder, ASubfolderOpenedLaterIsOpenedAsTheListingWouldHaveOpenedIt) {
-  struct Case {
-    const char* label;
-    std::function<void(const std::string&)> meanwhile;  // given the subfolder's path
-    bool closeParentFirst;
-    bool lists;
-    int error;  // -1: any (the system's answer for a file where a folder was differs)
-  } cases[] = {
-      {"unchanged", [](const std::string&) {}, false, true, 0},
-      {"unchanged, the parent listing closed", [](const std::string&) {}, true, true, 0},
-      {"removed", [](const std::string& p) { fs::remove_all(p); }, true, false, 0},
-      {"replaced by a file",
-       [](const std::string& p) {
-         fs::remove_all(p);
-         writeFile(p, "x");
-       },
-       false, false, -1},
-      {"cannot be listed",
-       [](const std::string&) { platform::injectFileFault(platform::FileStep::Open, "later", 1, EACCES); },
-       false, false, EACCES},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.label);
-    TempDir dir;
-    fs::create_directories(dir.file("top/later"));
     writeFile(dir.file("top/later/inside.exe"), "x");
     auto top = platform::localFileSystem().openFolder(dir.file("top"));
     ASSERT_NE(top, nullptr);
@@ -344,8 +299,6 @@ TEST(FileFinder, ASubfolderOpenedLaterIsOpenedAsTheListingWouldHaveOpenedIt) {
     }
   }
 }
-
-#endif  // _WIN32
 
 // A folder that cannot be listed (through the file layer's fault seam): the
 // listing says why.
