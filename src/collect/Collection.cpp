@@ -72,6 +72,10 @@ class Preloader {
 
  private:
   void work() {
+    // Kept for the worker's life (not as thread_local objects: a MinGW build
+    // destroys those at the thread's end in a way that crashes).
+    std::vector<TlsFile::Prepared> spare;
+    const IptFile blank;
     for (;;) {
       std::vector<std::unique_ptr<Loaded>> trash;
       size_t i = 0;
@@ -91,8 +95,6 @@ class Preloader {
       }
       // Destroyed here, outside the lock; their prepared rows' room is kept
       // for the next audits.
-      static thread_local std::vector<TlsFile::Prepared> spare;
-      static thread_local const IptFile blank;
       for (std::unique_ptr<Loaded>& done : trash)
         if (spare.size() < kSpare) spare.push_back(std::move(done->prepared));
       if (!trash.empty()) continue;

@@ -708,8 +708,7 @@ bool TlsFile::prepareBytes(const std::shared_ptr<std::string>& bytes, IptFile& i
     rows->width = list.header().size();
     bool plain = true;
     // The lines first, so that the table's row list is made once.
-    static thread_local std::vector<std::string_view> lines;
-    lines.clear();
+    std::vector<std::string_view> lines;
     sectioned::forEachRowLine(data, t, [&](std::string_view line) {
       if (!plain) return;
       const size_t at = out.cells.size();
