@@ -173,6 +173,19 @@ void appendNumber(std::string& out, long long n) {
   out.append(digits, static_cast<size_t>(end - digits));
 }
 
+// Where an audit's "#SWLIST" holds the cells that adding it to the totals
+// reads (-1: a column it lacks).
+struct ProgramColumns {
+  int dbId, company, product, version, original, exeFile, dispCompany, dispProduct, price, folder;
+  static ProgramColumns of(const MultiTable& audit) {
+    return {audit.findColumn(col::kDbId),         audit.findColumn(col::kCompany),
+            audit.findColumn(col::kProduct),      audit.findColumn(col::kVersion),
+            audit.findColumn(col::kOriginalFile), audit.findColumn(col::kExeFile),
+            audit.findColumn(col::kDispCompany),  audit.findColumn(col::kDispProduct),
+            audit.findColumn(col::kPrice),        audit.findColumn(col::kPath)};
+  }
+};
+
 // Adds 1 to the COUNT cell of a row (a cell of the same length is changed
 // where it stands).
 void countUp(MultiTable& table, int row, size_t countColumn) {
@@ -570,12 +583,8 @@ bool TlsFile::addAudit(IptFile& ipt, PackageFile* package) {
   if (windows && package != nullptr) Packaging(ipt.swList(), user, *package);
 
   MultiTable& audit = ipt.swList();
-  const int dbId = audit.findColumn(col::kDbId), company = audit.findColumn(col::kCompany),
-            product = audit.findColumn(col::kProduct), version = audit.findColumn(col::kVersion),
-            original = audit.findColumn(col::kOriginalFile), exeFile = audit.findColumn(col::kExeFile),
-            dispCompany = audit.findColumn(col::kDispCompany),
-            dispProduct = audit.findColumn(col::kDispProduct), price = audit.findColumn(col::kPrice),
-            folder = audit.findColumn(col::kPath);
+  const auto [dbId, company, product, version, original, exeFile, dispCompany, dispProduct, price, folder] =
+      ProgramColumns::of(audit);
   std::string key;
   // Each audit row is cut into its cells once.
   std::vector<std::string_view> cells;
@@ -788,12 +797,8 @@ bool TlsFile::addAudit(IptFile& ipt, PackageFile* package, const Prepared& prepa
   if (windows && package != nullptr) packageSuites(ipt.swList(), user, *package, claimed, &prepared);
 
   const MultiTable& audit = ipt.swList();
-  const int dbId = audit.findColumn(col::kDbId), company = audit.findColumn(col::kCompany),
-            product = audit.findColumn(col::kProduct), version = audit.findColumn(col::kVersion),
-            original = audit.findColumn(col::kOriginalFile), exeFile = audit.findColumn(col::kExeFile),
-            dispCompany = audit.findColumn(col::kDispCompany),
-            dispProduct = audit.findColumn(col::kDispProduct), price = audit.findColumn(col::kPrice),
-            folder = audit.findColumn(col::kPath);
+  const auto [dbId, company, product, version, original, exeFile, dispCompany, dispProduct, price, folder] =
+      ProgramColumns::of(audit);
   const Prepared::List& sw = prepared.sw;
   for (size_t i = 0; i < sw.rows.size(); ++i) {
     if (i < claimed.size() && claimed[i]) continue;

@@ -380,35 +380,43 @@ int MultiTable::addCells(std::initializer_list<std::string_view> cells) {
   return addRowText(line, "\t");
 }
 
+int MultiTable::refOfText(std::string_view line, Ref& ref) {
+  const Shape shape = shapeOf(line);
+  if (shape.cells != header_.size()) {
+    Logger::instance().write("MULTI TABLE ADD FALSE : " + std::string(line));
+    return 0;
+  }
+  if (line.size() > kMaxText) return -1;
+  if (shape.plain) {
+    makeRef(std::string_view(store(line), line.size()), 0, -1, ref);
+  } else {
+    std::string text;
+    normalise(line, text);
+    makeRef(std::string_view(store(text), text.size()), 0, -1, ref);
+  }
+  return 1;
+}
+
+bool MultiTable::cellsOfText(std::string_view line, std::string_view separator, StringList& cells) const {
+  cells.reserve(header_.size());
+  AppUtil::split(line, separator, cells);
+  if (cells.size() == header_.size()) return true;
+  Logger::instance().write("MULTI TABLE ADD FALSE : " + std::string(line));
+  return false;
+}
+
 int MultiTable::addRowText(std::string_view line, std::string_view separator) {
   materialize();
   if (!expanded_ && separator == "\t") {
-    const Shape shape = shapeOf(line);
-    if (shape.cells != header_.size()) {
-      Logger::instance().write("MULTI TABLE ADD FALSE : " + std::string(line));
-      return -1;
-    }
-    if (line.size() <= kMaxText) {
-      Ref ref;
-      if (shape.plain) {
-        makeRef(std::string_view(store(line), line.size()), 0, -1, ref);
-      } else {
-        static thread_local std::string text;
-        normalise(line, text);
-        makeRef(std::string_view(store(text), text.size()), 0, -1, ref);
-      }
-      return add(ref);
-    }
+    Ref ref;
+    const int made = refOfText(line, ref);
+    if (made == 0) return -1;
+    if (made == 1) return add(ref);
   }
   expand();
-  StringList& cells = rows_.emplace_back();
-  cells.reserve(header_.size());
-  AppUtil::split(line, separator, cells);
-  if (cells.size() != header_.size()) {
-    rows_.pop_back();
-    Logger::instance().write("MULTI TABLE ADD FALSE : " + std::string(line));
-    return -1;
-  }
+  StringList cells;
+  if (!cellsOfText(line, separator, cells)) return -1;
+  rows_.push_back(std::move(cells));
   return static_cast<int>(rows_.size()) - 1;
 }
 
@@ -783,58 +791,21 @@ int MultiTable::addRowsToPlace(size_t count) {
   return first;
 }
 
-bool MultiTable::placeRowOver(int row, int lead, const MultiTable& source, std::string_view cells,
-                              size_t cellCount, char trail) {
-  materialize();
-  if (row < 0 || row >= rowCount()) return false;
-  Ref ref;
-  if (!expanded_ && !source.expanded_ && lead >= 0 && lead < kMaxLead && trail != '\t' && !cells.empty() &&
-      cellCount + 1 + (trail != 0 ? 1 : 0) == header_.size() && source.holds(cells) &&
-      makeRef(cells, trail, lead, ref)) {
-    share(source);
-    refs_[static_cast<size_t>(row)] = ref;
-    return true;
-  }
-  std::string line = std::to_string(lead);
-  line += '\t';
-  line += cells;
-  if (trail != 0) {
-    line += '\t';
-    line += trail;
-  }
-  return placeRowText(row, line);
-}
-
 bool MultiTable::placeRowText(int row, std::string_view line) {
   materialize();
   if (row < 0 || row >= rowCount()) return false;
   if (!expanded_) {
-    const Shape shape = shapeOf(line);
-    if (shape.cells != header_.size()) {
-      Logger::instance().write("MULTI TABLE ADD FALSE : " + std::string(line));
-      return false;
-    }
-    if (line.size() <= kMaxText) {
-      Ref ref;
-      if (shape.plain) {
-        makeRef(std::string_view(store(line), line.size()), 0, -1, ref);
-      } else {
-        std::string text;
-        normalise(line, text);
-        makeRef(std::string_view(store(text), text.size()), 0, -1, ref);
-      }
+    Ref ref;
+    const int made = refOfText(line, ref);
+    if (made == 0) return false;
+    if (made == 1) {
       refs_[static_cast<size_t>(row)] = ref;
       return true;
     }
     expand();
   }
   StringList cells;
-  cells.reserve(header_.size());
-  AppUtil::split(line, "\t", cells);
-  if (cells.size() != header_.size()) {
-    Logger::instance().write("MULTI TABLE ADD FALSE : " + std::string(line));
-    return false;
-  }
+  if (!cellsOfText(line, "\t", cells)) return false;
   rows_[static_cast<size_t>(row)] = std::move(cells);
   return true;
 }

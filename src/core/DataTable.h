@@ -167,13 +167,9 @@ class MultiTable : public DataTable {
   // none empty and without tabs: the bytes are not read at all.
   int addRowOver(int lead, const MultiTable& source, std::string_view cells, size_t cellCount, char trail);
   // Rows filled out of order: appends `count` rows, each of which the caller
-  // sets once with placeRowOver() or placeRowText() (or removes) before the
-  // table is used otherwise. The index of the first of them.
+  // sets once with a Placer or placeRowText() (or removes) before the table
+  // is used otherwise. The index of the first of them.
   int addRowsToPlace(size_t count);
-  // Sets row `row`, one of those, as addRowOver(lead, source, cells,
-  // cellCount, trail) would add it.
-  bool placeRowOver(int row, int lead, const MultiTable& source, std::string_view cells, size_t cellCount,
-                    char trail);
   // Sets row `row`, one of those, to the tab-separated `line` as
   // addRowText() would add it; false (logged, the row left as it was) when
   // the width is wrong.
@@ -183,12 +179,12 @@ class MultiTable : public DataTable {
   // them; empty for any other row.
   std::string_view rowBytes(int rowIndex) const;
   // Sets rows made by addRowsToPlace() over the bytes of `source` as
-  // placeRowOver(row, lead, source, cells, cellCount, trail) sets them, from
-  // several threads at once: each row set by one thread, nothing else
-  // changing either table meanwhile.
+  // addRowOver(lead, source, cells, cellCount, trail) adds them, from several
+  // threads at once: each row set by one thread, nothing else changing either
+  // table meanwhile.
   class Placer {
    public:
-    // False (the row untouched) where placeRowOver() would not hold the row
+    // False (the row untouched) where addRowOver() would not hold the row
     // so: the caller sets it with placeRowText() once the threads are done.
     bool set(int row, int lead, std::string_view cells) const;
 
@@ -208,7 +204,7 @@ class MultiTable : public DataTable {
   // Calls `visit(bytes)` for each line of a run from lineRuns(), without its
   // line end.
   static void forEachLineIn(std::string_view run, const std::function<void(std::string_view bytes)>& visit);
-  // A row made by addRowOver() or placeRowOver() held as the number `lead`,
+  // A row made by addRowOver() or a Placer held as the number `lead`,
   // the bytes `text` of the cells after it joined by tabs, and the one-byte
   // cell `trail` (0: none): true with those parts, without reading the
   // bytes; false for a row held in any other way.
@@ -251,6 +247,12 @@ class MultiTable : public DataTable {
   // Cuts the lines added by addBufferLines() into rows.
   void materialize() const;
   bool writable(const char* text, size_t size) const;
+  // A row of the tab-separated `line` held as one text: 1 (`ref` made), 0
+  // when its width is wrong (logged), -1 when it is too long to be held so.
+  int refOfText(std::string_view line, Ref& ref);
+  // `line` cut at `separator` into `cells`; false (logged) when the width is
+  // wrong.
+  bool cellsOfText(std::string_view line, std::string_view separator, StringList& cells) const;
 
   StringList header_;
   mutable bool expanded_ = false;
