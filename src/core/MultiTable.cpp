@@ -1,0 +1,996 @@
+#include "core/DataTable.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "core/AppUtil.h"
+#include "core/Logger.h"
+#include "platform/Platform.h"
+
+namespace {
+
+// Every byte as a one-byte text, for the one-byte trailing cells.
+struct Bytes {
+  char bytes[256];
+  Bytes() {
+    for (int i = 0; i < 256; ++i) bytes[i] = static_cast<char>(i);
+  }
+};
+const Bytes kBytes;
+
+// How AppUtil::split cuts a line at tabs: the number of pieces (an empty piece
+// counts as "-", a trailing empty piece is dropped), and whether the line is
+// already its pieces joined by tabs (no empty piece, no tab at the end).
+struct Shape {
+  size_t cells = 0;
+  bool plain = true;
+};
+
+Shape shapeOf(std::string_view line) {
+  Shape shape;
+  if (line.empty()) return shape;
+  // Cells are short: one plain pass costs less than a search per cell.
+  size_t start = 0;
+  const char* p = line.data();
+  for (size_t at = 0; at < line.size(); ++at) {
+    if (p[at] != '\t') continue;
+    if (at == start) shape.plain = false;
+    ++shape.cells;
+    start = at + 1;
+  }
+  if (start < line.size())
+    ++shape.cells;
+  else
+    shape.plain = false;
+  return shape;
+}
+
+// The pieces of `line` joined by tabs, as the table keeps them.
+void normalise(std::string_view line, std::string& out) {
+  out.clear();
+  size_t start = 0;
+  for (;;) {
+    const size_t at = line.find('\t', start);
+    if (at == std::string_view::npos) break;
+    if (!out.empty()) out += '\t';
+    if (at == start)
+      out += '-';
+    else
+      out.append(line.substr(start, at - start));
+    start = at + 1;
+  }
+  if (start < line.size()) {
+    if (!out.empty()) out += '\t';
+    out.append(line.substr(start));
+  }
+}
+
+bool plainCell(std::string_view cell) { return !cell.empty() && cell.find('\t') == std::string_view::npos; }
+
+// The tab that ends the cell starting at `p`, or `end`. Cells are short: a
+// plain loop costs less than a library search started for each of them.
+inline const char* cellEnd(const char* p, const char* end) {
+  while (p != end && *p != '\t') ++p;
+  return p;
+}
+
+// Lead cells up to this number are kept beside the row's text.
+constexpr int kMaxLead = 1 << 22;
+
+bool canonicalNumber(std::string_view text, int& n) {
+  if (text.empty() || text.size() > 7 || (text.size() > 1 && text[0] == '0')) return false;
+  int v = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + (c - '0');
+  }
+  if (v >= kMaxLead) return false;
+  n = v;
+  return true;
+}
+
+}  // namespace
+
+MultiTable::MultiTable(std::string name, std::string_view columns) {
+  setName(std::move(name));
+  setColumns(columns, "\t");
+}
+
+MultiTable::MultiTable(const MultiTable& other) : DataTable(other) { *this = other; }
+
+MultiTable& MultiTable::operator=(const MultiTable& other) {
+  if (this == &other) return *this;
+  DataTable::operator=(other);
+  header_ = other.header_;
+  expanded_ = other.expanded_;
+  refs_ = other.refs_;
+  other.materialize();
+  linesKept_.store(false);
+  pending_ = {};
+  pendingRows_ = 0;
+  pendingTrail_ = 0;
+  buffers_ = other.buffers_;
+  numbers_.clear();
+  rows_ = other.rows_;
+  // The bytes are shared now: rows changed later go to chunks of their own.
+  writable_.clear();
+  chunk_ = nullptr;
+  other.writable_.clear();
+  other.chunk_ = nullptr;
+  return *this;
+}
+
+void MultiTable::clear() {
+  rows_.clear();
+  refs_.clear();
+  linesKept_.store(false);
+  pending_ = {};
+  pendingRows_ = 0;
+  pendingTrail_ = 0;
+  buffers_.clear();
+  writable_.clear();
+  numbers_.clear();
+  chunk_ = nullptr;
+  expanded_ = false;
+  header_.clear();
+}
+
+void MultiTable::setColumns(std::string_view text, std::string_view separator) {
+  AppUtil::split(text, separator, header_);
+}
+
+void MultiTable::reserveRows(size_t rows) {
+  materialize();
+  if (!expanded_) refs_.reserve(rows);
+}
+
+void MultiTable::prefetchRows(int next, int later) const {
+  materialize();
+#if defined(__GNUC__) || defined(__clang__)
+  if (expanded_) return;
+  if (next >= 0 && static_cast<size_t>(next) < refs_.size())
+    __builtin_prefetch(refs_[static_cast<size_t>(next)].text);
+  if (later >= 0 && static_cast<size_t>(later) < refs_.size())
+    __builtin_prefetch(&refs_[static_cast<size_t>(later)]);
+#else
+  (void)next;
+  (void)later;
+#endif
+}
+
+void MultiTable::makeRoom(size_t size) {
+  if (chunk_ != nullptr && chunk_->capacity() - chunk_->size() >= size) return;
+  // Chunks grow with the table, from a few rows' worth up to 1 MiB.
+  size_t want = chunk_ == nullptr ? 1024 : std::min<size_t>(chunk_->capacity() * 2, 1 << 20);
+  auto buffer = std::make_shared<std::string>();
+  buffer->reserve(std::max(want, size));
+  buffers_.push_back(buffer);
+  chunk_ = buffer.get();
+  writable_[chunk_->data()] = chunk_->capacity();
+}
+
+const char* MultiTable::store(std::string_view text) {
+  makeRoom(text.size());
+  const char* at = chunk_->data() + chunk_->size();
+  chunk_->append(text);
+  return at;
+}
+
+bool MultiTable::writable(const char* text, size_t size) const {
+  auto it = writable_.upper_bound(text);
+  if (it == writable_.begin()) return false;
+  --it;
+  return text >= it->first && text + size <= it->first + it->second;
+}
+
+bool MultiTable::makeRef(std::string_view text, char trail, int lead, Ref& ref) {
+  if (text.size() > kMaxText) return false;
+  ref.text = text.data();
+  ref.size = static_cast<uint32_t>(text.size());
+  ref.trail = static_cast<unsigned char>(trail);
+  ref.lead = lead;
+  return true;
+}
+
+int MultiTable::add(const Ref& ref) {
+  refs_.push_back(ref);
+  return static_cast<int>(refs_.size()) - 1;
+}
+
+std::string_view MultiTable::leadText(int lead) const {
+  while (numbers_.size() <= static_cast<size_t>(lead)) numbers_.push_back(std::to_string(numbers_.size()));
+  return numbers_[static_cast<size_t>(lead)];
+}
+
+size_t MultiTable::cellsOf(const Ref& ref) const {
+  size_t n = ref.lead >= 0 ? 1 : 0;
+  if (ref.size > 0) n += shapeOf(std::string_view(ref.text, ref.size)).cells;
+  return n + (ref.trail != 0 ? 1 : 0);
+}
+
+void MultiTable::appendRef(const Ref& ref, std::string& out) const {
+  bool any = false;
+  if (ref.lead >= 0) {
+    out += leadText(ref.lead);
+    any = true;
+  }
+  if (ref.size > 0) {
+    if (any) out += '\t';
+    out.append(ref.text, ref.size);
+    any = true;
+  }
+  if (ref.trail != 0) {
+    if (any) out += '\t';
+    out += static_cast<char>(ref.trail);
+  }
+}
+
+void MultiTable::expand() const {
+  materialize();
+  if (expanded_) return;
+  std::string text;
+  for (const Ref& ref : refs_) {
+    StringList& cells = rows_.emplace_back();
+    if (ref.lead >= 0) cells.emplace_back(leadText(ref.lead));
+    if (ref.size > 0) {
+      std::string_view t(ref.text, ref.size);
+      size_t start = 0;
+      for (;;) {
+        const size_t at = t.find('\t', start);
+        if (at == std::string_view::npos) break;
+        cells.emplace_back(t.substr(start, at - start));
+        start = at + 1;
+      }
+      cells.emplace_back(t.substr(start));
+    }
+    if (ref.trail != 0) cells.emplace_back(1, static_cast<char>(ref.trail));
+  }
+  std::vector<Ref>().swap(refs_);
+  buffers_.clear();
+  writable_.clear();
+  chunk_ = nullptr;
+  expanded_ = true;
+}
+
+int MultiTable::addRow(const StringList& cells) {
+  materialize();
+  if (cells.size() != header_.size()) {
+    Logger::instance().write("MULTI TABLE ADD FALSE : SrcArr Size Error");
+    return -1;
+  }
+  if (!expanded_) {
+    bool plain = true;
+    size_t size = 0;
+    for (const std::string& c : cells) {
+      plain = plain && plainCell(c);
+      size += c.size() + 1;
+    }
+    if (plain && size <= kMaxText) {
+      static thread_local std::string text;
+      text.clear();
+      for (size_t i = 0; i < cells.size(); ++i) {
+        if (i > 0) text += '\t';
+        text += cells[i];
+      }
+      Ref ref;
+      makeRef(std::string_view(store(text), text.size()), 0, -1, ref);
+      return add(ref);
+    }
+    // Cells the compact rows cannot hold as they are (empty ones, tabs).
+    expand();
+  }
+  rows_.push_back(cells);
+  return static_cast<int>(rows_.size()) - 1;
+}
+
+int MultiTable::addCells(std::initializer_list<std::string_view> cells) {
+  materialize();
+  size_t size = cells.size() > 0 ? cells.size() - 1 : 0;
+  bool plain = !expanded_ && cells.size() == header_.size() && cells.size() > 0;
+  for (std::string_view c : cells) {
+    plain = plain && !c.empty();
+    size += c.size();
+  }
+  if (plain && size <= kMaxText) {
+    makeRoom(size);
+    const char* at = chunk_->data() + chunk_->size();
+    bool first = true;
+    for (std::string_view c : cells) {
+      if (!first) chunk_->push_back('\t');
+      chunk_->append(c);
+      first = false;
+    }
+    Ref ref;
+    makeRef(std::string_view(at, size), 0, -1, ref);
+    return add(ref);
+  }
+  std::string line;
+  bool first = true;
+  for (std::string_view c : cells) {
+    if (!first) line += '\t';
+    line.append(c);
+    first = false;
+  }
+  return addRowText(line, "\t");
+}
+
+int MultiTable::refOfText(std::string_view line, Ref& ref) {
+  const Shape shape = shapeOf(line);
+  if (shape.cells != header_.size()) {
+    Logger::instance().write("MULTI TABLE ADD FALSE : " + std::string(line));
+    return 0;
+  }
+  if (line.size() > kMaxText) return -1;
+  if (shape.plain) {
+    makeRef(std::string_view(store(line), line.size()), 0, -1, ref);
+  } else {
+    std::string text;
+    normalise(line, text);
+    makeRef(std::string_view(store(text), text.size()), 0, -1, ref);
+  }
+  return 1;
+}
+
+bool MultiTable::cellsOfText(std::string_view line, std::string_view separator, StringList& cells) const {
+  cells.reserve(header_.size());
+  AppUtil::split(line, separator, cells);
+  if (cells.size() == header_.size()) return true;
+  Logger::instance().write("MULTI TABLE ADD FALSE : " + std::string(line));
+  return false;
+}
+
+int MultiTable::addRowText(std::string_view line, std::string_view separator) {
+  materialize();
+  if (!expanded_ && separator == "\t") {
+    Ref ref;
+    const int made = refOfText(line, ref);
+    if (made == 0) return -1;
+    if (made == 1) return add(ref);
+  }
+  expand();
+  StringList cells;
+  if (!cellsOfText(line, separator, cells)) return -1;
+  rows_.push_back(std::move(cells));
+  return static_cast<int>(rows_.size()) - 1;
+}
+
+int MultiTable::addBufferLine(const std::shared_ptr<std::string>& buffer, std::string_view line, char trail) {
+  materialize();
+  if (!expanded_ && trail != '\t' && line.size() <= kMaxText) {
+    const Shape shape = shapeOf(line);
+    if (shape.plain && !line.empty() && shape.cells + (trail != 0 ? 1 : 0) == header_.size()) {
+      if (buffers_.empty() || buffers_.back() != buffer) buffers_.push_back(buffer);
+      Ref ref;
+      makeRef(line, trail, -1, ref);
+      return add(ref);
+    }
+  }
+  if (trail == 0) return addRowText(line, "\t");
+  std::string full(line);
+  full += '\t';
+  full += trail;
+  return addRowText(full, "\t");
+}
+
+int MultiTable::addBufferCells(const std::shared_ptr<std::string>& buffer, std::string_view line,
+                               size_t cellCount) {
+  materialize();
+  if (expanded_ || line.empty() || line.size() > kMaxText || cellCount != header_.size()) return -1;
+  if (buffers_.empty() || buffers_.back() != buffer) buffers_.push_back(buffer);
+  Ref ref;
+  makeRef(line, 0, -1, ref);
+  return add(ref);
+}
+
+int MultiTable::addRowFrom(int lead, const MultiTable& source, int sourceRow, int fromCell, char trail) {
+  materialize();
+  if (sourceRow < 0 || sourceRow >= source.rowCount() || fromCell < 0) {
+    Logger::instance().write("MULTI TABLE ADD FALSE : SrcArr Size Error");
+    return -1;
+  }
+  source.materialize();
+  if (!expanded_ && !source.expanded_ && lead >= 0 && lead < kMaxLead && trail != '\t') {
+    const Ref& from = source.refs_[static_cast<size_t>(sourceRow)];
+    int skip = fromCell - (from.lead >= 0 ? 1 : 0);
+    if (skip >= 0 && from.trail == 0 && from.size > 0) {
+      std::string_view t(from.text, from.size);
+      size_t start = 0;
+      for (; skip > 0; --skip) {
+        const size_t at = t.find('\t', start);
+        if (at == std::string_view::npos) break;
+        start = at + 1;
+      }
+      if (skip == 0) {
+        Ref ref;
+        makeRef(t.substr(start), trail, lead, ref);
+        if (cellsOf(ref) != header_.size()) {
+          Logger::instance().write("MULTI TABLE ADD FALSE : SrcArr Size Error");
+          return -1;
+        }
+        share(source);
+        return add(ref);
+      }
+    }
+  }
+  StringList cells;
+  cells.push_back(std::to_string(lead));
+  const int width = static_cast<int>(source.header_.size());
+  for (int c = fromCell; c < width; ++c) {
+    std::string_view v;
+    if (!source.findCell(sourceRow, c, v)) break;
+    cells.emplace_back(v);
+  }
+  if (trail != 0) cells.emplace_back(1, trail);
+  return addRow(cells);
+}
+
+namespace {
+
+// Calls fn(line) for each line of `lines` (each ended by LF, or the last by
+// the end), without its LF and a CR right before it.
+template <typename Fn>
+void eachLine(std::string_view lines, Fn fn) {
+  const char* p = lines.data();
+  const char* const end = p + lines.size();
+  while (p < end) {
+    const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+    const char* last = lf != nullptr ? lf : end;
+    if (last != p && last[-1] == '\r') --last;
+    fn(std::string_view(p, static_cast<size_t>(last - p)));
+    p = lf != nullptr ? lf + 1 : end;
+  }
+}
+
+// The set bits of a mask (without the library call that a portable build
+// makes of __builtin_popcountll).
+inline uint64_t bitsIn(uint64_t v) {
+  v = v - ((v >> 1) & 0x5555555555555555ull);
+  v = (v & 0x3333333333333333ull) + ((v >> 2) & 0x3333333333333333ull);
+  v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+  return (v * 0x0101010101010101ull) >> 56;
+}
+
+// Whether every line of `lines` (each ended by LF, the last one too) is the
+// row a table of `width` columns keeps as it stands: `width` cells joined by
+// tabs, none empty, at most `maxSize` bytes, a CR only right before the LF.
+// Counts the lines into `rows`. Sixty-four bytes at a time where the
+// processor has SSE2.
+bool plainLines(std::string_view lines, size_t width, size_t maxSize, size_t& rows) {
+  rows = 0;
+  if (width == 0 || lines.empty() || lines.back() != '\n') return false;
+  const char* const base = lines.data();
+  const size_t n = lines.size();
+  const uint64_t wantTabs = width - 1;
+  uint64_t bad = 0;
+  // The previous byte's kind, for the first byte of a block.
+  uint64_t lfBefore = 1, tabBefore = 0, crBefore = 0;
+  uint64_t tabsInLine = 0;
+  size_t lineStart = 0;
+  auto block = [&](size_t at, uint64_t tabs, uint64_t lfs, uint64_t crs, unsigned size) {
+    const uint64_t prevLf = (lfs << 1) | lfBefore, prevTab = (tabs << 1) | tabBefore,
+                   prevCr = (crs << 1) | crBefore;
+    const uint64_t valid = size == 64 ? ~0ull : ((1ull << size) - 1);
+    bad |= (tabs & (prevLf | prevTab)) |  // a cell empty at the start or between tabs
+           ((lfs | crs) & prevTab) |      // a cell empty at the end
+           ((lfs | crs) & prevLf) |       // an empty line
+           (prevCr & ~lfs & valid) |      // a CR not right before the LF
+           (crs & prevCr);
+    lfBefore = (lfs >> (size - 1)) & 1;
+    tabBefore = (tabs >> (size - 1)) & 1;
+    crBefore = (crs >> (size - 1)) & 1;
+    uint64_t rest = lfs;
+    uint64_t done = 0;  // the bits of the block already counted
+    while (rest != 0) {
+      const unsigned bit = static_cast<unsigned>(std::countr_zero(rest));
+      const uint64_t upTo = bit == 63 ? ~0ull : ((2ull << bit) - 1);
+      tabsInLine += static_cast<uint64_t>(bitsIn(tabs & upTo & ~done));
+      if (tabsInLine != wantTabs) bad |= 1;
+      const size_t end = at + bit;
+      if (end - lineStart > maxSize + 1) bad |= 1;
+      lineStart = end + 1;
+      tabsInLine = 0;
+      ++rows;
+      done = upTo;
+      rest &= rest - 1;
+    }
+    tabsInLine += static_cast<uint64_t>(bitsIn(tabs & ~done & valid));
+  };
+  size_t at = 0;
+#if defined(__SSE2__)
+  const __m128i lf = _mm_set1_epi8('\n'), tab = _mm_set1_epi8('\t'), cr = _mm_set1_epi8('\r');
+  for (; at + 64 <= n && bad == 0; at += 64) {
+    uint64_t t = 0, l = 0, c = 0;
+    for (int k = 0; k < 4; ++k) {
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + at + 16 * k));
+      t |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(b, tab))))
+           << (16 * k);
+      l |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(b, lf)))) << (16 * k);
+      c |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(b, cr)))) << (16 * k);
+    }
+    block(at, t, l, c, 64);
+  }
+#endif
+  for (; at < n && bad == 0; at += 64) {
+    const unsigned size = static_cast<unsigned>(std::min<size_t>(64, n - at));
+    uint64_t t = 0, l = 0, c = 0;
+    for (unsigned k = 0; k < size; ++k) {
+      const char ch = base[at + k];
+      t |= static_cast<uint64_t>(ch == '\t') << k;
+      l |= static_cast<uint64_t>(ch == '\n') << k;
+      c |= static_cast<uint64_t>(ch == '\r') << k;
+    }
+    block(at, t, l, c, size);
+  }
+  return bad == 0;
+}
+
+// plainLines() over runs of whole lines on several threads for a large
+// section.
+bool plainLinesInRuns(std::string_view lines, size_t width, size_t maxSize, size_t& rows) {
+  constexpr size_t kRunBytes = size_t{16} << 20;
+  const size_t threads = std::min<size_t>({8, platform::usableProcessors(), lines.size() / kRunBytes + 1});
+  if (threads < 2) return plainLines(lines, width, maxSize, rows);
+  std::vector<std::string_view> runs;
+  const size_t step = lines.size() / threads + 1;
+  for (size_t start = 0; start < lines.size();) {
+    size_t end = std::min(lines.size(), start + step);
+    if (end < lines.size()) {
+      const size_t lf = lines.find('\n', end - 1);
+      end = lf == std::string_view::npos ? lines.size() : lf + 1;
+    }
+    runs.push_back(lines.substr(start, end - start));
+    start = end;
+  }
+  std::vector<size_t> counts(runs.size(), 0);
+  std::vector<char> plain(runs.size(), 0);
+  std::vector<std::thread> others;
+  for (size_t k = 1; k < runs.size(); ++k)
+    others.emplace_back([&, k] { plain[k] = plainLines(runs[k], width, maxSize, counts[k]) ? 1 : 0; });
+  plain[0] = plainLines(runs[0], width, maxSize, counts[0]) ? 1 : 0;
+  for (std::thread& t : others) t.join();
+  rows = 0;
+  for (size_t k = 0; k < runs.size(); ++k) {
+    if (plain[k] == 0) return false;
+    rows += counts[k];
+  }
+  return true;
+}
+
+}  // namespace
+
+bool MultiTable::addBufferLines(const std::shared_ptr<std::string>& buffer, std::string_view lines,
+                                char trail) {
+  size_t rows = 0;
+  const size_t width = header_.size() - (trail != 0 && !header_.empty() ? 1 : 0);
+  if (expanded_ || !refs_.empty() || linesKept_.load() || trail == '\t' || trail == '\n' || trail == '\r' ||
+      !plainLinesInRuns(lines, width, kMaxText, rows) || rows > static_cast<size_t>(INT32_MAX))
+    return false;
+  buffers_.push_back(buffer);
+  pending_ = lines;
+  pendingRows_ = rows;
+  pendingTrail_ = trail;
+  linesKept_.store(true, std::memory_order_release);
+  return true;
+}
+
+void MultiTable::materialize() const {
+  if (!linesKept_.load(std::memory_order_acquire)) return;
+  static std::mutex cutting;
+  std::lock_guard<std::mutex> hold(cutting);
+  if (!linesKept_.load(std::memory_order_relaxed)) return;
+  std::vector<Ref> made;
+  made.reserve(pendingRows_);
+  eachLine(pending_, [&](std::string_view line) {
+    Ref ref;
+    ref.text = line.data();
+    ref.size = static_cast<uint32_t>(line.size());
+    ref.trail = static_cast<unsigned char>(pendingTrail_);
+    ref.lead = -1;
+    made.push_back(ref);
+  });
+  refs_ = std::move(made);
+  // (The lines stay where they are for a reader still going through them.)
+  linesKept_.store(false, std::memory_order_release);
+}
+
+void MultiTable::forEachRowBytes(
+    const std::function<void(int row, std::string_view bytes, char trail)>& visit) const {
+  if (!linesKept_.load(std::memory_order_acquire)) {
+    for (int r = 0; r < rowCount(); ++r) {
+      const Ref* ref = expanded_ ? nullptr : &refs_[static_cast<size_t>(r)];
+      if (ref != nullptr && ref->lead < 0 && ref->size > 0)
+        visit(r, std::string_view(ref->text, ref->size), static_cast<char>(ref->trail));
+      else
+        visit(r, std::string_view(), 0);
+    }
+    return;
+  }
+  int r = 0;
+  eachLine(pending_, [&](std::string_view line) { visit(r++, line, pendingTrail_); });
+}
+
+bool MultiTable::holds(std::string_view bytes) const {
+  for (const auto& b : buffers_)
+    if (bytes.data() >= b->data() && bytes.data() + bytes.size() <= b->data() + b->size()) return true;
+  return false;
+}
+
+std::string_view MultiTable::rowBytes(int rowIndex) const {
+  materialize();
+  if (expanded_ || rowIndex < 0 || static_cast<size_t>(rowIndex) >= refs_.size()) return {};
+  const Ref& ref = refs_[static_cast<size_t>(rowIndex)];
+  if (ref.lead >= 0 || ref.trail != 0) return {};
+  return std::string_view(ref.text, ref.size);
+}
+
+MultiTable::Placer MultiTable::placerOver(const MultiTable& source, size_t cellCount, char trail) {
+  materialize();
+  Placer placer;
+  if (!expanded_ && !source.expanded_ && trail != '\t' &&
+      cellCount + 1 + (trail != 0 ? 1 : 0) == header_.size()) {
+    share(source);
+    placer.table_ = this;
+    placer.source_ = &source;
+    placer.trail_ = trail;
+  }
+  return placer;
+}
+
+bool MultiTable::Placer::set(int row, int lead, std::string_view cells) const {
+  if (table_ == nullptr || row < 0 || static_cast<size_t>(row) >= table_->refs_.size() || lead < 0 ||
+      lead >= kMaxLead || cells.empty() || cells.size() > kMaxText || !source_->holds(cells))
+    return false;
+  Ref& ref = table_->refs_[static_cast<size_t>(row)];
+  ref.text = cells.data();
+  ref.size = static_cast<uint32_t>(cells.size());
+  ref.trail = static_cast<unsigned char>(trail_);
+  ref.lead = lead;
+  return true;
+}
+
+std::vector<std::string_view> MultiTable::lineRuns(size_t parts, char& trail) const {
+  std::vector<std::string_view> runs;
+  trail = pendingTrail_;
+  if (!linesKept_.load(std::memory_order_acquire) || parts == 0) return runs;
+  const size_t step = pending_.size() / parts + 1;
+  size_t start = 0;
+  while (start < pending_.size()) {
+    size_t end = std::min(pending_.size(), start + step);
+    // To the end of the line the cut falls in.
+    if (end < pending_.size()) {
+      const size_t lf = pending_.find('\n', end - 1);
+      end = lf == std::string_view::npos ? pending_.size() : lf + 1;
+    }
+    runs.push_back(pending_.substr(start, end - start));
+    start = end;
+  }
+  return runs;
+}
+
+void MultiTable::forEachLineIn(std::string_view run,
+                               const std::function<void(std::string_view bytes)>& visit) {
+  eachLine(run, visit);
+}
+
+bool MultiTable::rowParts(int rowIndex, int& lead, std::string_view& text, char& trail) const {
+  materialize();
+  if (expanded_ || rowIndex < 0 || static_cast<size_t>(rowIndex) >= refs_.size()) return false;
+  const Ref& ref = refs_[static_cast<size_t>(rowIndex)];
+  if (ref.lead < 0 || ref.size == 0) return false;
+  lead = ref.lead;
+  text = std::string_view(ref.text, ref.size);
+  trail = static_cast<char>(ref.trail);
+  return true;
+}
+
+int MultiTable::addRowOver(int lead, const MultiTable& source, std::string_view cells, size_t cellCount,
+                           char trail) {
+  materialize();
+  Ref ref;
+  if (!expanded_ && !source.expanded_ && lead >= 0 && lead < kMaxLead && trail != '\t' && !cells.empty() &&
+      cellCount + 1 + (trail != 0 ? 1 : 0) == header_.size() && source.holds(cells) &&
+      makeRef(cells, trail, lead, ref)) {
+    share(source);
+    return add(ref);
+  }
+  return addRowOver(lead, source, cells, trail);
+}
+
+int MultiTable::addRowOver(int lead, const MultiTable& source, std::string_view cells, char trail) {
+  materialize();
+  if (!expanded_ && !source.expanded_ && lead >= 0 && lead < kMaxLead && trail != '\t' && !cells.empty()) {
+    const Shape shape = shapeOf(cells);
+    Ref ref;
+    if (source.holds(cells) && shape.plain && shape.cells + 1 + (trail != 0 ? 1 : 0) == header_.size() &&
+        makeRef(cells, trail, lead, ref)) {
+      share(source);
+      return add(ref);
+    }
+  }
+  StringList row;
+  AppUtil::split(cells, "\t", row);
+  row.insert(row.begin(), std::to_string(lead));
+  if (trail != 0) row.emplace_back(1, trail);
+  return addRow(row);
+}
+
+int MultiTable::addRowsToPlace(size_t count) {
+  materialize();
+  const int first = rowCount();
+  if (expanded_)
+    rows_.resize(rows_.size() + count);
+  else {
+    refs_.resize(refs_.size() + count, Ref{nullptr, 0, 0, -1});
+  }
+  return first;
+}
+
+bool MultiTable::placeRowText(int row, std::string_view line) {
+  materialize();
+  if (row < 0 || row >= rowCount()) return false;
+  if (!expanded_) {
+    Ref ref;
+    const int made = refOfText(line, ref);
+    if (made == 0) return false;
+    if (made == 1) {
+      refs_[static_cast<size_t>(row)] = ref;
+      return true;
+    }
+    expand();
+  }
+  StringList cells;
+  if (!cellsOfText(line, "\t", cells)) return false;
+  rows_[static_cast<size_t>(row)] = std::move(cells);
+  return true;
+}
+
+void MultiTable::share(const MultiTable& source) {
+  // The source's bytes are shared from now on: it changes none of them in
+  // place any more.
+  if (shared_ == &source && sharedBuffers_ == source.buffers_.size()) return;
+  buffers_.insert(buffers_.end(), source.buffers_.begin(), source.buffers_.end());
+  shared_ = &source;
+  sharedBuffers_ = source.buffers_.size();
+  source.writable_.clear();
+  source.chunk_ = nullptr;
+}
+
+bool MultiTable::removeRow(int index) {
+  materialize();
+  if (index < 0 || index >= rowCount()) return false;
+  if (expanded_)
+    rows_.erase(rows_.begin() + index);
+  else
+    refs_.erase(refs_.begin() + index);
+  return true;
+}
+
+StringList* MultiTable::row(int index) {
+  materialize();
+  if (index < 0 || index >= rowCount()) return nullptr;
+  expand();
+  return &rows_[static_cast<size_t>(index)];
+}
+
+const StringList* MultiTable::row(int index) const {
+  materialize();
+  if (index < 0 || index >= rowCount()) return nullptr;
+  expand();
+  return &rows_[static_cast<size_t>(index)];
+}
+
+bool MultiTable::findCell(int rowIndex, int column, std::string_view& out) const {
+  materialize();
+  if (rowIndex < 0 || rowIndex >= rowCount() || column < 0) return false;
+  if (expanded_) {
+    const StringList& r = rows_[static_cast<size_t>(rowIndex)];
+    if (static_cast<size_t>(column) >= r.size()) return false;
+    out = r[static_cast<size_t>(column)];
+    return true;
+  }
+  const Ref& ref = refs_[static_cast<size_t>(rowIndex)];
+  if (ref.lead >= 0) {
+    if (column == 0) {
+      out = leadText(ref.lead);
+      return true;
+    }
+    --column;
+  }
+  if (ref.size > 0) {
+    const char* p = ref.text;
+    const char* end = ref.text + ref.size;
+    for (;;) {
+      const char* tab = cellEnd(p, end);
+      if (column == 0) {
+        out = std::string_view(p, static_cast<size_t>(tab - p));
+        return true;
+      }
+      --column;
+      if (tab == end) break;
+      p = tab + 1;
+    }
+  }
+  if (ref.trail != 0 && column == 0) {
+    out = std::string_view(&kBytes.bytes[ref.trail], 1);
+    return true;
+  }
+  return false;
+}
+
+bool MultiTable::replaceCell(int rowIndex, int column, std::string value) {
+  materialize();
+  if (rowIndex < 0 || rowIndex >= rowCount() || column < 0) return false;
+  if (!expanded_) {
+    Ref& ref = refs_[static_cast<size_t>(rowIndex)];
+    std::string_view old;
+    if (!findCell(rowIndex, column, old)) return false;
+    if (plainCell(value)) {
+      int n;
+      if (ref.lead >= 0 && column == 0 && canonicalNumber(value, n)) {
+        ref.lead = n;
+        return true;
+      }
+      const bool isTrail = ref.trail != 0 && old.data() == &kBytes.bytes[ref.trail];
+      if (isTrail && value.size() == 1 && value[0] != 0) {
+        ref.trail = static_cast<unsigned char>(value[0]);
+        return true;
+      }
+      const bool inText = ref.size > 0 && old.data() >= ref.text && old.data() < ref.text + ref.size;
+      if (inText && old.size() >= value.size() && writable(ref.text, ref.size)) {
+        // The row's own bytes: the cell is written where it stands and the
+        // rest of the row moves up behind it when the cell gets shorter.
+        char* at = const_cast<char*>(old.data());
+        const char* rowEnd = ref.text + ref.size;
+        const char* after = old.data() + old.size();
+        std::memcpy(at, value.data(), value.size());
+        if (value.size() < old.size()) {
+          std::memmove(at + value.size(), after, static_cast<size_t>(rowEnd - after));
+          ref.size = static_cast<uint32_t>(ref.size - (old.size() - value.size()));
+        }
+        return true;
+      }
+      // The row's text made again with the new cell, lead and trail folded
+      // in where the new cell is one of them.
+      static thread_local std::vector<std::string_view> parts;
+      rowCells(rowIndex, parts);
+      std::string text;
+      const int cellCount = static_cast<int>(parts.size());
+      for (int c = 0; c < cellCount; ++c) {
+        if (c > 0) text += '\t';
+        if (c == column)
+          text += value;
+        else
+          text.append(parts[static_cast<size_t>(c)]);
+      }
+      if (text.size() <= kMaxText) {
+        makeRef(std::string_view(store(text), text.size()), 0, -1, ref);
+        return true;
+      }
+    }
+    // A cell the compact rows cannot hold as it is (empty, with a tab).
+    expand();
+  }
+  StringList& r = rows_[static_cast<size_t>(rowIndex)];
+  if (static_cast<size_t>(column) >= r.size()) return false;
+  r[static_cast<size_t>(column)] = std::move(value);
+  return true;
+}
+
+void MultiTable::rowCells(int rowIndex, std::vector<std::string_view>& out) const {
+  materialize();
+  out.clear();
+  if (rowIndex < 0 || rowIndex >= rowCount()) return;
+  if (expanded_) {
+    for (const std::string& c : rows_[static_cast<size_t>(rowIndex)]) out.emplace_back(c);
+    return;
+  }
+  const Ref& ref = refs_[static_cast<size_t>(rowIndex)];
+  if (ref.lead >= 0) out.push_back(leadText(ref.lead));
+  if (ref.size > 0) {
+    const char* p = ref.text;
+    const char* end = ref.text + ref.size;
+    for (;;) {
+      const char* tab = cellEnd(p, end);
+      out.emplace_back(p, static_cast<size_t>(tab - p));
+      if (tab == end) break;
+      p = tab + 1;
+    }
+  }
+  if (ref.trail != 0) out.emplace_back(&kBytes.bytes[ref.trail], 1);
+}
+
+void MultiTable::appendRowText(int rowIndex, std::string& out) const {
+  materialize();
+  if (rowIndex < 0 || rowIndex >= rowCount()) return;
+  if (expanded_) {
+    DataTable::appendRowText(rowIndex, out);
+    return;
+  }
+  appendRef(refs_[static_cast<size_t>(rowIndex)], out);
+}
+
+bool MultiTable::incrementLastCell(int rowIndex) {
+  materialize();
+  if (expanded_ || rowIndex < 0 || static_cast<size_t>(rowIndex) >= refs_.size()) return false;
+  const Ref& ref = refs_[static_cast<size_t>(rowIndex)];
+  if (ref.trail != 0 || ref.size == 0) return false;
+  const char* end = ref.text + ref.size;
+  const char* start = end;
+  while (start != ref.text && start[-1] != '\t') --start;
+  const size_t digits = static_cast<size_t>(end - start);
+  if (digits == 0 || digits > 9 || (digits > 1 && *start == '0')) return false;
+  const char* p = end;
+  for (const char* q = start; q != end; ++q)
+    if (*q < '0' || *q > '9') return false;
+  while (p != start && p[-1] == '9') --p;
+  if (p == start || !writable(start, digits)) return false;  // 9, 99, ... grow by a digit
+  char* cell = const_cast<char*>(start);
+  ++cell[p - start - 1];
+  for (char* q = cell + (p - start); q != cell + digits; ++q) *q = '0';
+  return true;
+}
+
+bool MultiTable::rewriteRows(const std::function<void(std::string_view text, std::string& out)>& edit) {
+  materialize();
+  if (expanded_) return false;
+  // The chunk of each row, and the last row in each chunk.
+  std::vector<std::pair<const char*, size_t>> chunks(writable_.begin(), writable_.end());
+  std::vector<uint32_t> chunkOf(refs_.size());
+  std::vector<size_t> lastRow(chunks.size(), 0);
+  size_t last = 0;
+  for (size_t r = 0; r < refs_.size(); ++r) {
+    const Ref& ref = refs_[r];
+    if (ref.lead >= 0 || ref.trail != 0 || ref.size == 0) return false;
+    auto inside = [&](size_t c) {
+      return ref.text >= chunks[c].first && ref.text + ref.size <= chunks[c].first + chunks[c].second;
+    };
+    if (last >= chunks.size() || !inside(last)) {
+      auto it = std::upper_bound(chunks.begin(), chunks.end(), ref.text,
+                                 [](const char* p, const auto& c) { return p < c.first; });
+      if (it == chunks.begin()) return false;
+      last = static_cast<size_t>(it - chunks.begin()) - 1;
+      if (!inside(last)) return false;
+    }
+    chunkOf[r] = static_cast<uint32_t>(last);
+    lastRow[last] = r;
+  }
+  // The old chunks, by their place in `chunks`.
+  std::vector<std::shared_ptr<std::string>> old(chunks.size());
+  for (auto& b : buffers_) {
+    auto it = std::lower_bound(chunks.begin(), chunks.end(), static_cast<const char*>(b->data()),
+                               [](const auto& c, const char* p) { return c.first < p; });
+    if (it != chunks.end() && it->first == b->data()) old[static_cast<size_t>(it - chunks.begin())] = b;
+  }
+  buffers_.clear();
+  writable_.clear();
+  chunk_ = nullptr;
+  shared_ = nullptr;
+  sharedBuffers_ = 0;
+  std::string out;
+  for (size_t r = 0; r < refs_.size(); ++r) {
+    Ref& ref = refs_[r];
+    out.clear();
+    edit(std::string_view(ref.text, ref.size), out);
+    makeRef(std::string_view(store(out), out.size()), 0, -1, ref);
+    if (lastRow[chunkOf[r]] == r) old[chunkOf[r]].reset();
+  }
+  return true;
+}
+
+bool MultiTable::swapRows(int a, int b) {
+  materialize();
+  if (a < 0 || b < 0 || a >= rowCount() || b >= rowCount() || a == b) return false;
+  if (expanded_)
+    rows_[static_cast<size_t>(a)].swap(rows_[static_cast<size_t>(b)]);
+  else
+    std::swap(refs_[static_cast<size_t>(a)], refs_[static_cast<size_t>(b)]);
+  return true;
+}
