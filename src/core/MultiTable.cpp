@@ -1,19 +1,18 @@
-#include "core/DataTable.h"
-
 #include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 #include <mutex>
 #include <string>
 #include <thread>
 
 #include "core/AppUtil.h"
+#include "core/DataTable.h"
 #include "core/Logger.h"
 #include "platform/Platform.h"
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
