@@ -8,6 +8,7 @@
 #include <system_error>
 #include <thread>
 
+#include "collect/PreparedAudit.h"
 #include "collect/RepeatedAudits.h"
 #include "collect/TlsFile.h"
 #include "core/AppUtil.h"
@@ -32,7 +33,7 @@ class Preloader {
     // tables' headers again.
     explicit Loaded(const IptFile& blank) : audit(blank) {}
     IptFile audit;
-    TlsFile::Prepared prepared;
+    PreparedAudit prepared;
   };
 
   Preloader(const std::vector<std::string>& paths, unsigned threads, size_t window, bool stamps)
@@ -74,7 +75,7 @@ class Preloader {
   void work() {
     // Kept for the worker's life (not as thread_local objects: a MinGW build
     // destroys those at the thread's end in a way that crashes).
-    std::vector<TlsFile::Prepared> spare;
+    std::vector<PreparedAudit> spare;
     const IptFile blank;
     for (;;) {
       std::vector<std::unique_ptr<Loaded>> trash;
@@ -114,7 +115,7 @@ class Preloader {
         // Most files are read and cut in one pass; the others are read as
         // the audit file's reader reads them.
         if (!TlsFile::prepareBytes(bytes, audit->audit, audit->prepared)) {
-          TlsFile::Prepared prepared = std::move(audit->prepared);
+          PreparedAudit prepared = std::move(audit->prepared);
           audit = std::make_unique<Loaded>(blank);
           audit->prepared = std::move(prepared);
           LogHold hold;

@@ -37,6 +37,7 @@
 
 class IptFile;
 class PackageFile;
+struct PreparedAudit;
 
 class TlsFile : public DataFile {
  public:
@@ -100,29 +101,9 @@ class TlsFile : public DataFile {
   // The same for an audit already loaded from `path` (its "#SWLIST" loses
   // the rows counted as suites). False when its user row is refused.
   bool addAudit(IptFile& audit, PackageFile* package);
-  // The lookup keys of an audit's rows with their hashes and the rows cut
-  // into cells, made by prepare() on any thread from the audit alone, so
-  // that addAudit() only probes the totals' indexes. Valid while the audit
-  // lives and nobody but addAudit() changes it.
-  struct Prepared {
-    struct Row {
-      uint64_t hash;
-      uint32_t keyAt, keySize;
-      uint32_t cellsAt;   // the row's cells from cells[cellsAt], one per column
-      uint64_t pairHash;  // HistoryRecords::pairHash() of EXE_FILE and PATH
-    };
-    struct List {
-      std::vector<Row> rows;
-      size_t width = 0;
-    };
-    bool ready = false;  // false: addAudit() works from the audit itself
-    std::string keys;
-    std::vector<std::string_view> cells;
-    List sw, keyList, addList;
-  };
   // Prepares the audit's rows for addAudit(); leaves `out` not ready when a
   // list is not held as the file's rows (addAudit() then reads them itself).
-  static void prepare(const IptFile& audit, Prepared& out);
+  static void prepare(const IptFile& audit, PreparedAudit& out);
   // Reads the audit file's `bytes` into the fresh `audit` and prepares its
   // rows in the same pass, when the file is one that the reader would read
   // without a word in the log and with every list row held as it stands
@@ -130,9 +111,9 @@ class TlsFile : public DataFile {
   // empty). False otherwise, `audit` and `out` then half filled: the audit
   // must be read again another way. The audit's loaded flag and path stay
   // unset. Any thread.
-  static bool prepareBytes(const std::shared_ptr<std::string>& bytes, IptFile& audit, Prepared& out);
+  static bool prepareBytes(const std::shared_ptr<std::string>& bytes, IptFile& audit, PreparedAudit& out);
   // addAudit() with the rows prepared from this audit (before any change).
-  bool addAudit(IptFile& audit, PackageFile* package, const Prepared& prepared);
+  bool addAudit(IptFile& audit, PackageFile* package, const PreparedAudit& prepared);
   // Counts the suite editions among the rows of an audit's "#SWLIST" for the
   // PC at `userIndex` of "#USERINFO" and removes their component rows from
   // `auditSwList`.
@@ -199,12 +180,12 @@ class TlsFile : public DataFile {
  private:
   struct Indexes;
   // The keys and hashes of the rows cut into `out`; makes it ready.
-  static void makeKeys(const IptFile& audit, Prepared& out);
+  static void makeKeys(const IptFile& audit, PreparedAudit& out);
   // Packaging(), telling which of the audit's rows (by their places before
   // any was removed) the suites claimed; `claimedRows` stays empty when none
   // was looked at. `prepared`, when given, holds the rows' cells.
   void packageSuites(MultiTable& auditSwList, int userIndex, PackageFile& package,
-                     std::vector<char>& claimedRows, const Prepared* prepared = nullptr);
+                     std::vector<char>& claimedRows, const PreparedAudit* prepared = nullptr);
   // One history row; `pairHash` is HistoryRecords::pairHash(exeFile, path).
   // A row of the plain form is kept as a record behind the table's rows;
   // any other is added to the table, after the records before it.

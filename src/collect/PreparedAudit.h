@@ -1,0 +1,30 @@
+// An audit's rows made ready for adding to the totals file, by
+// TlsFile::prepare() or TlsFile::prepareBytes(): used by the totals file and
+// the collection's read-ahead only.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The lookup keys of an audit's rows with their hashes and the rows cut
+// into cells, made on any thread from the audit alone, so
+// that TlsFile::addAudit() only probes the totals' indexes. Valid while the audit
+// lives and nobody but TlsFile::addAudit() changes it.
+struct PreparedAudit {
+  struct Row {
+    uint64_t hash;
+    uint32_t keyAt, keySize;
+    uint32_t cellsAt;   // the row's cells from cells[cellsAt], one per column
+    uint64_t pairHash;  // HistoryRecords::pairHash() of EXE_FILE and PATH
+  };
+  struct List {
+    std::vector<Row> rows;
+    size_t width = 0;
+  };
+  bool ready = false;  // false: addAudit() works from the audit itself
+  std::string keys;
+  std::vector<std::string_view> cells;
+  List sw, keyList, addList;
+};
