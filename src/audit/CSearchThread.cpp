@@ -153,8 +153,15 @@ void CSearchThread::scanDrives() {
   const std::string os = AppUtil::dashed(
       AppUtil::flattenLineBreaks(sources_.osName.empty() ? AppUtil::osName() : sources_.osName));
   const std::string windowsCell = windowsDir_.empty() ? "-" : nameCell(windowsDir_);
-  const int osRow = swList.addRowText(
-      "0\t-\t-\t-\t-\t-\tMicrosoft\t" + os + "\t" + AppUtil::osPrice(os) + "\t" + windowsCell, "\t");
+  // The built-in prices know the older systems only; a newer one is priced
+  // by the checklist row that bears its name.
+  std::string price = AppUtil::osPrice(os);
+  if (price == "0") {
+    const std::string listed = checklist_->priceOfProduct(os);
+    if (!listed.empty() && listed != "-") price = listed;
+  }
+  const int osRow =
+      swList.addRowText("0\t-\t-\t-\t-\t-\tMicrosoft\t" + os + "\t" + price + "\t" + windowsCell, "\t");
   if (osRow >= 0) reportRow(swList, osRow);
   recordedIds_.clear();
   for (int r = 0; r < swList.rowCount(); ++r) recordedIds_.insert(swList.cell(r, "DB_ID"));

@@ -42,6 +42,15 @@ int ChecklistFile::findByKey(const std::string& key, std::string& rowTextOut) co
   return it->second;
 }
 
+std::string ChecklistFile::priceOfProduct(std::string_view name) const {
+  const int product = list_.findColumn("DISP_PRODUCT");
+  const int price = list_.findColumn("PRICE");
+  if (product < 0 || price < 0) return {};
+  for (int r = 0; r < list_.rowCount(); ++r)
+    if (list_.cellView(r, product) == name) return std::string(list_.cellView(r, price));
+  return {};
+}
+
 int ChecklistFile::findByExe(const std::string& exeName) const {
   auto it = byExe_.find(codepage::toLower(exeName));
   return it == byExe_.end() ? -1 : it->second;

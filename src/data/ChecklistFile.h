@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "data/MasterList.h"
@@ -22,6 +23,9 @@ class ChecklistFile : public MasterList {
   int findByKey(const std::string& key, std::string& rowTextOut) const;
   // Row index for a program-file name (lower-cased), or -1.
   int findByExe(const std::string& exeName) const;
+  // The PRICE of the first row whose DISP_PRODUCT is exactly `name` (how a
+  // maintainer prices an operating system by its name); "" when no row is.
+  std::string priceOfProduct(std::string_view name) const;
 
   SingleRowTable& headerTable() { return header_; }
   MultiTable& listTable() { return list_; }

@@ -257,6 +257,33 @@ TEST_F(ScanTest, OperatingSystemRowComesFirst) {
   EXPECT_EQ(t.cell(0, "PATH"), "-");  // no Windows directory here
 }
 
+TEST_F(ScanTest, OperatingSystemPriceFromTheChecklistByItsName) {
+  std::vector<std::string> rows(std::begin(kChecklistRows), std::end(kChecklistRows));
+  rows.push_back("9011\t-\t-\t-\t-\t-\tMicrosoft\tWindows 11 Pro\t250000");
+  rows.push_back("9012\t-\t-\t-\t-\t-\tMicrosoft\tWindows XP Professional\t1");
+  testing_support::writeChecklist(home_.file("checklist.dat"), rows);
+  const struct {
+    const char* os;
+    const char* price;
+  } cases[] = {
+      {"Windows 11 Pro", "250000"},           // listed by name only
+      {"Windows XP Professional", "480700"},  // the built-in price stays for the names it knows
+      {"Windows 11 Home", "0"},               // neither
+      {"windows 11 pro", "0"},                // the name as listed, letter for letter
+  };
+  for (const auto& c : cases) {
+    ScanSources s = sources(false);
+    s.osName = c.os;
+    auto made = worker(s);
+    ASSERT_TRUE(made);
+    progress_ = RecordingProgress();
+    made->setProgress(&progress_);
+    ASSERT_TRUE(made->start());
+    made->wait();
+    EXPECT_EQ(document_.ipt()->swList().cell(0, "PRICE"), c.price) << c.os;
+  }
+}
+
 TEST_F(ScanTest, OrdinaryAndDetailedAudit) {
   program("Apps/rocket.exe", "ACME Corp", "Rocket", "5.1.2600", "rocket.exe");  // 1001, listed name
   program("Docs/renamed.exe", "Beta Soft", "Editor", "2.0", "edit.exe");        // 1002, renamed
