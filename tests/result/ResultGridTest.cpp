@@ -118,6 +118,19 @@ TEST_F(ResultGridTest, CountsAreCheckedAndStored) {
   }
 }
 
+TEST_F(ResultGridTest, TheRateTruncates) {
+  // 3 installed, 1 licensed: 2 copies of 3 are 66.7 per cent, shown as 66.
+  ResultGrid g = grid();
+  std::string message;
+  ASSERT_TRUE(g.validateAndStore(2, 5, "3", message)) << message;
+  ASSERT_TRUE(g.validateAndStore(2, 6, "1", message)) << message;
+  EXPECT_EQ(g.text(2, ResultGrid::kCopies), "2");
+  EXPECT_EQ(g.text(2, ResultGrid::kRate), "66");
+  // The same when the stored counts are read back.
+  ResultGrid reread = grid();
+  EXPECT_EQ(reread.text(2, ResultGrid::kRate), "66");
+}
+
 TEST_F(ResultGridTest, InstallCountOfOneWithNothingLicensedIsTheMinimum) {
   ResultGrid g = grid();
   std::string message;
