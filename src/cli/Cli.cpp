@@ -12,6 +12,7 @@
 #include "core/DataInput.h"
 #include "core/Logger.h"
 #include "platform/Files.h"
+#include "platform/Path.h"
 
 namespace cli {
 
@@ -98,6 +99,11 @@ bool readWholeFile(const std::string& path, std::string& data) {
   const bool ok = datainput::readWhole(path, data, err);
   errno = err;
   return ok;
+}
+
+void makeOutputFolder(const std::string& target) {
+  const std::string folder = platform::path::folderOf(target);
+  if (!folder.empty() && !platform::isDirectory(folder)) AppUtil::createFolderPath(folder);
 }
 
 void message(const std::string& cp949Text) {

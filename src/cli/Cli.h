@@ -54,6 +54,11 @@ int usage(const std::string& text, bool requested);
 // the usage text; returns kUsageError.
 int usageError(const std::string& command, const std::string& reason, const std::string& text);
 
+// Makes the folder that an output file named on the command line goes into,
+// with its missing parents, as the program makes its own CheckOut folders.
+// A failure is not reported here: it shows when the file cannot be written.
+void makeOutputFolder(const std::string& target);
+
 // Reads a whole file (native path); false when it cannot be read (errno set).
 bool readWholeFile(const std::string& path, std::string& data);
 

@@ -1,9 +1,13 @@
 // quorvanta-cli collect [-o OUT.tls] IPT...: audit files folded into a totals
 // file, as the aggregation view's collect button does it.
 #include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "app/CQuorvanta5Doc.h"
 #include "cli/Cli.h"
+#include "cli/FileKinds.h"
 #include "collect/Collection.h"
 #include "collect/RepeatedAudits.h"
 #include "collect/TlsFile.h"
@@ -52,7 +56,9 @@ class TerminalSink : public CollectSink {
  public:
   TerminalSink(bool stopOnError, LogCapture& capture) : stopOnError_(stopOnError), capture_(capture) {}
   bool stopAfterFailure(const std::string& path) override {
-    for (const auto& l : capture_.lines()) message(l);
+    // The log lines of the failure, and for a damaged file which marker is
+    // missing where, as check says it.
+    showLoadFailure(capture_.lines(), FileKind::kIpt, path, {});
     capture_.clear();
     message(msg::format(msg::kCannotCollect, codepage::nativeToCp949(path)));
     return stopOnError_;
@@ -63,6 +69,32 @@ class TerminalSink : public CollectSink {
   bool stopOnError_;
   LogCapture& capture_;
 };
+
+// One line for each audit that comes more than once (naming its first
+// repeat and how many more there are), then the number of repeating files.
+void warnOfRepeats(const std::vector<RepeatedAudit>& repeats) {
+  if (repeats.empty()) return;
+  std::vector<std::string> firsts;  // the earlier files, in the order their first repeat comes
+  std::map<std::string, std::pair<const RepeatedAudit*, size_t>> byFirst;
+  for (const RepeatedAudit& r : repeats) {
+    auto [it, fresh] = byFirst.try_emplace(r.earlierPath, &r, 0);
+    if (fresh) firsts.push_back(r.earlierPath);
+    ++it->second.second;
+  }
+  for (const std::string& first : firsts) {
+    const auto& [r, count] = byFirst[first];
+    std::string line = "warning: " + codepage::nativeToCp949(r->path);
+    if (count > 1) line += " and " + std::to_string(count - 1) + " more";
+    line += (count > 1 ? " describe" : " describes");
+    line += " the same PC (" + r->pcName + ") and start time (" + r->startTime + ") as " +
+            codepage::nativeToCp949(first) + ": the same audit collected " +
+            (count > 1 ? std::to_string(count + 1) + " times?" : std::string("twice?"));
+    message(line);
+  }
+  message("warning: " + std::to_string(repeats.size()) +
+          (repeats.size() == 1 ? " file repeats" : " files repeat") +
+          " an audit collected before; the totals count each file");
+}
 
 }  // namespace
 
@@ -121,12 +153,10 @@ int runCollect(const std::vector<std::string>& argv) {
   std::vector<AuditStamp> stamps;
   CollectOutcome outcome = collectAuditFiles(*tls, *package, paths, sink, threads, &stamps);
   if (outcome.stopped) return kFailure;
-  for (const RepeatedAudit& r : repeatedAudits(paths, stamps))
-    message("warning: " + codepage::nativeToCp949(r.path) + " describes the same PC (" + r.pcName +
-            ") and start time (" + r.startTime + ") as " + codepage::nativeToCp949(r.earlierPath) +
-            ": the same audit collected twice?");
+  warnOfRepeats(repeatedAudits(paths, stamps));
 
   capture.clear();
+  makeOutputFolder(target);
   if (!tls->save(target)) {
     for (const auto& l : capture.lines()) message(l);
     message(msg::text(msg::kCannotCreate) + codepage::nativeToCp949(target));

@@ -196,6 +196,7 @@ int runResult(const std::vector<std::string>& argv) {
     message(msg::text(msg::kCannotMakeFolder) + codepage::nativeToCp949(RstFile::folder()));
     return kFailure;
   }
+  makeOutputFolder(target);
   LogCapture capture;
   if (!saveResultFile(*rst, info, target, text)) {
     for (const auto& l : capture.lines()) message(l);

@@ -112,7 +112,9 @@ TEST_F(CollectCliTest, AFileThatCannotBeAddedIsSkippedOrEndsTheCollection) {
   writeFile(home.file("bad.ipt"), "#HEADER_START\r\n");
   auto r = runCli(withHome({"collect", "-o", home.file("skip.tls"), win, home.file("bad.ipt"), mac}));
   EXPECT_EQ(r.exitCode, 1);
+  // The log lines, then why the file is damaged, as check says it.
   EXPECT_NE(r.err.find("IPT DAMAGED\nAddIPT FAIL : " + home.file("bad.ipt") + "\n" + home.file("bad.ipt") +
+                       ": #HEADER_END missing (#HEADER_START at line 1)\n" + home.file("bad.ipt") +
                        " 파일을 취합할 수 없습니다.\n"),
             std::string::npos)
       << r.err;
@@ -128,6 +130,28 @@ TEST_F(CollectCliTest, AFileThatCannotBeAddedIsSkippedOrEndsTheCollection) {
   EXPECT_NE(s.err.find(home.file("bad.ipt") + " 파일을 취합할 수 없습니다."), std::string::npos);
   EXPECT_EQ(s.err.find("생성되었습니다"), std::string::npos);
   EXPECT_FALSE(exists(home.file("stop.tls")));
+}
+
+TEST_F(CollectCliTest, OutputsGoIntoFoldersThatAreMade) {
+  // Each command makes the folder (and its parents) that its -o names.
+  auto [win, mac] = twoAudits();
+  const std::string tls = home.file("new/totals/all.tls");
+  auto c = runCli(withHome({"collect", "-o", tls, win, mac}));
+  ASSERT_EQ(c.exitCode, 0) << c.err;
+  EXPECT_TRUE(exists(tls));
+  const std::string rst = home.file("new/results/r.rst");
+  auto r = runCli(withHome({"result", tls, "-o", rst, "--check-dept", "a", "--checker", "b", "--confirm-dept",
+                            "c", "--confirmer", "d"}));
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_TRUE(exists(rst));
+  for (const std::string& source : {tls, rst}) {
+    SCOPED_TRACE(source);
+    const std::string target =
+        home.file("new/export/" + std::filesystem::path(source).filename().string() + ".xls");
+    auto e = runCli(withHome({"export", source, "-o", target}));
+    ASSERT_EQ(e.exitCode, 0) << e.err;
+    EXPECT_TRUE(exists(target));
+  }
 }
 
 TEST_F(CollectCliTest, DefaultNameInTheTotalsFolderAndAListFile) {

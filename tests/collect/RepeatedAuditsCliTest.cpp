@@ -42,4 +42,35 @@ TEST(RepeatedAuditsCli, TheSameAuditTwiceIsNamedAndStillCounted) {
   EXPECT_EQ(log.find("describes the same PC"), std::string::npos);
 }
 
+TEST(RepeatedAuditsCli, ManyRepeatsGiveOneLineForEachAuditAndACount) {
+  TempDir home;
+  writeFile(home.file("package.dat"),
+            MasterFile::scramble(crlf({"#HEADER_START", "1", "#HEADER_END", "#PACKAGE_START", "#PACKAGE_END",
+                                       "#SUB_START", "#SUB_END"}),
+                                 std::string(MasterFile::kDefaultKey)));
+  collect_test::Audit a;
+  a.user = "G\tPC01\tkim\tcpu\tos\t1\t-";
+  a.sw = {collect_test::program("300", "Acme", "Writer")};
+  std::vector<std::string> args = {"collect", "-o", home.file("t.tls"), "--home", home.path()};
+  // PC01 four times, PC02 twice.
+  for (const char* name : {"a1.ipt", "a2.ipt", "a3.ipt", "a4.ipt"}) args.push_back(a.write(home.file(name)));
+  a.user = "G\tPC02\tlee\tcpu\tos\t1\t-";
+  for (const char* name : {"b1.ipt", "b2.ipt"}) args.push_back(a.write(home.file(name)));
+
+  RunResult r = runCli(args);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err, "warning: " + home.file("a2.ipt") +
+                       " and 2 more describe the same PC (PC01) and start time "
+                       "(20261223_101500) as " +
+                       home.file("a1.ipt") + ": the same audit collected 4 times?\n" +
+                       "warning: " + home.file("b2.ipt") +
+                       " describes the same PC (PC02) and start time "
+                       "(20261223_101500) as " +
+                       home.file("b1.ipt") + ": the same audit collected twice?\n" +
+                       "warning: 4 files repeat an audit collected before; the totals count each file\n" +
+                       "t.tls가 생성되었습니다.\n");
+  RunResult check = runCli({"check", home.file("t.tls"), "--home", home.path()});
+  EXPECT_NE(check.out.find("#USERINFO\t6\n"), std::string::npos) << check.out;
+}
+
 }  // namespace
