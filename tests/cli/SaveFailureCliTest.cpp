@@ -21,7 +21,10 @@ TEST(SaveFailureCli, TheTargetThatCannotBeWrittenIsNamed) {
   collect_test::Audit a;
   a.sw = {collect_test::program("300", "Acme", "Writer")};
   const std::string audit = a.write(home.file("a.ipt"));
-  const std::string missing = home.file("no/such/folder");
+  // A file where the target's folder should be: the folder cannot be made,
+  // so the target cannot be written.
+  const std::string missing = home.file("plain");
+  writeFile(missing, "not a folder");
   struct Case {
     const char* label;
     std::vector<std::string> args;
