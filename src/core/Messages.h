@@ -15,8 +15,9 @@ inline constexpr const char* kEnterGroupName = "회사(그룹)명을 입력해 �
 inline constexpr const char* kChoosePcKind = "PC 종류를 선택해 주세요";
 inline constexpr const char* kEnterFileName = "파일명을 입력하세요";
 inline constexpr const char* kGroupNameTooLong =
-    "the group name must be at most 200 bytes, without control characters";
-inline constexpr const char* kNotAFileName = "%s: not a plain file name";
+    "회사(그룹)명은 200바이트(한글 100자) 이내로, 탭이나 제어 문자 없이 입력해 주세요";
+inline constexpr const char* kNotAFileName =
+    "%s: 파일명으로 쓸 수 없는 이름입니다. 회사(그룹)명과 결과파일명을 바꿔 주세요";
 inline constexpr const char* kAuditNotDone = "점검을 완료하지 못했습니다.";
 inline constexpr const char* kAuditDone = "점검을 완료했습니다.";
 inline constexpr const char* kSaveFailed = "파일저장실패";

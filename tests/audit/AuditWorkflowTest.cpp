@@ -61,15 +61,19 @@ TEST(AuditRun, UserInformationChecks) {
       {"group name of 200 bytes", [](AuditRun::UserInfo& i) { i.groupName = std::string(200, 'g'); }, "",
        Field::kNone, "PC01_20261223"},
       {"group name of 201 bytes", [](AuditRun::UserInfo& i) { i.groupName = std::string(201, 'g'); },
-       "the group name must be at most 200 bytes, without control characters", Field::kGroupName,
-       "PC01_20261223"},
+       ko("회사(그룹)명은 200바이트(한글 100자) 이내로, 탭이나 제어 문자 없이 입력해 주세요"),
+       Field::kGroupName, "PC01_20261223"},
       {"tab in the group name", [](AuditRun::UserInfo& i) { i.groupName = "a\tb"; },
-       "the group name must be at most 200 bytes, without control characters", Field::kGroupName,
-       "PC01_20261223"},
+       ko("회사(그룹)명은 200바이트(한글 100자) 이내로, 탭이나 제어 문자 없이 입력해 주세요"),
+       Field::kGroupName, "PC01_20261223"},
       {"separator in the result name", [](AuditRun::UserInfo& i) { i.resultName = "a/b"; },
-       ko("감사팀") + "_a/b.ipt: not a plain file name", Field::kResultName, "a/b"},
+       ko("감사팀") +
+           ko("_a/b.ipt: 파일명으로 쓸 수 없는 이름입니다. 회사(그룹)명과 결과파일명을 바꿔 주세요"),
+       Field::kResultName, "a/b"},
       {"line break in the result name", [](AuditRun::UserInfo& i) { i.resultName = "a\nb"; },
-       ko("감사팀") + "_a\nb.ipt: not a plain file name", Field::kResultName, "a\nb"},
+       ko("감사팀") +
+           ko("_a\nb.ipt: 파일명으로 쓸 수 없는 이름입니다. 회사(그룹)명과 결과파일명을 바꿔 주세요"),
+       Field::kResultName, "a\nb"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);

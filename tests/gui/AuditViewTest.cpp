@@ -82,6 +82,16 @@ class AuditViewTest : public QObject {
                                     << "파일명을 입력하세요"
                                     << "1014"
                                     << "PC9_20260101";
+    QTest::newRow("tab in the group name") << "HQ\tB" << 1 << "PC01"
+                                           << "회사(그룹)명은 200바이트(한글 100자) 이내로, 탭이나 제어 "
+                                              "문자 없이 입력해 주세요"
+                                           << "1009"
+                                           << "PC01";
+    QTest::newRow("unsafe file name") << "HQ" << 1 << "a/b"
+                                      << "HQ_a/b.ipt: 파일명으로 쓸 수 없는 이름입니다. 회사(그룹)명과 "
+                                         "결과파일명을 바꿔 주세요"
+                                      << "1014"
+                                      << "a/b";
     QTest::newRow("accepted") << "본사" << 1 << "PC01"
                               << ""
                               << ""
