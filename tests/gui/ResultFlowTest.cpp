@@ -159,8 +159,10 @@ class ResultFlowTest : public QObject {
     QVERIFY(d.prompter.messages[0].endsWith(
         QStringLiteral("G_pc2.ipt 파일을 취합할 수 없습니다. 중지하시겠습니까?")));
     QCOMPARE(d.prompter.messages[1], QStringLiteral("two.tls가 생성되었습니다."));
+    // The bar went back to 0 at the damaged second file and counted on from
+    // there: that file, the third and the save.
     QCOMPARE(view.progressBar()->maximum(), 4);
-    QCOMPARE(view.progressBar()->value(), 4);
+    QCOMPARE(view.progressBar()->value(), 3);
     QVERIFY(std::filesystem::exists(ui::pathFromQ(totals)));
     QCOMPARE(d.frame().windowTitle(), QStringLiteral("two.tls - Quorvanta4"));
     QCOMPARE(d.app->document()->tls()->userInfo().rowCount(), 2);
@@ -231,9 +233,12 @@ class ResultFlowTest : public QObject {
           model.grid().text(r, ResultGrid::kLicensed) == "0")
         row = r;
     QVERIFY(row >= 0);
-    view.resize(900, 600);
-    view.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&view) || true);
+    // The clicks below land on the grid as the window shows it.
+    d.frame().resize(1100, 700);
+    d.frame().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&d.frame()));
+    QVERIFY(view.isVisible());
+    QVERIFY(grid.visualRect(model.index(row, ResultGrid::kLicensed)).intersects(grid.viewport()->rect()));
 
     auto click = [&](int r, int c) {
       const QRect cell = grid.visualRect(model.index(r, c));

@@ -126,7 +126,9 @@ CJoinView::CJoinView(ui::WindowContext& context, CQuorvanta5Doc& document, QWidg
   layout->addWidget(files);
   layout->addWidget(programs, 1);
 
-  connect(checkAll_, &QCheckBox::clicked, this, &CJoinView::onCheckAll);
+  // The state change, not the click: the keyboard and assistive technology
+  // (whose Toggle action emits no click) change it too.
+  connect(checkAll_, &QCheckBox::toggled, this, &CJoinView::onCheckAll);
   connect(collect_, &QPushButton::clicked, this, &CJoinView::onCollect);
   connect(writeResult_, &QPushButton::clicked, this, &CJoinView::onWriteResult);
   connect(programList_->horizontalHeader(), &QHeaderView::sectionClicked, this,
@@ -217,6 +219,7 @@ void CJoinView::onCollect() {
 
   progress_->setRange(0, static_cast<int>(names.size()) + 1);
   progress_->setValue(0);
+  handled_ = progressBase_ = 0;
   model_->clear();
   setControlsEnabled(false);
   setBusy(true);
@@ -236,7 +239,12 @@ void CJoinView::onCollect() {
   };
   callbacks.advance = [this](size_t handled) {
     QMetaObject::invokeMethod(
-        this, [this, handled] { progress_->setValue(static_cast<int>(handled)); }, Qt::QueuedConnection);
+        this,
+        [this, handled] {
+          handled_ = static_cast<int>(handled);
+          progress_->setValue(handled_ - progressBase_);
+        },
+        Qt::QueuedConnection);
   };
   callbacks.finished = [this](const CollectOutcome& outcome) {
     const int failed = outcome.failed;
@@ -255,7 +263,10 @@ void CJoinView::onCollect() {
 
 bool CJoinView::askStop(const QString& path) {
   if (stopping_) return true;
+  // The bar starts again from the failed file: after "No" it counts the
+  // files from that one on.
   progress_->setValue(0);
+  progressBase_ = handled_;
   QString text = ui::u8(msg::kStopCollecting);
   text.replace(QStringLiteral("%s"), QDir::toNativeSeparators(path));
   return context_.prompter->ask(this, text);

@@ -90,6 +90,10 @@ class CJoinView : public QWidget {
   ProgramListModel* model_ = nullptr;
 
   bool busy_ = false;
+  // Files the collection has handled, and how many of them the bar left
+  // behind when it went back to 0 after a failed file.
+  int handled_ = 0;
+  int progressBase_ = 0;
   std::atomic<bool> stopping_{false};
   std::atomic<bool> workerDone_{true};
   // The collection: the totals it fills and where they are saved.
