@@ -6,6 +6,7 @@
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QChartView>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -118,6 +119,16 @@ class AccessibilityTest : public QObject {
     join.programList()->setCurrentIndex(join.model()->index(0, 0));
     QTest::keyClick(join.programList(), Qt::Key_Space);
     QCOMPARE(join.model()->isChecked(0), !checked);
+    // The box that checks every audit file answers its accessible Toggle
+    // action, which changes its state without a click.
+    QAccessibleInterface* all = QAccessible::queryAccessibleInterface(join.checkAllBox());
+    QVERIFY(all != nullptr && all->actionInterface() != nullptr);
+    all->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    QVERIFY(join.checkAllBox()->isChecked());
+    for (int i = 0; i < join.fileList()->topLevelItemCount(); ++i)
+      QCOMPARE(join.fileList()->topLevelItem(i)->checkState(0), Qt::Checked);
+    all->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    QCOMPARE(join.fileList()->topLevelItem(0)->checkState(0), Qt::Unchecked);
 
     // The result view with its installation list shown.
     d.frame().openFile(ui::pathToQ(rst));
@@ -129,10 +140,12 @@ class AccessibilityTest : public QObject {
     QVERIFY2(gapsOf(&result).isEmpty(), qPrintable(gapsOf(&result)));
     for (int c : {int(ResultGrid::kProduct), int(ResultGrid::kInstall), int(ResultGrid::kRate)})
       QCOMPARE(cellText(result.programList(), 0, c), ui::toQ(model.grid().text(0, c)));
-    // The editor is named after the count it edits.
-    QCOMPARE(accessibleName(result.programList()->editor()), QStringLiteral("정품수량"));
+    // The editor is named after the program and the count it edits.
+    const QString product = ui::toQ(model.grid().text(0, ResultGrid::kProduct));
+    QVERIFY(!product.isEmpty());
+    QCOMPARE(accessibleName(result.programList()->editor()), product + QStringLiteral(" — 정품수량"));
     result.programList()->editCell(0, ResultGrid::kInstall);
-    QCOMPARE(accessibleName(result.programList()->editor()), QStringLiteral("설치수량"));
+    QCOMPARE(accessibleName(result.programList()->editor()), product + QStringLiteral(" — 설치수량"));
     QTest::keyClick(result.programList()->editor(), Qt::Key_Escape);
     // A row is ticked for "목록삭제" by Space on its first cell.
     result.programList()->setCurrentIndex(model.index(0, 0));

@@ -32,8 +32,12 @@ void CCellEdit::showAt(int row, int column, const QString& text, bool numericOnl
   }
   editRow_ = row;
   editColumn_ = column;
-  // Assistive technology names the editor after the count it edits.
-  setAccessibleName(ownerGrid_->model()->headerData(column, Qt::Horizontal).toString());
+  // Assistive technology names the editor after the program and the count
+  // it edits ("Photoshop CS6 — 정품수량").
+  const QString program =
+      ownerGrid_->model()->index(row, ResultGrid::kProduct).data(Qt::DisplayRole).toString();
+  const QString count = ownerGrid_->model()->headerData(column, Qt::Horizontal).toString();
+  setAccessibleName(program.isEmpty() ? count : program + QStringLiteral(" — ") + count);
   setText(text);
   show();
   raise();
