@@ -3,8 +3,8 @@
 #include <charconv>
 #include <cstring>
 
-#include "collect/ByteScan.h"
 #include "core/DataTable.h"
+#include "core/LineScan.h"
 
 namespace {
 
@@ -13,7 +13,7 @@ constexpr uint32_t kListMask = (1u << kListBits) - 1;
 // The pairs' bytes go into chunks of this size (a longer pair gets its own).
 constexpr size_t kChunk = size_t{1} << 20;
 
-using bytescan::mixBytes;
+using linescan::mixBytes;
 
 }  // namespace
 
@@ -80,8 +80,8 @@ uint32_t HistoryRecords::intern(std::string_view exeFile, std::string_view path,
     if (slot.check != check) continue;
     const std::string_view text = textAt(slot.text);
     if (text.size() == size && text[exeFile.size()] == '\t' &&
-        bytescan::sameBytes(text.data(), exeFile.data(), exeFile.size()) &&
-        bytescan::sameBytes(text.data() + exeFile.size() + 1, path.data(), path.size()))
+        linescan::sameBytes(text.data(), exeFile.data(), exeFile.size()) &&
+        linescan::sameBytes(text.data() + exeFile.size() + 1, path.data(), path.size()))
       return slot.pair;
   }
   const uint32_t length = static_cast<uint32_t>(size);

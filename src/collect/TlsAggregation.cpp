@@ -5,12 +5,12 @@
 #include <string>
 #include <unordered_map>
 
-#include "collect/ByteScan.h"
 #include "collect/PreparedAudit.h"
 #include "collect/TlsFile.h"
 #include "collect/TlsIndexes.h"
 #include "core/AppUtil.h"
 #include "core/Codepage.h"
+#include "core/LineScan.h"
 #include "core/Logger.h"
 #include "data/Columns.h"
 #include "data/IdentityKey.h"
@@ -22,7 +22,7 @@ using namespace tlsindex;
 
 namespace {
 
-using bytescan::nextTab;
+using linescan::nextTab;
 
 // Where an audit's "#SWLIST" holds the cells that adding it to the totals
 // reads (-1: a column it lacks).

@@ -11,10 +11,10 @@
 #include <utility>
 #include <vector>
 
-#include "collect/ByteScan.h"
 #include "collect/TlsFile.h"
 #include "core/AppUtil.h"
 #include "core/DataTable.h"
+#include "core/LineScan.h"
 #include "data/Columns.h"
 #include "data/IdentityKey.h"
 #include "data/PackageFile.h"
@@ -57,7 +57,7 @@ inline std::string_view cellAt(const DataTable& table, int row, size_t column) {
 // A 64-bit hash of a key's bytes, eight at a time.
 inline uint64_t hashKey(std::string_view key) {
   constexpr uint64_t kMul = 0x9E3779B97F4A7C15ull;
-  uint64_t h = bytescan::mixBytes(0x2545F4914F6CDD1Dull, key.data(), key.size());
+  uint64_t h = linescan::mixBytes(0x2545F4914F6CDD1Dull, key.data(), key.size());
   h *= kMul;
   return h ^ (h >> 32);
 }
@@ -80,7 +80,7 @@ class FirstRowIndex {
       const Slot& slot = slots_[i];
       if (slot.row < 0) return -1;
       if (slot.hash == h && slot.size == key.size() &&
-          bytescan::sameBytes(keys_.data() + slot.at, key.data(), key.size()))
+          linescan::sameBytes(keys_.data() + slot.at, key.data(), key.size()))
         return slot.row;
     }
   }
@@ -120,7 +120,7 @@ class FirstRowIndex {
         return;
       }
       if (slot.hash == h && slot.size == key.size() &&
-          bytescan::sameBytes(keys_.data() + slot.at, key.data(), key.size()))
+          linescan::sameBytes(keys_.data() + slot.at, key.data(), key.size()))
         return;
     }
   }

@@ -8,11 +8,9 @@
 
 #include "core/AppUtil.h"
 #include "core/DataTable.h"
+#include "core/LineScan.h"
 #include "core/Logger.h"
 #include "platform/Platform.h"
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace {
 
@@ -448,121 +446,6 @@ void eachLine(std::string_view lines, Fn fn) {
   }
 }
 
-// The set bits of a mask (without the library call that a portable build
-// makes of __builtin_popcountll).
-inline uint64_t bitsIn(uint64_t v) {
-  v = v - ((v >> 1) & 0x5555555555555555ull);
-  v = (v & 0x3333333333333333ull) + ((v >> 2) & 0x3333333333333333ull);
-  v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0Full;
-  return (v * 0x0101010101010101ull) >> 56;
-}
-
-// Whether every line of `lines` (each ended by LF, the last one too) is the
-// row a table of `width` columns keeps as it stands: `width` cells joined by
-// tabs, none empty, at most `maxSize` bytes, a CR only right before the LF.
-// Counts the lines into `rows`. Sixty-four bytes at a time where the
-// processor has SSE2.
-bool plainLines(std::string_view lines, size_t width, size_t maxSize, size_t& rows) {
-  rows = 0;
-  if (width == 0 || lines.empty() || lines.back() != '\n') return false;
-  const char* const base = lines.data();
-  const size_t n = lines.size();
-  const uint64_t wantTabs = width - 1;
-  uint64_t bad = 0;
-  // The previous byte's kind, for the first byte of a block.
-  uint64_t lfBefore = 1, tabBefore = 0, crBefore = 0;
-  uint64_t tabsInLine = 0;
-  size_t lineStart = 0;
-  auto block = [&](size_t at, uint64_t tabs, uint64_t lfs, uint64_t crs, unsigned size) {
-    const uint64_t prevLf = (lfs << 1) | lfBefore, prevTab = (tabs << 1) | tabBefore,
-                   prevCr = (crs << 1) | crBefore;
-    const uint64_t valid = size == 64 ? ~0ull : ((1ull << size) - 1);
-    bad |= (tabs & (prevLf | prevTab)) |  // a cell empty at the start or between tabs
-           ((lfs | crs) & prevTab) |      // a cell empty at the end
-           ((lfs | crs) & prevLf) |       // an empty line
-           (prevCr & ~lfs & valid) |      // a CR not right before the LF
-           (crs & prevCr);
-    lfBefore = (lfs >> (size - 1)) & 1;
-    tabBefore = (tabs >> (size - 1)) & 1;
-    crBefore = (crs >> (size - 1)) & 1;
-    uint64_t rest = lfs;
-    uint64_t done = 0;  // the bits of the block already counted
-    while (rest != 0) {
-      const unsigned bit = static_cast<unsigned>(std::countr_zero(rest));
-      const uint64_t upTo = bit == 63 ? ~0ull : ((2ull << bit) - 1);
-      tabsInLine += static_cast<uint64_t>(bitsIn(tabs & upTo & ~done));
-      if (tabsInLine != wantTabs) bad |= 1;
-      const size_t end = at + bit;
-      if (end - lineStart > maxSize + 1) bad |= 1;
-      lineStart = end + 1;
-      tabsInLine = 0;
-      ++rows;
-      done = upTo;
-      rest &= rest - 1;
-    }
-    tabsInLine += static_cast<uint64_t>(bitsIn(tabs & ~done & valid));
-  };
-  size_t at = 0;
-#if defined(__SSE2__)
-  const __m128i lf = _mm_set1_epi8('\n'), tab = _mm_set1_epi8('\t'), cr = _mm_set1_epi8('\r');
-  for (; at + 64 <= n && bad == 0; at += 64) {
-    uint64_t t = 0, l = 0, c = 0;
-    for (int k = 0; k < 4; ++k) {
-      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + at + 16 * k));
-      t |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(b, tab))))
-           << (16 * k);
-      l |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(b, lf)))) << (16 * k);
-      c |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(b, cr)))) << (16 * k);
-    }
-    block(at, t, l, c, 64);
-  }
-#endif
-  for (; at < n && bad == 0; at += 64) {
-    const unsigned size = static_cast<unsigned>(std::min<size_t>(64, n - at));
-    uint64_t t = 0, l = 0, c = 0;
-    for (unsigned k = 0; k < size; ++k) {
-      const char ch = base[at + k];
-      t |= static_cast<uint64_t>(ch == '\t') << k;
-      l |= static_cast<uint64_t>(ch == '\n') << k;
-      c |= static_cast<uint64_t>(ch == '\r') << k;
-    }
-    block(at, t, l, c, size);
-  }
-  return bad == 0;
-}
-
-// plainLines() over runs of whole lines on several threads for a large
-// section.
-bool plainLinesInRuns(std::string_view lines, size_t width, size_t maxSize, size_t& rows) {
-  constexpr size_t kRunBytes = size_t{16} << 20;
-  const size_t threads = std::min<size_t>({8, platform::usableProcessors(), lines.size() / kRunBytes + 1});
-  if (threads < 2) return plainLines(lines, width, maxSize, rows);
-  std::vector<std::string_view> runs;
-  const size_t step = lines.size() / threads + 1;
-  for (size_t start = 0; start < lines.size();) {
-    size_t end = std::min(lines.size(), start + step);
-    if (end < lines.size()) {
-      const size_t lf = lines.find('\n', end - 1);
-      end = lf == std::string_view::npos ? lines.size() : lf + 1;
-    }
-    runs.push_back(lines.substr(start, end - start));
-    start = end;
-  }
-  std::vector<size_t> counts(runs.size(), 0);
-  std::vector<char> plain(runs.size(), 0);
-  std::vector<std::thread> others;
-  for (size_t k = 1; k < runs.size(); ++k)
-    others.emplace_back([&, k] { plain[k] = plainLines(runs[k], width, maxSize, counts[k]) ? 1 : 0; });
-  plain[0] = plainLines(runs[0], width, maxSize, counts[0]) ? 1 : 0;
-  for (std::thread& t : others) t.join();
-  rows = 0;
-  for (size_t k = 0; k < runs.size(); ++k) {
-    if (plain[k] == 0) return false;
-    rows += counts[k];
-  }
-  return true;
-}
-
 }  // namespace
 
 bool MultiTable::addBufferLines(const std::shared_ptr<std::string>& buffer, std::string_view lines,
@@ -570,7 +453,7 @@ bool MultiTable::addBufferLines(const std::shared_ptr<std::string>& buffer, std:
   size_t rows = 0;
   const size_t width = header_.size() - (trail != 0 && !header_.empty() ? 1 : 0);
   if (expanded_ || !refs_.empty() || linesKept_.load() || trail == '\t' || trail == '\n' || trail == '\r' ||
-      !plainLinesInRuns(lines, width, kMaxText, rows) || rows > static_cast<size_t>(INT32_MAX))
+      !linescan::plainLines(lines, width, kMaxText, rows) || rows > static_cast<size_t>(INT32_MAX))
     return false;
   buffers_.push_back(buffer);
   pending_ = lines;

@@ -6,12 +6,9 @@
 #include <memory>
 #include <string_view>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "core/DataFile.h"
 #include "core/DataInput.h"
+#include "core/LineScan.h"
 #include "core/Logger.h"
 #include "platform/Files.h"
 
@@ -45,80 +42,6 @@ size_t tabsIn(std::string_view line) {
   size_t tabs = 0;
   for (size_t i = 0; i < line.size(); ++i) tabs += bytes[i] == '\t' ? 1 : 0;
   return tabs;
-}
-
-// The set bits of a mask (without the library call that a portable build
-// makes of __builtin_popcountll).
-inline size_t bitCount(uint64_t v) {
-  v = v - ((v >> 1) & 0x5555555555555555ull);
-  v = (v & 0x3333333333333333ull) + ((v >> 2) & 0x3333333333333333ull);
-  v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0Full;
-  return static_cast<size_t>((v * 0x0101010101010101ull) >> 56);
-}
-
-#if defined(__SSE2__)
-// One bit per byte of the 64 bytes at `p` that equal the byte of `c`.
-inline uint64_t bitsOf(const char* p, __m128i c) {
-  uint64_t bits = 0;
-  for (int k = 0; k < 4; ++k) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
-    bits |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, c))))
-            << (16 * k);
-  }
-  return bits;
-}
-#endif
-
-// The processor's own bit count where it has one: a build for every x86-64
-// processor cannot take it for granted, so the scan is made twice and the
-// one for the processor at hand is chosen when the program runs.
-#if defined(__SSE2__) && defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-#define QUORVANTA_BIT_COUNT_CHOSEN 1
-#endif
-
-// Hands each line of `bytes` (which ends with a LF) to `fn(line, tabs,
-// after)`: the line without its LF, its tab count and the offset after its
-// LF. Sixteen bytes at a time where the processor has SSE2; `kCountBits`
-// counts bits with the processor's instruction (only inside a function made
-// for processors that have it).
-template <bool kCountBits = false, typename Fn>
-#if defined(__GNUC__)
-__attribute__((always_inline))
-#endif
-inline void
-forEachCountedLine(std::string_view bytes, Fn fn) {
-  const char* data = bytes.data();
-  const size_t size = bytes.size();
-  size_t start = 0, tabs = 0, i = 0;
-#if defined(__SSE2__)
-  const __m128i lf = _mm_set1_epi8('\n'), tab = _mm_set1_epi8('\t');
-  for (; i + 64 <= size; i += 64) {
-    uint64_t tabBits = bitsOf(data + i, tab);
-    uint64_t lfBits = bitsOf(data + i, lf);
-    while (lfBits != 0) {
-      const unsigned at = static_cast<unsigned>(__builtin_ctzll(lfBits));
-      const uint64_t upTo = (uint64_t{2} << at) - 1;  // bits 0..at (at < 64)
-      tabs +=
-          kCountBits ? static_cast<size_t>(__builtin_popcountll(tabBits & upTo)) : bitCount(tabBits & upTo);
-      const size_t end = i + at;
-      fn(std::string_view(data + start, end - start), tabs, end + 1);
-      tabs = 0;
-      start = end + 1;
-      tabBits &= ~upTo;
-      lfBits &= lfBits - 1;
-    }
-    tabs += kCountBits ? static_cast<size_t>(__builtin_popcountll(tabBits)) : bitCount(tabBits);
-  }
-#endif
-  for (; i < size; ++i) {
-    if (data[i] == '\t') {
-      ++tabs;
-    } else if (data[i] == '\n') {
-      fn(std::string_view(data + start, i - start), tabs, i + 1);
-      tabs = 0;
-      start = i + 1;
-    }
-  }
 }
 
 // The cell count that cutting a CR-free line of shape `bucket`, with
@@ -260,12 +183,11 @@ class Scanner {
     while (end > pos && bytes[end - 1] != '\n') --end;
     const int64_t base = offset_ + static_cast<int64_t>(pos);
 #if defined(QUORVANTA_BIT_COUNT_CHOSEN)
-    static const bool countsBits = __builtin_cpu_supports("popcnt");
-    if (countsBits)
+    if (linescan::hasBitCount())
       countedLinesCountingBits(bytes.substr(pos, end - pos), base);
     else
 #endif
-      forEachCountedLine(bytes.substr(pos, end - pos), [&](std::string_view l, size_t tabs, size_t after) {
+      linescan::forEachLine(bytes.substr(pos, end - pos), [&](std::string_view l, size_t tabs, size_t after) {
         line(l, tabs, base + static_cast<int64_t>(after));
       });
     if (end < bytes.size()) {
@@ -275,8 +197,8 @@ class Scanner {
   }
 
 #if defined(QUORVANTA_BIT_COUNT_CHOSEN)
-  __attribute__((target("popcnt"))) void countedLinesCountingBits(std::string_view bytes, int64_t base) {
-    forEachCountedLine<true>(bytes, [&](std::string_view l, size_t tabs, size_t after) {
+  QUORVANTA_WITH_BIT_COUNT void countedLinesCountingBits(std::string_view bytes, int64_t base) {
+    linescan::forEachLine<true>(bytes, [&](std::string_view l, size_t tabs, size_t after) {
       line(l, tabs, base + static_cast<int64_t>(after));
     });
   }
