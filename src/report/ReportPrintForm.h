@@ -1,0 +1,24 @@
+// The print form of a report page: the same page (cp949 HTML as the writers
+// make it) rewritten for Qt's rich text, which lays a page out by a smaller
+// set of rules than a web browser. The page's file is never changed; the
+// desktop program shows and prints this form where it has no web engine.
+//
+// What the rich text would lose, and how the form keeps it:
+// - cell heights (height='30'): the rows' height, as padding above and below
+//   the cell's text;
+// - line-height in points: given in pixels, which it reads;
+// - runs of ideographic spaces (U+3000, the date line's gaps), which it
+//   collapses: each one as two non-breaking spaces;
+// - vertical centring of a row's cells, a row-spanning cell included (it
+//   puts them at the top): every cell centred unless it says otherwise;
+// - a table framed by a style border ("border:1px solid"): a table border;
+// - bordered tables (border='1' with light and dark colours): single black
+//   lines around every cell;
+// - <center>, which narrows the full-width tables inside it: left out (the
+//   tables are full width, their cells say their own alignment).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+std::string reportPrintForm(std::string_view page);
