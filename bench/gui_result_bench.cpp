@@ -23,7 +23,6 @@
 #include <QScrollBar>
 #include <QTableView>
 #include <QTimer>
-#include <QWebEngineView>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -37,6 +36,7 @@
 #include "gui/app/FileChooser.h"
 #include "gui/app/Prompter.h"
 #include "gui/report/CReportPrintDlg.h"
+#include "gui/report/ReportView.h"
 #include "gui/result/CEditListCtrl.h"
 #include "gui/result/CResultView.h"
 #include "gui/result/InstallListModel.h"
@@ -273,7 +273,7 @@ int main(int argc, char** argv) {
     while (!dialog.pageLoaded() && !failed && wait.elapsed() < 120000) {
       QEventLoop loop;
       QTimer::singleShot(20, &loop, &QEventLoop::quit);
-      QObject::connect(dialog.view(), &QWebEngineView::loadFinished, &loop, &QEventLoop::quit);
+      QObject::connect(dialog.view(), &ReportView::loadFinished, &loop, &QEventLoop::quit);
       loop.exec();
     }
     QObject::disconnect(watch);
@@ -287,11 +287,9 @@ int main(int argc, char** argv) {
   auto openDialog = [&] {
     CReportPrintDlg dialog(windows, document, printer, nullptr, pcsPerPart);
     if (qEnvironmentVariableIsSet("BENCH_DEBUG")) {
-      QObject::connect(dialog.view(), &QWebEngineView::loadProgress,
-                       [](int p) { std::printf("  progress %d\n", p); });
-      QObject::connect(dialog.view(), &QWebEngineView::loadFinished,
+      QObject::connect(dialog.view(), &ReportView::loadFinished,
                        [](bool ok) { std::printf("  finished %d\n", ok); });
-      QObject::connect(dialog.view(), &QWebEngineView::loadStarted, [] { std::printf("  started\n"); });
+      QObject::connect(dialog.view(), &ReportView::loadStarted, [] { std::printf("  started\n"); });
     }
     dialog.show();
     waitLoaded(dialog, 0);

@@ -22,8 +22,10 @@
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTreeWidget>
+#ifdef QUORVANTA_PRINT_WEBENGINE
 #include <QWebEnginePage>
 #include <QWebEngineView>
+#endif
 #include <QtTest>
 #include <csignal>
 #include <cstdio>
@@ -39,6 +41,7 @@
 #include "gui/collect/CJoinView.h"
 #include "gui/collect/ProgramListModel.h"
 #include "gui/report/CReportPrintDlg.h"
+#include "gui/report/ReportView.h"
 #include "gui/result/CCompanyInfoDlg.h"
 #include "gui/result/CEditListCtrl.h"
 #include "gui/result/CResultView.h"
@@ -106,16 +109,7 @@ std::string savedResult(Desktop& d) {
 }
 
 // The text the page view shows, once its page has loaded.
-QString shownText(QWebEngineView* view) {
-  QString text;
-  bool done = false;
-  view->page()->toPlainText([&](const QString& t) {
-    text = t;
-    done = true;
-  });
-  QTest::qWaitFor([&done] { return done; }, 10000);
-  return text;
-}
+QString shownText(ReportView* view) { return view->plainText(); }
 
 std::string pdfInfo(const std::string& path) {
   std::FILE* pipe = popen(("pdfinfo '" + path + "' 2>/dev/null").c_str(), "r");
@@ -581,6 +575,7 @@ class ResultFlowTest : public QObject {
         std::make_unique<CReportPrintDlg>(d.app->windowContext(), *d.app->document(), printer, nullptr, 3);
     CReportPrintDlg& dialog = *owner;
     dialog.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
     QTRY_VERIFY_WITH_TIMEOUT(dialog.pageLoaded(), 30000);
     QVERIFY(!dialog.partList()->isVisible());  // the confirmation table is one page
     QCOMPARE(dialog.partList()->count(), 3);
@@ -643,6 +638,7 @@ class ResultFlowTest : public QObject {
   // A page view whose renderer ends (as when a page is too big for it) says
   // so, and print and preview give up at once.
   void aRendererThatEndsIsReported() {
+#ifdef QUORVANTA_PRINT_WEBENGINE
     Desktop d;
     const std::string rst = savedResult(d);
     QVERIFY(!rst.empty());
@@ -650,8 +646,11 @@ class ResultFlowTest : public QObject {
     d.frame().openFile(ui::pathToQ(rst));
     QPrinter printer;
     CReportPrintDlg dialog(d.app->windowContext(), *d.app->document(), printer);
+    if (dialog.view()->kind() != ReportView::Kind::kWeb) QSKIP("the page view has no renderer of its own");
     QTRY_VERIFY_WITH_TIMEOUT(dialog.pageLoaded(), 30000);
-    const qint64 renderer = dialog.view()->page()->renderProcessPid();
+    auto* web = qobject_cast<QWebEngineView*>(dialog.view()->widget());
+    QVERIFY(web != nullptr);
+    const qint64 renderer = web->page()->renderProcessPid();
     QVERIFY(renderer > 0);
     QSignalSpy failed(&dialog, &CReportPrintDlg::pageFailed);
     QCOMPARE(::kill(static_cast<pid_t>(renderer), SIGKILL), 0);
@@ -665,6 +664,9 @@ class ResultFlowTest : public QObject {
     // Choosing a page again shows it in a new renderer.
     QVERIFY(dialog.showPage(0));
     QTRY_VERIFY_WITH_TIMEOUT(dialog.pageLoaded(), 30000);
+#else
+    QSKIP("this build has no web engine; the rich-text view has no renderer of its own");
+#endif
   }
 };
 

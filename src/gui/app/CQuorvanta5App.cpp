@@ -12,6 +12,7 @@
 #include "core/Codepage.h"
 #include "core/Messages.h"
 #include "gui/app/CMainFrame.h"
+#include "gui/app/Fonts.h"
 #include "gui/app/Prompter.h"
 #include "gui/app/QtText.h"
 
@@ -84,20 +85,8 @@ bool DesktopOptions::parse(const QStringList& arguments, DesktopOptions& options
 }
 
 void applyProgramFont(QApplication& app) {
-  const QStringList families = QFontDatabase::families();
-  QString family;
-  for (const char* name : {"굴림", "Gulim", "Malgun Gothic", "NanumGothic", "Noto Sans CJK KR",
-                           "Noto Sans KR", "UnDotum", "Baekmuk Gulim"}) {
-    if (families.contains(QString::fromUtf8(name), Qt::CaseInsensitive)) {
-      family = QString::fromUtf8(name);
-      break;
-    }
-  }
-  if (family.isEmpty()) {
-    const QStringList korean = QFontDatabase::families(QFontDatabase::Korean);
-    if (!korean.isEmpty()) family = korean.first();
-  }
   QFont font = app.font();
+  const QString family = ui::koreanFamily();
   if (!family.isEmpty()) font.setFamily(family);
   font.setPointSize(9);
   app.setFont(font);

@@ -2,7 +2,6 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -12,11 +11,7 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPushButton>
-#include <QTimer>
 #include <QVBoxLayout>
-#include <QWebEnginePage>
-#include <QWebEngineSettings>
-#include <QWebEngineView>
 #include <algorithm>
 
 #ifndef _WIN32
@@ -31,6 +26,7 @@
 #include "gui/app/FileChooser.h"
 #include "gui/app/Prompter.h"
 #include "gui/app/QtText.h"
+#include "gui/report/ReportView.h"
 #include "platform/Files.h"
 #include "platform/Platform.h"
 #include "report/ReportPages.h"
@@ -39,6 +35,7 @@
 namespace ui {
 
 void prepareWebEngine() {
+#ifdef QUORVANTA_PRINT_WEBENGINE
 #ifndef _WIN32
   if (geteuid() == 0) {
     QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
@@ -50,6 +47,7 @@ void prepareWebEngine() {
   }
 #endif
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+#endif
 }
 
 }  // namespace ui
@@ -106,10 +104,11 @@ CReportPrintDlg::CReportPrintDlg(ui::WindowContext& context, CQuorvanta5Doc& doc
     }
   }
   parts_->setVisible(false);
-  view_ = new QWebEngineView(this);
-  view_->setObjectName(QStringLiteral("1005"));
-  view_->setAccessibleName(QStringLiteral("인쇄 페이지 보기"));
-  view_->setMinimumSize(400, 300);
+  view_ = ReportView::create(this);
+  QWidget* shown = view_->widget();
+  shown->setObjectName(QStringLiteral("1005"));
+  shown->setAccessibleName(QStringLiteral("인쇄 페이지 보기"));
+  shown->setMinimumSize(400, 300);
 
   auto* bar = new QGroupBox(this);
   auto* row = new QHBoxLayout(bar);
@@ -124,43 +123,30 @@ CReportPrintDlg::CReportPrintDlg(ui::WindowContext& context, CQuorvanta5Doc& doc
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(10, 4, 10, 10);
   layout->addWidget(bar);
-  layout->addWidget(view_, 1);
+  layout->addWidget(shown, 1);
   resize(640, 660);
   setTabOrder(print_, setup_);
   setTabOrder(setup_, preview_);
   setTabOrder(preview_, pages_);
   setTabOrder(pages_, parts_);
   setTabOrder(parts_, close_);
-  setTabOrder(close_, view_);
+  setTabOrder(close_, shown);
 
   connect(print_, &QPushButton::clicked, this, &CReportPrintDlg::onPrint);
   connect(setup_, &QPushButton::clicked, this, &CReportPrintDlg::onPageSetup);
   connect(preview_, &QPushButton::clicked, this, &CReportPrintDlg::onPreview);
   connect(close_, &QPushButton::clicked, this, &QDialog::reject);
-  connect(view_, &QWebEngineView::loadStarted, this, [this] {
-    loading_ = true;
-    loaded_ = false;
+  // The page's renderer can end on its own (the web engine's, most often
+  // out of memory on a page of hundreds of thousands of rows): the view
+  // stays empty, so the user is told and the log names the page.
+  connect(view_.get(), &ReportView::failed, this, [this](const QString& reason) {
+    emit pageFailed();
+    const QFileInfo page(ui::pathToQ(shownFile_));
+    Logger::instance().write("Print page: the page view ended (" + reason.toStdString() + ") showing " +
+                             codepage::nativeToCp949(ui::pathFromQ(page.fileName())) + " (" +
+                             std::to_string(page.size()) + " bytes)");
+    context_.prompter->inform(this, ui::u8(msg::kReportFailed));
   });
-  connect(view_, &QWebEngineView::loadFinished, this, [this](bool ok) {
-    loading_ = false;
-    loaded_ = ok;
-  });
-  // The page's renderer can end on its own, most often out of memory on a
-  // page of hundreds of thousands of rows: the view stays empty, so the user
-  // is told and the log names the page.
-  connect(view_->page(), &QWebEnginePage::renderProcessTerminated, this,
-          [this](QWebEnginePage::RenderProcessTerminationStatus status, int exitCode) {
-            if (status == QWebEnginePage::NormalTerminationStatus) return;
-            loading_ = false;
-            loaded_ = false;
-            emit pageFailed();
-            const QFileInfo page(view_->url().toLocalFile());
-            Logger::instance().write("Print page: the page view ended (status " +
-                                     std::to_string(int(status)) + ", exit code " + std::to_string(exitCode) +
-                                     ") showing " + codepage::nativeToCp949(ui::pathFromQ(page.fileName())) +
-                                     " (" + std::to_string(page.size()) + " bytes)");
-            context_.prompter->inform(this, ui::u8(msg::kReportFailed));
-          });
   connect(pages_, &QComboBox::activated, this, &CReportPrintDlg::onSelection);
   connect(parts_, &QComboBox::activated, this, &CReportPrintDlg::onPartSelection);
 
@@ -213,58 +199,19 @@ void CReportPrintDlg::onPartSelection(int part) {
 
 bool CReportPrintDlg::showFile(const std::string& path) {
   if (path.empty()) return false;
-  loaded_ = false;
-  loading_ = true;
-  // A file URL needs an absolute path (the program folder may be given as a
-  // relative one).
-  view_->setUrl(QUrl::fromLocalFile(QFileInfo(ui::pathToQ(path)).absoluteFilePath()));
+  shownFile_ = path;
+  view_->showFile(path);
   return true;
 }
+
+bool CReportPrintDlg::pageLoaded() const { return view_->loaded(); }
 
 void CReportPrintDlg::onSelection(int index) {
   if (index < 0) return;
   if (!showPage(index)) context_.prompter->inform(this, ui::u8(msg::kReportFailed));
 }
 
-bool CReportPrintDlg::waitForLoad() {
-  if (loaded_) return true;
-  QEventLoop loop;
-  QTimer timeout;
-  timeout.setSingleShot(true);
-  connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
-  auto done = connect(view_, &QWebEngineView::loadFinished, &loop, &QEventLoop::quit);
-  auto failed = connect(this, &CReportPrintDlg::pageFailed, &loop, &QEventLoop::quit);
-  timeout.start(30000);
-  if (loading_) loop.exec();
-  disconnect(done);
-  disconnect(failed);
-  return loaded_;
-}
-
-bool CReportPrintDlg::printTo(QPrinter& printer) {
-  if (!waitForLoad()) return false;
-  QEventLoop loop;
-  bool ok = false;
-  QMetaObject::Connection done;
-  if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty()) {
-    // The page's own PDF keeps its text (a rendered print would be a picture).
-    done = connect(view_->page(), &QWebEnginePage::pdfPrintingFinished, &loop,
-                   [&loop, &ok](const QString&, bool success) {
-                     ok = success;
-                     loop.quit();
-                   });
-    view_->page()->printToPdf(printer.outputFileName(), printer.pageLayout());
-  } else {
-    done = connect(view_, &QWebEngineView::printFinished, &loop, [&loop, &ok](bool success) {
-      ok = success;
-      loop.quit();
-    });
-    view_->print(&printer);
-  }
-  loop.exec();
-  disconnect(done);
-  return ok;
-}
+bool CReportPrintDlg::printTo(QPrinter& printer) { return view_->print(printer); }
 
 void CReportPrintDlg::onPrint() {
   QPrintDialog dialog(&printer_, this);
@@ -278,17 +225,12 @@ void CReportPrintDlg::onPageSetup() {
 }
 
 void CReportPrintDlg::onPreview() {
-  if (!waitForLoad()) return;
+  if (!view_->waitForLoad()) return;
   QPrintPreviewDialog preview(&printer_, this);
   preview.setObjectName(QStringLiteral("printPreview"));
-  connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* printer) {
-    // The preview draws what the printer gets: the page's rendering.
-    QEventLoop loop;
-    auto done = connect(view_, &QWebEngineView::printFinished, &loop, &QEventLoop::quit);
-    view_->print(printer);
-    loop.exec();
-    disconnect(done);
-  });
+  // The preview draws what the printer gets.
+  connect(&preview, &QPrintPreviewDialog::paintRequested, this,
+          [this](QPrinter* printer) { view_->paintPreview(*printer); });
   preview.exec();
 }
 

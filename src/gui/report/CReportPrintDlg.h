@@ -1,16 +1,16 @@
 // The print dialog (dialog 133): the report page chosen in the list, written
-// by the core (ReportPages) and shown in a QWebEngineView; "인쇄" prints it
-// through the platform's print dialog ("print to file" as PDF gives a PDF
-// with its text), "페이지설정" sets up the page that the next print and
-// preview use, "미리보기" shows exactly what prints. The usage-per-PC page of
-// a result of more PCs than a part holds is shown in parts of that many PCs,
-// chosen in a second list beside the page list; print, preview and PDF take
-// the part shown.
+// by the core (ReportPages) and shown in the page view (ReportView: the web
+// engine or Qt's rich text); "인쇄" prints it through the platform's print
+// dialog ("print to file" as PDF gives a PDF with its text), "페이지설정" sets up the page that the next
+// print and preview use, "미리보기" shows exactly what prints. The usage-per-PC page of a result of more PCs
+// than a part holds is shown in parts of that many PCs, chosen in a second list beside the page list; print,
+// preview and PDF take the part shown.
 #pragma once
 
 #include <QDialog>
 #include <QPageLayout>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "gui/app/WindowContext.h"
@@ -19,7 +19,7 @@ class CQuorvanta5Doc;
 class QComboBox;
 class QPrinter;
 class QPushButton;
-class QWebEngineView;
+class ReportView;
 
 class CReportPrintDlg : public QDialog {
   Q_OBJECT
@@ -45,17 +45,17 @@ class CReportPrintDlg : public QDialog {
   // could not be written.
   bool showPart(int part);
   // Prints the page shown on `printer` and returns when it is done: a PDF
-  // printer gets a PDF with text (the page's own PDF output), any other the
-  // page's rendering. False when printing failed.
+  // printer gets a PDF with text, any other the page's rendering, fitted to
+  // the printable area. False when printing failed.
   bool printTo(QPrinter& printer);
   // Whether the last page load has finished (and succeeded).
-  bool pageLoaded() const { return loaded_; }
+  bool pageLoaded() const;
 
   QComboBox* pageList() const { return pages_; }
   // The parts of the usage-per-PC page ("PC 1-500 / 10,000"); shown with
   // that page when it has more than one part.
   QComboBox* partList() const { return parts_; }
-  QWebEngineView* view() const { return view_; }
+  ReportView* view() const { return view_.get(); }
   QPushButton* printButton() const { return print_; }
   QPushButton* setupButton() const { return setup_; }
   QPushButton* previewButton() const { return preview_; }
@@ -81,7 +81,6 @@ class CReportPrintDlg : public QDialog {
  private:
   void onSelection(int index);
   void onPartSelection(int part);
-  bool waitForLoad();
   bool showFile(const std::string& path);
   void dropPartFile();
 
@@ -98,14 +97,15 @@ class CReportPrintDlg : public QDialog {
   // The part of the usage-per-PC page written for the view: one at a time,
   // the previous one removed once another page or part is shown.
   std::string partFile_;
-  QWebEngineView* view_ = nullptr;  // 1005
-  bool loaded_ = false;
-  bool loading_ = false;
+  // The page file shown last (for the log when its view ends).
+  std::string shownFile_;
+  std::unique_ptr<ReportView> view_;  // 1005
 };
 
 namespace ui {
-// Before the application object exists: Chromium's sandbox cannot run as
-// root, so as root (only then) QTWEBENGINE_CHROMIUM_FLAGS gains
-// --no-sandbox; the page views share one OpenGL context.
+// Before the application object exists, where the build has the web
+// engine: Chromium's sandbox cannot run as root, so as root (only then)
+// QTWEBENGINE_CHROMIUM_FLAGS gains --no-sandbox; the page views share one
+// OpenGL context. Nothing elsewhere.
 void prepareWebEngine();
 }  // namespace ui
