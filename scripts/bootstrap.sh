@@ -15,7 +15,7 @@ packages=(
   # The Windows build (cross-compiled) and its tests under Wine.
   g++-mingw-w64-x86-64-posix wine wine64
   qt6-base-dev fonts-nanum xvfb xauth
-  qt6-webengine-dev qt6-charts-dev libxlsxwriter-dev poppler-utils unzip
+  qt6-webengine-dev libxlsxwriter-dev poppler-utils unzip
   # The audit benchmark's comparison walk, system-call counts and peak memory.
   fd-find strace time
 )

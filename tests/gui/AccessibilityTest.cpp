@@ -5,7 +5,6 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAccessible>
-#include <QChartView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
@@ -25,6 +24,7 @@
 #include "gui/report/CReportPrintDlg.h"
 #include "gui/result/CEditListCtrl.h"
 #include "gui/result/CResultView.h"
+#include "gui/result/IllegalCopyChart.h"
 #include "gui/result/InstallListModel.h"
 #include "gui/result/ResultGridModel.h"
 #include "gui/update/CUpdateDialog.h"
@@ -44,7 +44,7 @@ bool isControl(QWidget* w) {
   if (qobject_cast<QHeaderView*>(w) != nullptr) return false;
   return qobject_cast<QAbstractButton*>(w) != nullptr || qobject_cast<QAbstractItemView*>(w) != nullptr ||
          qobject_cast<QComboBox*>(w) != nullptr || qobject_cast<QPlainTextEdit*>(w) != nullptr ||
-         qobject_cast<QChartView*>(w) != nullptr ||
+         qobject_cast<IllegalCopyChart*>(w) != nullptr ||
          // A combo box's own line edit is the combo box's part.
          (qobject_cast<QLineEdit*>(w) != nullptr && qobject_cast<QComboBox*>(w->parentWidget()) == nullptr);
 }

@@ -1,89 +1,221 @@
 #include "gui/result/IllegalCopyChart.h"
 
-#include <QBarCategoryAxis>
-#include <QBarSeries>
-#include <QBarSet>
-#include <QChart>
-#include <QValueAxis>
+#include <QEvent>
+#include <QHelpEvent>
+#include <QPainter>
+#include <QStyleOptionFocusRect>
+#include <QToolTip>
 #include <algorithm>
 
 #include "core/AppUtil.h"
 #include "gui/app/QtText.h"
 #include "result/ResultGrid.h"
 
-IllegalCopyChart::IllegalCopyChart(QWidget* parent) : QChartView(parent) {
+namespace {
+
+const QColor kLicensedColor(0x2e, 0x86, 0xc1);
+const QColor kCopiesColor(0xc0, 0x39, 0x2b);
+constexpr int kMargin = 6;
+
+QString barText(const IllegalCopyChart::Bar& bar) {
+  return QStringLiteral("%1: 설치 %2, 정품 %3, 복제 %4")
+      .arg(bar.name)
+      .arg(bar.installed)
+      .arg(bar.licensed)
+      .arg(bar.copies());
+}
+
+}  // namespace
+
+IllegalCopyChart::IllegalCopyChart(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("illegalCopyChart"));
   setAccessibleName(QStringLiteral("불법복제 현황"));
-  setRenderHint(QPainter::Antialiasing);
-  auto* chart = new QChart;
-  chart->setTitle(QStringLiteral("불법복제 현황"));
-  chart->legend()->setAlignment(Qt::AlignBottom);
-  chart->setMargins(QMargins(2, 2, 2, 2));
-  chart->setBackgroundRoundness(0);
-  QFont title = font();
-  title.setBold(true);
-  chart->setTitleFont(title);
-  setChart(chart);
-  setMinimumWidth(260);
+  // Reached by Tab, so that a screen reader gets to its description.
+  setFocusPolicy(Qt::StrongFocus);
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+  showBars({});
 }
 
 void IllegalCopyChart::showCounts(const ResultGrid& grid) {
-  struct Program {
-    QString number, name;
-    long long installed, licensed;
-  };
-  std::vector<Program> shown;
+  std::vector<Bar> bars;
   for (int r = 0; r < grid.rowCount(); ++r) {
-    const long long installed = AppUtil::toInt(grid.text(r, ResultGrid::kInstall));
-    const long long licensed = AppUtil::toInt(grid.text(r, ResultGrid::kLicensed));
-    if (installed < 1 || licensed < 0 || installed <= licensed) continue;
-    shown.push_back({ui::toQ(grid.text(r, ResultGrid::kNumber)), ui::toQ(grid.text(r, ResultGrid::kProduct)),
-                     installed, licensed});
+    Bar bar;
+    bar.installed = AppUtil::toInt(grid.text(r, ResultGrid::kInstall));
+    bar.licensed = AppUtil::toInt(grid.text(r, ResultGrid::kLicensed));
+    bar.name = ui::toQ(grid.text(r, ResultGrid::kProduct));
+    bars.push_back(std::move(bar));
   }
-  std::stable_sort(shown.begin(), shown.end(), [](const Program& a, const Program& b) {
-    return a.installed - a.licensed > b.installed - b.licensed;
-  });
-  if (shown.size() > static_cast<size_t>(kMaxPrograms)) shown.resize(kMaxPrograms);
+  showBars(std::move(bars));
+}
 
-  QChart* c = chart();
-  c->removeAllSeries();
-  for (QAbstractAxis* axis : c->axes()) {
-    c->removeAxis(axis);
-    delete axis;
+void IllegalCopyChart::showBars(std::vector<Bar> bars) {
+  // Only programs with illegal copies, the most first (ties in grid order).
+  bars.erase(
+      std::remove_if(bars.begin(), bars.end(),
+                     [](const Bar& b) { return b.installed < 1 || b.licensed < 0 || b.copies() <= 0; }),
+      bars.end());
+  std::stable_sort(bars.begin(), bars.end(),
+                   [](const Bar& a, const Bar& b) { return a.copies() > b.copies(); });
+  if (bars.size() > static_cast<size_t>(kMaxPrograms)) bars.resize(kMaxPrograms);
+  bars_ = std::move(bars);
+  QStringList lines;
+  for (const Bar& b : bars_) lines << barText(b);
+  setAccessibleDescription(lines.isEmpty()
+                               ? QStringLiteral("불법복제 없음")
+                               : QStringLiteral("복제수량 상위 %1개 프로그램. ").arg(bars_.size()) +
+                                     lines.join(QStringLiteral("; ")));
+  update();
+}
+
+QStringList IllegalCopyChart::programs() const {
+  QStringList names;
+  for (const Bar& b : bars_) names << b.name;
+  return names;
+}
+
+long long IllegalCopyChart::scaleStep(long long top, int pixels, int labelPixels) {
+  top = std::max(top, 1LL);
+  const int room = std::max(labelPixels, 1) * 3 / 2;  // a label and half a label of gap
+  for (long long power = 1;; power *= 10) {
+    for (long long factor : {1, 2, 5}) {
+      const long long step = factor * power;
+      const long long steps = (top + step - 1) / step;
+      if (steps * room <= std::max(pixels, 1) || step >= top) return step;
+    }
+    if (power > top) return power;
   }
-  // Each pair of bars is labelled with the program's number in the grid
-  // ("순번"), which always fits under it; the names are in the tool tip.
-  series_ = new QBarSeries;
-  auto* installed = new QBarSet(QStringLiteral("설치수량"));
-  auto* licensed = new QBarSet(QStringLiteral("정품수량"));
-  installed->setColor(QColor(0xc0, 0x39, 0x2b));
-  licensed->setColor(QColor(0x2e, 0x86, 0xc1));
-  programs_.clear();
+}
+
+QSize IllegalCopyChart::sizeHint() const {
+  const QFontMetrics fm(font());
+  return {fm.horizontalAdvance(QLatin1Char('0')) * 40, fm.height() * 16};
+}
+
+QSize IllegalCopyChart::minimumSizeHint() const {
+  const QFontMetrics fm(font());
+  return {fm.horizontalAdvance(QLatin1Char('0')) * 18, fm.height() * 6};
+}
+
+IllegalCopyChart::Layout IllegalCopyChart::layout() const {
+  const QFontMetrics fm(font());
+  Layout l;
+  const QRect area = rect().adjusted(kMargin, kMargin, -kMargin, -kMargin);
+  l.title = QRect(area.left(), area.top(), area.width(), fm.height() + 4);
+  l.legend = QRect(area.left(), area.bottom() - fm.height() - 1, area.width(), fm.height() + 2);
+  // Under the plot: the scale's labels.
+  const int plotTop = l.title.bottom() + 4;
+  const int plotBottom = l.legend.top() - fm.height() - 6;
+  int widest = 0;
+  for (const Bar& b : bars_) widest = std::max(widest, fm.horizontalAdvance(b.name));
+  l.nameWidth = std::clamp(widest + 6, fm.horizontalAdvance(QLatin1Char('0')) * 6, area.width() * 2 / 5);
   long long top = 1;
-  QStringList labels;
-  QStringList tips;
-  for (const Program& p : shown) {
-    programs_ << p.name;
-    labels << p.number;
-    tips << QStringLiteral("%1 %2: %3 / %4").arg(p.number, p.name).arg(p.installed).arg(p.licensed);
-    *installed << static_cast<qreal>(p.installed);
-    *licensed << static_cast<qreal>(p.licensed);
-    top = std::max(top, p.installed);
+  for (const Bar& b : bars_) top = std::max(top, b.installed);
+  const int numberWidth = fm.horizontalAdvance(QString::number(top)) + 6;
+  l.plot = QRect(area.left() + l.nameWidth, plotTop, std::max(area.width() - l.nameWidth - numberWidth, 1),
+                 std::max(plotBottom - plotTop, 1));
+  const int rows = std::max<int>(static_cast<int>(bars_.size()), 1);
+  l.rowHeight = std::max(1, std::min(l.plot.height() / rows, fm.height() * 2));
+  return l;
+}
+
+int IllegalCopyChart::barAt(const QPoint& point) const {
+  const Layout l = layout();
+  if (point.y() < l.plot.top() || l.rowHeight < 1) return -1;
+  const int row = (point.y() - l.plot.top()) / l.rowHeight;
+  return row < static_cast<int>(bars_.size()) ? row : -1;
+}
+
+bool IllegalCopyChart::event(QEvent* event) {
+  if (event->type() == QEvent::ToolTip) {
+    auto* help = static_cast<QHelpEvent*>(event);
+    const int bar = barAt(help->pos());
+    if (bar >= 0)
+      QToolTip::showText(help->globalPos(), barText(bars_[bar]), this);
+    else
+      QToolTip::hideText();
+    return true;
   }
-  series_->append(installed);
-  series_->append(licensed);
-  c->addSeries(series_);
-  setToolTip(tips.join(QLatin1Char('\n')));
-  auto* names = new QBarCategoryAxis;
-  names->append(labels);
-  names->setTruncateLabels(false);
-  auto* counts = new QValueAxis;
-  counts->setRange(0, static_cast<qreal>(top));
-  counts->setLabelFormat(QStringLiteral("%d"));
-  counts->setTickCount(static_cast<int>(std::min<long long>(top, 4)) + 1);
-  c->addAxis(names, Qt::AlignBottom);
-  c->addAxis(counts, Qt::AlignLeft);
-  series_->attachAxis(names);
-  series_->attachAxis(counts);
-  setAccessibleDescription(tips.join(QStringLiteral("; ")));
+  return QWidget::event(event);
+}
+
+void IllegalCopyChart::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.fillRect(rect(), palette().color(QPalette::Base));
+  p.setRenderHint(QPainter::Antialiasing, false);
+  const QFontMetrics fm(font());
+  const Layout l = layout();
+  const QColor text = palette().color(QPalette::Text);
+
+  QFont bold = font();
+  bold.setBold(true);
+  p.setFont(bold);
+  p.setPen(text);
+  p.drawText(l.title, Qt::AlignHCenter | Qt::AlignVCenter,
+             QFontMetrics(bold).elidedText(QStringLiteral("불법복제 현황"), Qt::ElideRight, l.title.width()));
+  p.setFont(font());
+
+  if (bars_.empty()) {
+    p.drawText(l.plot.united(QRect(rect().left(), l.plot.top(), width(), l.plot.height())), Qt::AlignCenter,
+               QStringLiteral("불법복제 없음"));
+  } else {
+    long long top = 1;
+    for (const Bar& b : bars_) top = std::max(top, b.installed);
+    const long long step = scaleStep(top, l.plot.width(), fm.horizontalAdvance(QString::number(top)));
+    const long long end = (top + step - 1) / step * step;
+    auto xOf = [&](long long v) {
+      return l.plot.left() +
+             static_cast<int>(static_cast<double>(v) * l.plot.width() / static_cast<double>(end));
+    };
+    // The scale: lines and labels at each step.
+    const int barsBottom = l.plot.top() + l.rowHeight * static_cast<int>(bars_.size());
+    const QColor grid = palette().color(QPalette::Mid);
+    for (long long v = 0; v <= end; v += step) {
+      const int x = xOf(v);
+      p.setPen(QPen(grid, 0, v == 0 ? Qt::SolidLine : Qt::DotLine));
+      p.drawLine(x, l.plot.top(), x, barsBottom);
+      p.setPen(text);
+      const QString label = QString::number(v);
+      const int w = fm.horizontalAdvance(label);
+      p.drawText(QRect(x - w / 2 - 1, barsBottom + 2, w + 2, fm.height()), Qt::AlignCenter, label);
+    }
+    // The bars.
+    for (size_t i = 0; i < bars_.size(); ++i) {
+      const Bar& b = bars_[i];
+      const int y = l.plot.top() + l.rowHeight * static_cast<int>(i);
+      const QRect nameBox(rect().left() + kMargin, y, l.nameWidth - 6, l.rowHeight);
+      p.setPen(text);
+      p.drawText(nameBox, Qt::AlignRight | Qt::AlignVCenter,
+                 fm.elidedText(b.name, Qt::ElideRight, nameBox.width()));
+      const int thickness = std::max(2, l.rowHeight * 3 / 5);
+      const int barTop = y + (l.rowHeight - thickness) / 2;
+      const int licensedEnd = xOf(b.licensed);
+      const int installedEnd = std::max(xOf(b.installed), licensedEnd + 1);
+      if (licensedEnd > l.plot.left())
+        p.fillRect(QRect(l.plot.left(), barTop, licensedEnd - l.plot.left(), thickness), kLicensedColor);
+      p.fillRect(QRect(licensedEnd, barTop, installedEnd - licensedEnd, thickness), kCopiesColor);
+      p.drawText(QRect(installedEnd + 3, y, width() - installedEnd - 3, l.rowHeight),
+                 Qt::AlignLeft | Qt::AlignVCenter, QString::number(b.copies()));
+    }
+  }
+
+  // The legend.
+  int x = l.legend.left();
+  for (const auto& [color, label] : {std::pair{kLicensedColor, QStringLiteral("정품수량")},
+                                     std::pair{kCopiesColor, QStringLiteral("복제수량")}}) {
+    const int box = fm.height() * 2 / 3;
+    p.fillRect(QRect(x, l.legend.center().y() - box / 2, box, box), color);
+    x += box + 4;
+    p.setPen(text);
+    p.drawText(QRect(x, l.legend.top(), fm.horizontalAdvance(label) + 2, l.legend.height()), Qt::AlignVCenter,
+               label);
+    x += fm.horizontalAdvance(label) + 12;
+  }
+
+  if (hasFocus()) {
+    QStyleOptionFocusRect focus;
+    focus.initFrom(this);
+    focus.rect = rect().adjusted(1, 1, -1, -1);
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &p, this);
+  }
 }

@@ -1,28 +1,61 @@
-// The small bar chart beside the result view's grid: installed against
-// licensed copies of the programs with illegal copies (the most copies
-// first, at most kMaxPrograms of them), redrawn whenever counts change.
+// The bar chart beside the result view's grid, drawn by the program: the
+// programs with the most illegal copies (at most kMaxPrograms, the most
+// first), one bar each from 0 to its installed copies, the licensed part
+// blue and the copies red, named by program name (shortened with "…" to the
+// room there is; the whole name in the tool tip) and numbered with its
+// copies, over a scale whose steps (1, 2 or 5 times a power of ten) never
+// crowd their labels. Redrawn whenever counts change; the numbers drawn are
+// also the widget's accessible description, so a screen reader reads the
+// same data.
 #pragma once
 
-#include <QChartView>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+#include <vector>
 
 class ResultGrid;
-class QAbstractBarSeries;
 
-class IllegalCopyChart : public QChartView {
+class IllegalCopyChart : public QWidget {
   Q_OBJECT
 
  public:
-  static constexpr int kMaxPrograms = 8;
+  static constexpr int kMaxPrograms = 12;
+
+  struct Bar {
+    QString name;
+    long long installed = 0, licensed = 0;
+    long long copies() const { return installed - licensed; }
+  };
 
   explicit IllegalCopyChart(QWidget* parent = nullptr);
 
   // Redraws from the grid's rows.
   void showCounts(const ResultGrid& grid);
-  // The programs shown, in order (tests and the accessible description).
-  const QStringList& programs() const { return programs_; }
-  QAbstractBarSeries* series() const { return series_; }
+  // The bars from any rows (the programs with illegal copies among them).
+  void showBars(std::vector<Bar> bars);
+
+  // The programs shown, in order.
+  QStringList programs() const;
+  const std::vector<Bar>& bars() const { return bars_; }
+  // The scale's step and its end, for the bars' largest installed count
+  // `top` on a scale `pixels` wide whose labels need `labelPixels` each.
+  static long long scaleStep(long long top, int pixels, int labelPixels);
+
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  bool event(QEvent* event) override;
 
  private:
-  QAbstractBarSeries* series_ = nullptr;
-  QStringList programs_;
+  struct Layout {
+    QRect title, plot, legend;
+    int nameWidth = 0, rowHeight = 0;
+  };
+  Layout layout() const;
+  int barAt(const QPoint& point) const;
+
+  std::vector<Bar> bars_;
 };
