@@ -292,7 +292,12 @@ void CSearchThread::searchAppPaths() {
   progressDialog_->folderText(codepage::ko("레지스트리를 검색합니다..."));
   platform::RegisteredApps* apps = sources_.registeredApps;
   if (apps == nullptr || !apps->open()) {
-    Logger::instance().write("RegSearch");
+    if (sources_.registryNote.empty()) {
+      Logger::instance().write("RegSearch");
+    } else {
+      Logger::instance().write("RegSearch : " + sources_.registryNote);
+      progressDialog_->fileText(codepage::ko("등록된 프로그램 목록을 읽지 못했습니다"));
+    }
     return;
   }
   std::string name;

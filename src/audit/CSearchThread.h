@@ -37,6 +37,10 @@ struct ScanSources {
   std::string windowsDir;               // without trailing separator; "" when there is none
   platform::FileSystem* fileSystem = nullptr;
   platform::RegisteredApps* registeredApps = nullptr;
+  // Why there are no registered applications to look at (cp949; the log
+  // line "RegSearch : " and this, and the progress shows that the list was
+  // not read); "": a missing list is logged as "RegSearch" alone.
+  std::string registryNote;
   // Detailed audit (every program file's version resource is read) or the
   // ordinary one; the owner resolves it from the setting "DetailSearch".
   bool detailSearch = false;

@@ -12,6 +12,7 @@
 #include "app/CQuorvanta5Doc.h"
 #include "audit/AuditRun.h"
 #include "audit/CSearchThread.h"
+#include "audit/DiskSources.h"
 #include "cli/Cli.h"
 #include "core/AppUtil.h"
 #include "core/Codepage.h"
@@ -186,21 +187,27 @@ int runAudit(const std::vector<std::string>& argv) {
     }
   }
 
-  ScanSources sources = ScanSources::system();
+  std::string windowsDir;
+  if (args.has("--windows-dir")) {
+    if (args.value("--windows-dir").empty()) return usageError("audit", "--windows-dir is empty", kUsageText);
+    windowsDir = absoluteFolder(args.value("--windows-dir"));
+  }
+  ScanSources sources;
   if (args.has("--root")) {
-    sources.drives.clear();
+    // A disk of another PC: this PC's registry is not read.
+    std::vector<AuditRoot> roots;
     for (const std::string& root : args.values("--root")) {
       if (!platform::isDirectory(root)) {
         std::fprintf(stderr, "quorvanta-cli audit: %s: not a folder\n",
                      codepage::shownOnTerminal(codepage::nativeToCp949(root)).c_str());
         return kUsageError;
       }
-      sources.drives.push_back({absoluteFolder(root), platform::DriveType::Fixed});
+      roots.push_back({absoluteFolder(root)});
     }
-  }
-  if (args.has("--windows-dir")) {
-    if (args.value("--windows-dir").empty()) return usageError("audit", "--windows-dir is empty", kUsageText);
-    sources.windowsDir = absoluteFolder(args.value("--windows-dir"));
+    sources = scanSourcesForRoots(roots, windowsDir);
+  } else {
+    sources = ScanSources::system();
+    if (!windowsDir.empty()) sources.windowsDir = windowsDir;
   }
   if (args.has("--detail")) sources.detailSearch = true;
   if (!machine.osName.empty()) sources.osName = info.osText;

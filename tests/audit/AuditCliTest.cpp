@@ -172,13 +172,9 @@ TEST_F(AuditCli, WithoutWindowsDirectoryEverythingIsWalked) {
   IptFile ipt;
   ASSERT_TRUE(ipt.load(saved));
   EXPECT_EQ(ipt.userInfo().cell(0, "PC_KINDS"), "1");
-  // POSIX has no Windows directory of its own; Windows' own one lies
-  // outside the tree.
-#ifdef _WIN32
-  EXPECT_EQ(ipt.swList().cell(0, "PATH"), codepage::nativeToCp949(platform::windowsDirectory()));
-#else
+  // The tree holds no Windows folder; the one of the PC that runs the audit
+  // (on Windows) is no part of the audited disk.
   EXPECT_EQ(ipt.swList().cell(0, "PATH"), "-");
-#endif
   bool squirrel = false;
   for (int row = 0; row < ipt.swList().rowCount(); ++row)
     squirrel |= ipt.swList().cell(row, "DB_ID") == "2005";

@@ -44,8 +44,23 @@ class AuditedMachineCli : public ::testing::Test {
     }
     return lines;
   }
+  std::string log() {
+    std::string all;
+    for (auto& e : std::filesystem::directory_iterator(home_.file("CheckOut/LOGS")))
+      all += readFile(e.path().string());
+    return all;
+  }
   TempDir home_;
 };
+
+// The registry of the PC that runs the audit describes that PC, not the disk
+// (under Windows its own entries would fill the other PC's "#KEYLIST").
+TEST_F(AuditedMachineCli, ADiskOfAnotherPcGetsNoneOfThisPcsRegisteredApplications) {
+  RunResult r = audit("disk", {});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_TRUE(section("HQ_disk.ipt", "#KEYLIST").empty());
+  EXPECT_NE(log().find(" - RegSearch : NO REGISTRY OF THE AUDITED DISK\r\n"), std::string::npos) << log();
+}
 
 TEST_F(AuditedMachineCli, TheAuditedMachinesNamesGoIntoTheUserAndOsRows) {
   RunResult r = audit("other", {"--pc-name", "PC-07", "--user-name", "김철수", "--cpu-name", "Intel Core i5",

@@ -9,6 +9,7 @@
 
 #include "app/CQuorvanta5Doc.h"
 #include "app/Startup.h"
+#include "audit/DiskSources.h"
 #include "core/Codepage.h"
 #include "core/Messages.h"
 #include "gui/app/CMainFrame.h"
@@ -133,11 +134,13 @@ bool CQuorvanta5App::initInstance(const DesktopOptions& options) {
     for (const QString& root : options.roots) roots.push_back(ui::pathFromQ(root));
     const std::string windowsDir = ui::pathFromQ(options.windowsDir);
     context_.scanSources = [roots, windowsDir] {
-      ScanSources sources = ScanSources::system();
+      // A disk of another PC: this PC's registry is not read.
       if (!roots.empty()) {
-        sources.drives.clear();
-        for (const std::string& root : roots) sources.drives.push_back({root, platform::DriveType::Fixed});
+        std::vector<AuditRoot> folders;
+        for (const std::string& root : roots) folders.push_back({root});
+        return scanSourcesForRoots(folders, windowsDir);
       }
+      ScanSources sources = ScanSources::system();
       if (!windowsDir.empty()) sources.windowsDir = windowsDir;
       return sources;
     };
