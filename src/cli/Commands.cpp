@@ -14,6 +14,7 @@ int runIdentify(const std::vector<std::string>& argv);
 int runList(const std::vector<std::string>& argv);
 int runUpdateCommand(const std::vector<std::string>& argv);
 int runAdd(const std::vector<std::string>& argv);
+int runMerge(const std::vector<std::string>& argv);
 
 const std::vector<Command>& commands() {
   static const std::vector<Command> table = {
@@ -21,6 +22,7 @@ const std::vector<Command>& commands() {
       {"export", "write the spreadsheet text of an audit, totals or result file", runExport},
       {"check", "load a data file or master list and print its sections or damage", runCheck},
       {"collect", "fold audit files into a totals file", runCollect},
+      {"merge", "merge totals files into the totals of all their audit files", runMerge},
       {"result", "build a result file (.rst) from a totals file", runResult},
       {"report", "write the report pages of a result file", runReport},
       {"audit", "audit this PC and save the audit file (.ipt)", runAudit},
