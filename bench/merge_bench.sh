@@ -38,7 +38,7 @@ parts=()
 for p in $(seq 0 $((PARTS - 1))); do
   part="$WORK/part$PARTS-$p.tls"
   if [ ! -f "$part" ]; then
-    tail -n +$((p * per + 1)) "$WORK/all.txt" | head -n "$per" > "$WORK/list.txt"
+    sed -n "$((p * per + 1)),$(((p + 1) * per))p" "$WORK/all.txt" > "$WORK/list.txt"
     collect "$WORK/list.txt" "$part"
   fi
   parts+=("$part")
@@ -57,15 +57,19 @@ run() {
   echo "$best $peak"
 }
 cat_parts() { cat "${parts[@]}" > "$WORK/cat.out"; }
+# The merge syncs its file to disk before the rename, as every save does.
+cat_sync() { cat "${parts[@]}" > "$WORK/cat.out" && sync "$WORK/cat.out"; }
 merge() { "$CLI" merge --home "$WORK/home" -o "$WORK/merged.tls" "${parts[@]}"; }
 
 cat "${parts[@]}" > /dev/null  # into the page cache
 read -r tc _ < <(run bash -c "$(declare -f cat_parts); WORK='$WORK'; parts=($(printf "'%s' " "${parts[@]}")); cat_parts")
+read -r ts _ < <(run bash -c "$(declare -f cat_sync); WORK='$WORK'; parts=($(printf "'%s' " "${parts[@]}")); cat_sync")
 read -r tm km < <(run bash -c "$(declare -f merge); CLI='$CLI'; WORK='$WORK'; parts=($(printf "'%s' " "${parts[@]}")); merge")
 size=$(stat -c %s "$WORK/merged.tls")
 echo "$PCS PCs in $PARTS totals files, $(awk -v b="$size" 'BEGIN { printf "%.1f", b / 1048576 }') MiB merged; best of $RUNS runs"
-awk -v c="$tc" -v m="$tm" -v k="$km" -v s="$size" 'BEGIN {
-  printf "cat of the parts  %8.3f s\nmerge             %8.3f s   ratio %.2f (goal at most 1.5)\n", c, m, m / c
+awk -v c="$tc" -v cs="$ts" -v m="$tm" -v k="$km" -v s="$size" 'BEGIN {
+  printf "cat of the parts  %8.3f s\ncat, then sync    %8.3f s\n", c, cs
+  printf "merge             %8.3f s   ratio to cat %.2f (goal at most 1.5), to cat and sync %.2f\n", m, m / c, m / cs
   printf "merge peak memory %8.1f MiB ratio to the merged file %.2f (goal at most 1)\n", k / 1024, k * 1024 / s }'
 cmp -s "$WORK/merged.tls" "$WORK/whole.tls" && echo "merged file = the collection of all $PCS audit files" ||
   echo "MERGED FILE DIFFERS from the collection of all audit files"

@@ -6,14 +6,15 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <thread>
 #include <unordered_map>
 
-#include "core/LineScan.h"
 #include "collect/TlsFile.h"
 #include "core/AppUtil.h"
 #include "core/Codepage.h"
 #include "core/DataFile.h"
 #include "core/DataInput.h"
+#include "core/LineScan.h"
 #include "core/Logger.h"
 #include "core/SafeFile.h"
 #include "data/IdentityKey.h"
@@ -86,29 +87,44 @@ class HistoryReader {
     return LineIs::kRow;
   }
 
- private:
+ public:
   // The line as the collection writes it: five cells, none empty, no CR.
+  // One pass over its bytes.
   static bool fast(std::string_view line, HistoryRow& row) {
-    if (line.size() < 9 || line[0] < '0' || line[0] > '3' || line[1] != '\t') return false;
-    const char* p = line.data() + 2;
-    const char* end = line.data() + line.size();
+    const char* p = line.data();
+    const char* end = p + line.size();
+    if (line.size() < 9 || p[0] < '0' || p[0] > '3' || p[1] != '\t') return false;
+    p += 2;
     auto number = [&p, end](long long& value) {
-      const char* tab = static_cast<const char*>(std::memchr(p, '\t', static_cast<size_t>(end - p)));
-      if (tab == nullptr || !plainNumber(std::string_view(p, static_cast<size_t>(tab - p)), value)) return false;
-      p = tab + 1;
+      const char* first = p;
+      long long v = 0;
+      for (; p != end && *p >= '0' && *p <= '9'; ++p) v = v * 10 + (*p - '0');
+      const size_t digits = static_cast<size_t>(p - first);
+      if (p == end || *p != '\t' || digits == 0 || digits > 10 || (digits > 1 && *first == '0') ||
+          v > INT_MAX)
+        return false;
+      value = v;
+      ++p;
       return true;
     };
     if (!number(row.listId) || !number(row.user)) return false;
-    const std::string_view rest(p, static_cast<size_t>(end - p));
-    const size_t tab = rest.find('\t');
-    if (tab == 0 || tab == std::string_view::npos || tab + 1 == rest.size() ||
-        rest.find('\t', tab + 1) != std::string_view::npos || rest.find('\r') != std::string_view::npos)
-      return false;
+    const char* rest = p;
+    const char* tab = nullptr;
+    for (; p != end; ++p) {
+      if (*p == '\t') {
+        if (tab != nullptr) return false;
+        tab = p;
+      } else if (*p == '\r') {
+        return false;
+      }
+    }
+    if (tab == nullptr || tab == rest || tab + 1 == end) return false;
     row.status = line[0] - '0';
-    row.rest = rest;
+    row.rest = std::string_view(rest, static_cast<size_t>(end - rest));
     return true;
   }
 
+ private:
   std::string slow_;
 };
 
@@ -148,7 +164,8 @@ std::string keyOf(List list, const MultiTable& t, int r) {
   };
   switch (list) {
     case kPackages:
-      for (int c : {pkgcol::kDbId, pkgcol::kCompany, pkgcol::kProduct, pkgcol::kPrice}) part(t.cellView(r, c));
+      for (int c : {pkgcol::kDbId, pkgcol::kCompany, pkgcol::kProduct, pkgcol::kPrice})
+        part(t.cellView(r, c));
       break;
     case kPrograms: {
       // A Windows checklist program is one row whatever its names; the
@@ -214,8 +231,9 @@ struct Part {
   std::vector<int> mapped[kLists];  // the part's row -> merged row (programs: before the vendor order)
 };
 
+// A PC's user row and the sum of its installations' hashes.
 struct Fingerprint {
-  uint64_t user = 0, history = 0x84222325cbf29ce4ull;
+  uint64_t user = 0, history = 0;
 };
 
 uint64_t hashBytes(uint64_t seed, std::string_view bytes) {
@@ -223,6 +241,37 @@ uint64_t hashBytes(uint64_t seed, std::string_view bytes) {
   h *= 0x9E3779B97F4A7C15ull;
   return h ^ (h >> 29);
 }
+
+uint64_t installationHash(int status, long long id, std::string_view rest) {
+  return hashBytes(0x2545F4914F6CDD1Dull ^ (static_cast<uint64_t>(status) << 40) ^ static_cast<uint64_t>(id),
+                   rest);
+}
+
+// `bytes` (whole lines) cut into at most `parts` runs of whole lines.
+std::vector<std::string_view> splitAtLines(std::string_view bytes, size_t parts) {
+  std::vector<std::string_view> runs;
+  // Runs of less than a MiB are not worth a thread.
+  parts = std::max<size_t>(1, std::min(parts, bytes.size() >> 20));
+  size_t from = 0;
+  for (size_t i = 1; i <= parts && from < bytes.size(); ++i) {
+    size_t to = bytes.size();
+    if (i < parts) {
+      const size_t lf = bytes.find('\n', std::max(from, bytes.size() / parts * i));
+      to = lf == std::string_view::npos ? bytes.size() : lf + 1;
+    }
+    runs.push_back(bytes.substr(from, to - from));
+    from = to;
+  }
+  return runs;
+}
+
+// What one thread made of a run of history lines.
+struct RangeOut {
+  bool plain = true;  // false: some line is not one the collection writes, or names no row
+  std::string out;
+  long long lines = 0;
+  std::vector<std::pair<long long, uint64_t>> prints;  // PC, sum of its installations' hashes
+};
 
 class Merger {
  public:
@@ -239,10 +288,16 @@ class Merger {
   }
   // Writes the renumbered history rows of a part into the stream.
   bool writeHistory(Part& part, TextStream& stream);
+  // The lines of `run` renumbered into `out`, as long as every one is a row
+  // as the collection writes it that names rows the part has. Any thread.
+  void rewriteRange(const Part& part, std::string_view run, RangeOut& out) const;
 
   MergeOutcome& outcome_;
   std::vector<Part> parts_;
   std::vector<int> newPlace_;  // a program's place in the vendor order
+  std::shared_ptr<std::string> buffer_ = std::make_shared<std::string>();
+  std::vector<RangeOut> outs_;
+  size_t threads_ = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 4);
   MergedList lists_[kLists];
   TlsFile merged_;
   std::vector<Fingerprint> prints_;
@@ -252,7 +307,8 @@ class Merger {
 bool Merger::readPart(const std::string& path) {
   Part part;
   part.path = path;
-  auto data = std::make_shared<std::string>();
+  // One buffer for every part, its room kept from part to part.
+  const std::shared_ptr<std::string>& data = buffer_;
   int err = 0;
   if (!datainput::readWhole(path, *data, err)) {
     Logger::instance().write("TLS FILE OPEN FAIL : " + datainput::failureText(err));
@@ -267,7 +323,8 @@ bool Merger::readPart(const std::string& path) {
     return false;
   }
   // Everything but the history, as the loader reads it.
-  for (size_t s = 0; s + 1 < tables.size(); ++s) sectioned::addSectionRows(data, *tables[s], "TLS", nullptr, s);
+  for (size_t s = 0; s + 1 < tables.size(); ++s)
+    sectioned::addSectionRows(data, *tables[s], "TLS", nullptr, s);
   const DataTable& history = *tables.back();
   part.historyFrom = static_cast<size_t>(history.sectionStart());
   part.historyTo = rowsEnd(*data, history);
@@ -297,8 +354,20 @@ bool Merger::readPart(const std::string& path) {
     LogHold quiet;  // a refused line is logged when the history is written
     HistoryRow row;
     forEachLine(*data, part.historyFrom, part.historyTo, [&](std::string_view line) {
-      if (reader_.read(line, false, row) == LineIs::kRow && row.status == 1 && row.listId < part.rows[kPrograms] &&
-          !seen[static_cast<size_t>(row.listId)]) {
+      // Only a row that names a program not seen yet is read in full.
+      if (line.size() < 3 || line[0] != '1' || line[1] != '\t') {
+        // Without a CR before its end it is no "#SWLIST" row either way.
+        const size_t cr = line.find('\r');
+        if (cr == std::string_view::npos || cr + 1 == line.size()) return true;
+      } else {
+        long long id = 0;
+        const size_t tab = line.find('\t', 2);
+        if (tab != std::string_view::npos && plainNumber(line.substr(2, tab - 2), id) &&
+            (id >= part.rows[kPrograms] || seen[static_cast<size_t>(id)]))
+          return true;
+      }
+      if (reader_.read(line, false, row) == LineIs::kRow && row.status == 1 &&
+          row.listId < part.rows[kPrograms] && !seen[static_cast<size_t>(row.listId)]) {
         seen[static_cast<size_t>(row.listId)] = 1;
         order.push_back(static_cast<int>(row.listId));
       }
@@ -313,9 +382,8 @@ bool Merger::readPart(const std::string& path) {
   }
   part.mapped[kPrograms].assign(seen.size(), 0);
   for (int r : order)
-    part.mapped[kPrograms][static_cast<size_t>(r)] =
-        lists_[kPrograms].take(kPrograms, *lists[kPrograms], r,
-                               AppUtil::toInt(lists[kPrograms]->cellView(r, swcol::kCount)));
+    part.mapped[kPrograms][static_cast<size_t>(r)] = lists_[kPrograms].take(
+        kPrograms, *lists[kPrograms], r, AppUtil::toInt(lists[kPrograms]->cellView(r, swcol::kCount)));
 
   // The PCs follow the earlier parts' PCs.
   MultiTable& users = merged_.userInfo();
@@ -333,6 +401,39 @@ bool Merger::readPart(const std::string& path) {
   }
   parts_.push_back(std::move(part));
   return true;
+}
+
+void Merger::rewriteRange(const Part& part, std::string_view run, RangeOut& out) const {
+  if (out.out.capacity() < run.size() + run.size() / 8) out.out.reserve(run.size() + run.size() / 8);
+  HistoryRow row;
+  forEachLine(run, 0, run.size(), [&](std::string_view line) {
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (!HistoryReader::fast(line, row) || row.listId >= part.rows[row.status] || row.user >= part.users) {
+      out.plain = false;
+      return false;
+    }
+    const int listed = part.mapped[row.status][static_cast<size_t>(row.listId)];
+    const int id = row.status == kPrograms ? newPlace_[static_cast<size_t>(listed)] : listed;
+    const long long user = row.user + part.userOffset;
+    char head[32];
+    char* h = head;
+    *h++ = static_cast<char>('0' + row.status);
+    *h++ = '\t';
+    h = std::to_chars(h, head + sizeof head, id).ptr;
+    *h++ = '\t';
+    h = std::to_chars(h, head + sizeof head, user).ptr;
+    *h++ = '\t';
+    out.out.append(head, static_cast<size_t>(h - head));
+    out.out.append(row.rest);
+    out.out.append("\r\n", 2);
+    const uint64_t hash = installationHash(row.status, id, row.rest);
+    if (!out.prints.empty() && out.prints.back().first == user)
+      out.prints.back().second += hash;
+    else
+      out.prints.emplace_back(user, hash);
+    ++out.lines;
+    return true;
+  });
 }
 
 bool Merger::writeHistory(Part& part, TextStream& stream) {
@@ -354,50 +455,87 @@ bool Merger::writeHistory(Part& part, TextStream& stream) {
     const int listed = part.mapped[row.status][static_cast<size_t>(row.listId)];
     const int id = row.status == kPrograms ? newPlace_[static_cast<size_t>(listed)] : listed;
     const long long user = row.user + part.userOffset;
-    out += static_cast<char>('0' + row.status);
-    out += '\t';
-    appendNumber(out, id);
-    out += '\t';
-    appendNumber(out, user);
-    out += '\t';
+    char head[32];
+    char* h = head;
+    *h++ = static_cast<char>('0' + row.status);
+    *h++ = '\t';
+    h = std::to_chars(h, head + sizeof head, id).ptr;
+    *h++ = '\t';
+    h = std::to_chars(h, head + sizeof head, user).ptr;
+    *h++ = '\t';
+    out.append(head, static_cast<size_t>(h - head));
     out.append(row.rest);
-    out += "\r\n";
+    out.append("\r\n", 2);
     stream.spill();
-    Fingerprint& print = prints_[static_cast<size_t>(user)];
-    print.history = hashBytes(print.history ^ (static_cast<uint64_t>(row.status) << 40) ^ static_cast<uint64_t>(id),
-                              row.rest);
+    prints_[static_cast<size_t>(user)].history += installationHash(row.status, id, row.rest);
     ++outcome_.installations;
   };
+  // The lines of `bytes` (whole lines, each ending in LF): on several threads
+  // when every line is one the collection writes, else one by one here.
+  auto handleLines = [&](std::string_view bytes) {
+    std::vector<std::string_view> ranges = splitAtLines(bytes, threads_);
+    // The runs' room is kept from piece to piece.
+    std::vector<RangeOut>& outs = outs_;
+    if (outs.size() < ranges.size()) outs.resize(ranges.size());
+    for (RangeOut& o : outs) {
+      o.plain = true;
+      o.out.clear();
+      o.lines = 0;
+      o.prints.clear();
+    }
+    std::vector<std::thread> workers;
+    for (size_t i = 1; i < ranges.size(); ++i)
+      workers.emplace_back([&, i] { rewriteRange(part, ranges[i], outs[i]); });
+    if (!ranges.empty()) rewriteRange(part, ranges[0], outs[0]);
+    for (std::thread& w : workers) w.join();
+    bool plain = true;
+    for (size_t i = 0; i < ranges.size(); ++i) plain = plain && outs[i].plain;
+    if (!plain) {
+      forEachLine(bytes, 0, bytes.size(), [&](std::string_view line) {
+        handle(line);
+        return !broken;
+      });
+      return;
+    }
+    for (size_t i = 0; i < ranges.size(); ++i) {
+      const RangeOut& o = outs[i];
+      stream.write(o.out);
+      for (const auto& [user, hash] : o.prints) prints_[static_cast<size_t>(user)].history += hash;
+      lineNumber += o.lines;
+      outcome_.installations += o.lines;
+    }
+  };
   int err = 0;
-  const bool read = datainput::readPieces(part.path, 4 << 20, [&](std::string_view piece) {
-    const uint64_t start = at;
-    at += piece.size();
-    if (broken) return;
-    const uint64_t lo = std::max<uint64_t>(start, part.historyFrom), hi = std::min<uint64_t>(at, part.historyTo);
-    if (lo >= hi) return;
-    std::string_view bytes = piece.substr(static_cast<size_t>(lo - start), static_cast<size_t>(hi - lo));
-    if (!carry.empty()) {
-      const size_t lf = bytes.find('\n');
-      if (lf == std::string_view::npos) {
-        carry.append(bytes);
-        return;
-      }
-      carry.append(bytes.substr(0, lf));
-      handle(carry);
-      carry.clear();
-      bytes.remove_prefix(lf + 1);
-    }
-    for (;;) {
-      if (broken) return;
-      const char* lf = static_cast<const char*>(std::memchr(bytes.data(), '\n', bytes.size()));
-      if (lf == nullptr) {
-        carry.assign(bytes);
-        return;
-      }
-      handle(bytes.substr(0, static_cast<size_t>(lf - bytes.data())));
-      bytes.remove_prefix(static_cast<size_t>(lf - bytes.data()) + 1);
-    }
-  }, err);
+  const bool read = datainput::readPieces(
+      part.path, 8 << 20,
+      [&](std::string_view piece) {
+        const uint64_t start = at;
+        at += piece.size();
+        if (broken) return;
+        const uint64_t lo = std::max<uint64_t>(start, part.historyFrom),
+                       hi = std::min<uint64_t>(at, part.historyTo);
+        if (lo >= hi) return;
+        std::string_view bytes = piece.substr(static_cast<size_t>(lo - start), static_cast<size_t>(hi - lo));
+        if (!carry.empty()) {
+          const size_t lf = bytes.find('\n');
+          if (lf == std::string_view::npos) {
+            carry.append(bytes);
+            return;
+          }
+          carry.append(bytes.substr(0, lf));
+          handle(carry);
+          carry.clear();
+          bytes.remove_prefix(lf + 1);
+        }
+        const size_t lf = bytes.rfind('\n');
+        if (lf == std::string_view::npos) {
+          carry.assign(bytes);
+          return;
+        }
+        handleLines(bytes.substr(0, lf + 1));
+        carry.assign(bytes.substr(lf + 1));
+      },
+      err);
   if (broken) return false;
   if (!read) return fail(part, datainput::failureText(err));
   if (at != part.size) return fail(part, "the file changed while it was merged");
@@ -406,6 +544,7 @@ bool Merger::writeHistory(Part& part, TextStream& stream) {
 }
 
 bool Merger::write(const std::string& target) {
+  std::string().swap(*buffer_);
   merged_.headerTable().addRowText(AppUtil::instance().loadText(61447), "\t");
   // The collection's vendor order, once, over the programs in the order they
   // were made.

@@ -1,5 +1,3 @@
-#include "collect/TotalsMerge.h"
-
 #include <gtest/gtest.h>
 
 #include <random>
@@ -8,6 +6,7 @@
 #include "TestSupport.h"
 #include "collect/Collection.h"
 #include "collect/TlsFile.h"
+#include "collect/TotalsMerge.h"
 #include "core/Logger.h"
 #include "core/MasterFile.h"
 #include "data/PackageFile.h"
@@ -42,8 +41,8 @@ class Round {
     for (int i = 0; i < count; ++i) {
       Audit a;
       const std::string pc = "PC" + std::to_string(i);
-      a.user = ko("영업부\t") + pc + "\tuser" + std::to_string(pick(5)) + "\tcpu\tos\t" + std::to_string(pick(2)) +
-               "\t-";
+      a.user = ko("영업부\t") + pc + "\tuser" + std::to_string(pick(5)) + "\tcpu\tos\t" +
+               std::to_string(pick(2)) + "\t-";
       if (pick(8) == 0) a.version = "6";
       if (pick(15) != 0) {
         const char* os[] = {"Windows 7", "Windows 10", "Windows XP"};
@@ -59,7 +58,8 @@ class Round {
         const int keys = pick(3);
         for (int k = 0; k < keys; ++k) {
           const std::string n = std::to_string(pick(6));
-          a.keys.push_back("K" + n + "\tKP\t1\tk" + n + ".exe\tk" + n + ".exe\tC:\\K" + std::to_string(pick(3)));
+          a.keys.push_back("K" + n + "\tKP\t1\tk" + n + ".exe\tk" + n + ".exe\tC:\\K" +
+                           std::to_string(pick(3)));
         }
         if (pick(4) == 0) a.adds.push_back("A\tAP\t" + std::to_string(pick(2)) + "\ta.exe\ta.exe\tC:\\A");
       }
@@ -78,11 +78,9 @@ class TotalsMergeTest : public ::testing::Test {
   TempDir dir;
   PackageFile package;
   void SetUp() override {
-    ASSERT_TRUE(collect_test::writePackage(dir.file("package.dat"),
-                                           {"900\tAdobe\tSuite\t101;102;105", "901\tZeta\tPair\t110;111"},
-                                           {"900\tPro\t500\t101;102;105;", "900\t-\t300\t101;102;",
-                                            "901\t-\t50\t110;111;"},
-                                           package));
+    ASSERT_TRUE(collect_test::writePackage(
+        dir.file("package.dat"), {"900\tAdobe\tSuite\t101;102;105", "901\tZeta\tPair\t110;111"},
+        {"900\tPro\t500\t101;102;105;", "900\t-\t300\t101;102;", "901\t-\t50\t110;111;"}, package));
   }
   // Collects `paths` into `out` as the collect command does; its bytes.
   std::string collect(const std::vector<std::string>& paths, const std::string& out) {
@@ -105,7 +103,8 @@ TEST_F(TotalsMergeTest, MergedPartsAreTheCollectionOfAllTheirAudits) {
     // A random split into 2 to 7 parts in order, each collected on its own.
     const int parts = 2 + round.pick(6);
     std::vector<size_t> cuts = {0, audits.size()};
-    while (static_cast<int>(cuts.size()) < parts + 1) cuts.push_back(static_cast<size_t>(round.pick(count + 1)));
+    while (static_cast<int>(cuts.size()) < parts + 1)
+      cuts.push_back(static_cast<size_t>(round.pick(count + 1)));
     std::sort(cuts.begin(), cuts.end());
     std::vector<std::string> partPaths;
     for (int p = 0; p < parts; ++p) {
@@ -154,11 +153,11 @@ TEST_F(TotalsMergeTest, TheSameAuditInTwoPartsIsReported) {
 
 std::string totals(const std::vector<std::string>& sw, const std::vector<std::string>& users,
                    const std::vector<std::string>& history) {
-  std::vector<std::string> l = {"#HEADER_START", "1",         "#HEADER_END",   "#PACKAGE_START", "#PACKAGE_END",
+  std::vector<std::string> l = {"#HEADER_START", "1", "#HEADER_END", "#PACKAGE_START", "#PACKAGE_END",
                                 "#SWLIST_START"};
   l.insert(l.end(), sw.begin(), sw.end());
-  for (const char* s : {"#SWLIST_END", "#KEYLIST_START", "#KEYLIST_END", "#ADDLIST_START", "#ADDLIST_END",
-                        "#USERINFO_START"})
+  for (const char* s :
+       {"#SWLIST_END", "#KEYLIST_START", "#KEYLIST_END", "#ADDLIST_START", "#ADDLIST_END", "#USERINFO_START"})
     l.push_back(s);
   l.insert(l.end(), users.begin(), users.end());
   l.push_back("#USERINFO_END");
@@ -217,14 +216,15 @@ TEST_F(TotalsMergeTest, OddLinesAreReadAsTheLoaderReadsThem) {
   MergeOutcome outcome = mergeTotals({dir.file("a.tls"), dir.file("b.tls")}, dir.file("m.tls"));
   ASSERT_TRUE(outcome.ok) << outcome.error;
   EXPECT_EQ(capture.lines(), (std::vector<std::string>{"MULTI TABLE ADD FALSE : 1\t0\t0\tp.exe",
-                                                      "TLS PCHISTORY INSERT FALE : 1\t0\t0\tp.exe"}));
-  EXPECT_EQ(outcome.warnings, std::vector<std::string>{dir.file("a.tls") +
-                                                       ": #SWLIST row 2 has no installations; it is put "
-                                                       "after the others"});
-  EXPECT_EQ(readFile(dir.file("m.tls")),
-            totals({"300\t1\tCo\tP\t1\tp.exe\tAcme\tP\t100\t1", "301\t1\tCo\tQ\t1\tq.exe\tAcme\tQ\t100\t1",
-                    "302\t1\tCo\tR\t1\tr.exe\tAcme\tR\t100\t2"},
-                   {user, user, user}, {"1\t0\t0\t-\tC:\\P", "1\t2\t2\tr.exe\tC:\\R", "1\t2\t1\tr.exe\tC:\\R"}));
+                                                       "TLS PCHISTORY INSERT FALE : 1\t0\t0\tp.exe"}));
+  EXPECT_EQ(outcome.warnings,
+            std::vector<std::string>{dir.file("a.tls") + ": #SWLIST row 2 has no installations; it is put "
+                                                         "after the others"});
+  EXPECT_EQ(
+      readFile(dir.file("m.tls")),
+      totals({"300\t1\tCo\tP\t1\tp.exe\tAcme\tP\t100\t1", "301\t1\tCo\tQ\t1\tq.exe\tAcme\tQ\t100\t1",
+              "302\t1\tCo\tR\t1\tr.exe\tAcme\tR\t100\t2"},
+             {user, user, user}, {"1\t0\t0\t-\tC:\\P", "1\t2\t2\tr.exe\tC:\\R", "1\t2\t1\tr.exe\tC:\\R"}));
 }
 
 TEST_F(TotalsMergeTest, CommandLine) {
@@ -233,12 +233,14 @@ TEST_F(TotalsMergeTest, CommandLine) {
   a.sw = {osRow("Windows 7", "1")};
   collect({a.write(dir.file("a.ipt"))}, dir.file("a.tls"));
   collect({a.write(dir.file("b.ipt"))}, dir.file("b.tls"));
-  auto r = runCli({"merge", "-o", dir.file("all.tls"), dir.file("a.tls"), dir.file("b.tls"), "--home", dir.path()});
+  auto r = runCli(
+      {"merge", "-o", dir.file("all.tls"), dir.file("a.tls"), dir.file("b.tls"), "--home", dir.path()});
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.out, dir.file("all.tls") + "\n");
   EXPECT_NE(r.err.find("the same audit collected twice?"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("all.tls가 생성되었습니다."), std::string::npos) << r.err;
-  EXPECT_EQ(readFile(dir.file("all.tls")), collect({dir.file("a.ipt"), dir.file("b.ipt")}, dir.file("c.tls")));
+  EXPECT_EQ(readFile(dir.file("all.tls")),
+            collect({dir.file("a.ipt"), dir.file("b.ipt")}, dir.file("c.tls")));
 
   struct Case {
     const char* label;
