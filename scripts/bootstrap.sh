@@ -15,6 +15,8 @@ packages=(
   # The Windows build (cross-compiled) and its tests under Wine.
   g++-mingw-w64-x86-64-posix wine wine64
   qt6-base-dev fonts-nanum xvfb xauth
+  # Qt's own Korean texts (qtbase_ko.qm) for the standard dialogs.
+  qt6-translations-l10n
   qt6-webengine-dev libxlsxwriter-dev poppler-utils unzip
   # The audit benchmark's comparison walk, system-call counts and peak memory.
   fd-find strace time

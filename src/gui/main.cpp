@@ -8,6 +8,7 @@
 #include "gui/app/FileChooser.h"
 #include "gui/app/Pictures.h"
 #include "gui/app/Prompter.h"
+#include "gui/app/QtTranslations.h"
 #include "gui/report/CReportPrintDlg.h"
 
 int main(int argc, char** argv) {
@@ -26,6 +27,10 @@ int main(int argc, char** argv) {
     return 0;
   }
   applyProgramFont(app);
+  if (ui::installQtTranslations(app).isEmpty())
+    std::fprintf(stderr,
+                 "quorvanta: qtbase_ko.qm not found beside the program or in Qt's translations; "
+                 "the standard dialogs stay in English\n");
   ui::MessageBoxPrompter prompter;
   ui::DialogFileChooser files;
   ui::SystemDesktopLinks desktop;

@@ -1,12 +1,19 @@
 // Start-up of the desktop program: one instance, the log's start and end
 // lines, the CheckOut folder, the command line.
+#include <QAbstractButton>
+#include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QStatusBar>
 #include <QtTest>
 
 #include "GuiTestSupport.h"
 #include "app/Startup.h"
 #include "core/Logger.h"
+#include "gui/app/QtTranslations.h"
 #include "gui/audit/AuditListModel.h"
 #include "gui/audit/CSearchView.h"
 
@@ -100,6 +107,32 @@ class StartupTest : public QObject {
     QString got;
     QVERIFY(!DesktopOptions::parse(arguments, options, got));
     QCOMPARE(got, error);
+  }
+
+  // Last: the translator stays installed for the rest of the program.
+  void standardDialogsSpeakKorean() {
+    const QString loaded = ui::installQtTranslations(*qApp);
+    QVERIFY2(!loaded.isEmpty(), qPrintable(ui::qtTranslationFolders().join(QStringLiteral(", "))));
+    QVERIFY(loaded.endsWith(QStringLiteral("qtbase_ko.qm")));
+
+    // A save dialog as the program's own (not the system's) shows it.
+    QFileDialog dialog(nullptr, QString(), QDir::tempPath());
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.show();
+    QStringList texts;
+    for (QAbstractButton* b : dialog.findChild<QDialogButtonBox*>()->buttons()) texts << b->text();
+    for (QLabel* l : dialog.findChildren<QLabel*>()) texts << l->text();
+    dialog.close();
+    for (const char* korean : {"저장(&S)", "취소", "다음에서 찾기:", "파일 이름(&N):"})
+      QVERIFY2(texts.contains(QString::fromUtf8(korean)), qPrintable(texts.join(QStringLiteral(" | "))));
+
+    QMessageBox box(QMessageBox::Information, QStringLiteral("Quorvanta4"), QStringLiteral("x"),
+                    QMessageBox::Ok);
+    QCOMPARE(box.button(QMessageBox::Ok)->text(), QStringLiteral("확인"));
+    QPrinter printer;
+    QPrintDialog print(&printer);
+    QCOMPARE(print.windowTitle(), QStringLiteral("인쇄"));
   }
 };
 
