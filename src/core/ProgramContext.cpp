@@ -29,6 +29,12 @@ ProgramContext ProgramContext::load(const std::string& folder) {
   return context;
 }
 
+void ProgramContext::reloadSettings() {
+  const IniFile ini(settingsPath());
+  detailSearch = ini.intValue(kSection, "DetailSearch", 0) != 0;
+  endClose = ini.intValue(kSection, "EndClose", 0) != 0;
+}
+
 std::string ProgramContext::executableFolder() {
   const std::string folder = platform::path::folderOf(platform::executablePath());
   return folder.empty() ? std::string("./") : platform::path::withTrailingSeparator(folder);

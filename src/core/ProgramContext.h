@@ -1,7 +1,8 @@
 // What the program knows about its surroundings once it has started: the
-// program folder and the settings of InsSetting.ini. Read once at start-up by
-// the front end and passed to what needs it (document, log, master-list
-// decoding, update); nothing below the front ends reads the settings file.
+// program folder and the settings of InsSetting.ini. Made at start-up by the
+// front end and passed to what needs it (document, log, master-list
+// decoding, update); the two audit settings are read again where they are
+// used (reloadSettings), the addresses and the key once.
 #pragma once
 
 #include <string>
@@ -25,9 +26,14 @@ struct ProgramContext {
   std::string bannerUrl2;  // "BannerURL2"
 
   // The context of the program folder `folder` (a final "/" is added): the
-  // settings file there is read once; a missing or unreadable file gives the
+  // settings file there is read; a missing or unreadable file gives the
   // defaults.
   static ProgramContext load(const std::string& folder);
+  // Reads "DetailSearch" and "EndClose" again from the settings file, so
+  // that a value changed by hand or by another program counts: the settings
+  // dialog calls it when it opens, an audit when it starts and before it
+  // closes the program. A missing or unreadable file gives both off.
+  void reloadSettings();
   // The folder of the running program, ending in "/" ("./" when unknown).
   static std::string executableFolder();
 

@@ -274,6 +274,19 @@ class MainFrameTest : public QObject {
     d.frame().onSettings();
     QCOMPARE(readFile(d.folder.file("InsSetting.ini")), ini);
     QVERIFY(d.app->program().detailSearch);
+
+    // Changed by hand while the program runs: the dialog shows the file.
+    testing_support::writeFile(d.folder.file("InsSetting.ini"),
+                               "[Setting]\r\nDetailSearch=0\r\nEndClose=2\r\n");
+    bool shown = false;
+    guitest::onNextModal<CSettingsDialog>([&shown](CSettingsDialog* dialog) {
+      shown = true;
+      QVERIFY(!dialog->detailSearchBox()->isChecked());
+      QVERIFY(dialog->endCloseBox()->isChecked());
+      dialog->reject();
+    });
+    d.frame().onSettings();
+    QVERIFY(shown);
   }
 
   void aboutDialogsCloseWithTheirButton() {

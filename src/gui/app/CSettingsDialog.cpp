@@ -10,6 +10,8 @@
 
 CSettingsDialog::CSettingsDialog(ProgramContext& context, QWidget* parent)
     : QDialog(parent), context_(context) {
+  // The file's values as they are now, also when they were changed by hand.
+  context_.reloadSettings();
   setObjectName(QStringLiteral("136"));
   setWindowTitle(QStringLiteral("환경설정"));
   auto* group = new QGroupBox(QStringLiteral("환경설정"), this);
