@@ -1,6 +1,7 @@
 // The audit view: the user-information dialog's refusals, an audit of a
 // small tree through the progress dialog, its stop, the saved file and the
 // list, sorting, adding a program file by hand, opening a folder.
+#include <QDir>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -182,8 +183,10 @@ class AuditViewTest : public QObject {
     QVERIFY(column(model, 3).contains(QStringLiteral("로켓 5")));
     QVERIFY(column(model, 2).contains(QStringLiteral("베타소프트")));
     QTableView* list = d.frame().searchView()->list();
-    for (int c = 0; c < AuditListModel::kColumns; ++c)
-      QCOMPARE(list->columnWidth(c), AuditListModel::columnWidth(c));
+    // The widths of the view's columns, in pixels, as the audit list has them.
+    const int widths[] = {50, 50, 120, 170, 70, 100, 110, 200};
+    QCOMPARE(AuditListModel::kColumns, int(std::size(widths)));
+    for (int c = 0; c < AuditListModel::kColumns; ++c) QCOMPARE(list->columnWidth(c), widths[c]);
     QCOMPARE(list->selectionBehavior(), QAbstractItemView::SelectRows);
     QVERIFY(list->showGrid());
   }
@@ -304,6 +307,27 @@ class AuditViewTest : public QObject {
     QVERIFY(!d.frame().isVisible());
   }
 
+  void settingsChangedOnDiskCountAtTheNextAudit() {
+    Desktop d;
+    QVERIFY(d.start());
+    // Only a detailed audit reads a program file under a name the checklist
+    // does not list.
+    std::filesystem::rename(d.folder.root() + "/Rocket/rocket.exe", d.folder.root() + "/Docs/renamed.exe");
+    writeFile(d.folder.file("InsSetting.ini"), "[Setting]\r\nDetailSearch=1\r\nEndClose=0\r\n");
+    confirmUserInfo();
+    d.frame().searchView()->startButton()->click();
+    QCOMPARE(d.prompter.messages, QStringList{QStringLiteral("점검을 완료했습니다.")});
+    QVERIFY(column(*d.frame().searchView()->model(), 3).contains(QStringLiteral("로켓 5")));
+
+    writeFile(d.folder.file("InsSetting.ini"), "[Setting]\r\nDetailSearch=0\r\nEndClose=2\r\n");
+    d.prompter.messages.clear();
+    confirmUserInfo(QStringLiteral("PC02"));
+    d.frame().searchView()->startButton()->click();
+    QVERIFY(exists(d.folder.file("CheckOut/IPT/HQ_PC02.ipt")));
+    QVERIFY(d.prompter.messages.isEmpty());
+    QVERIFY(!d.frame().isVisible());
+  }
+
   void addToListAppendsAndRefusesDuplicates() {
     Desktop d;
     QVERIFY(d.start());
@@ -350,6 +374,56 @@ class AuditViewTest : public QObject {
     d.prompter.messages.clear();
     view->addButton()->click();
     QVERIFY(d.prompter.messages.isEmpty());
+
+    // A double click on the hand-added item opens the folder of its file.
+    d.frame().resize(1000, 700);
+    d.frame().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&d.frame()));
+    const int handAdded = static_cast<int>(column(model, 1).indexOf(QStringLiteral("3")));
+    QVERIFY(handAdded >= 0);
+    const QRect cell = view->list()->visualRect(model.index(handAdded, 2));
+    QTest::mouseClick(view->list()->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseDClick(view->list()->viewport(), Qt::LeftButton, {}, cell.center());
+    QCOMPARE(d.desktop.folders, QStringList{QString::fromStdString(d.folder.file("extra"))});
+
+    // The audit file cannot be rewritten: the row stays out of the list.
+    std::filesystem::remove_all(d.folder.file("CheckOut/IPT"));
+    const std::string other = d.folder.file("extra/Other.exe");
+    guitest::ProgramFolder::writeProgram(other, "Delta", "Other", "1.0", "OTHER.EXE");
+    d.files.answers << QString::fromStdString(other);
+    view->addButton()->click();
+    QCOMPARE(d.prompter.messages, QStringList{QStringLiteral("목록추가(저장) 실패")});
+    QCOMPARE(model.rowCount(), 4);
+  }
+
+  void addDialogStartsWhereProgramsAreInstalled() {
+    const auto folderOfTheDialog = [](Desktop& d) {
+      confirmUserInfo();
+      d.frame().searchView()->startButton()->click();
+      d.frame().searchView()->addButton()->click();  // cancelled
+      return d.files.lastFolder;
+    };
+    {
+      Desktop d;
+      QVERIFY(d.start());
+#ifdef Q_OS_WIN
+      const QString expected =
+          QDir::toNativeSeparators(qEnvironmentVariable("ProgramFiles", "C:\\Program Files"));
+#else
+      const QString expected = QDir::homePath();
+#endif
+      QCOMPARE(folderOfTheDialog(d), expected);
+    }
+    {
+      // With --root, that root's "Program Files", else the root.
+      Desktop d;
+      QVERIFY(d.start({QStringLiteral("--root"), QString::fromStdString(d.folder.root())}));
+      d.app->windowContext().scanSources = [&d] { return d.folder.sources(); };
+      QCOMPARE(folderOfTheDialog(d), QString::fromStdString(d.folder.root()));
+      std::filesystem::create_directories(d.folder.root() + "/Program Files");
+      d.frame().searchView()->addButton()->click();
+      QCOMPARE(d.files.lastFolder, QString::fromStdString(d.folder.root() + "/Program Files"));
+    }
   }
 
   void doubleClickOpensTheFolder() {

@@ -129,6 +129,7 @@ bool CQuorvanta5App::initInstance(const DesktopOptions& options) {
   context_.bannerUrls[0] = QString::fromStdString(program_.bannerUrl1);
   context_.bannerUrls[1] = QString::fromStdString(program_.bannerUrl2);
 
+  context_.auditRoots = options.roots;
   if (!options.roots.isEmpty() || !options.windowsDir.isEmpty()) {
     std::vector<std::string> roots;
     for (const QString& root : options.roots) roots.push_back(ui::pathFromQ(root));

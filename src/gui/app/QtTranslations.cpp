@@ -6,7 +6,6 @@
 #include <QLibraryInfo>
 #include <QTranslator>
 
-
 namespace ui {
 
 namespace {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 #include "audit/CSearchThread.h"
@@ -22,6 +23,9 @@ struct WindowContext {
   DesktopLinks* desktop = nullptr;
   // What the next audit walks; unset: this computer's fixed drives.
   std::function<ScanSources()> scanSources;
+  // The folders that --root named (native), walked instead of the fixed
+  // drives; empty: the fixed drives.
+  QStringList auditRoots;
   // Said in the status bar when the audit walks other folders than the fixed
   // drives ("" otherwise).
   QString sourcesNote;

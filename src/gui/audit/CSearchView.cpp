@@ -1,5 +1,6 @@
 #include "gui/audit/CSearchView.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -103,6 +104,8 @@ void CSearchView::onStartAudit() {
   AuditRun::begin(*audit);
 
   ScanSources sources = context_.scanSources ? context_.scanSources() : ScanSources::system();
+  // The settings file as it is now, not as it was at start-up.
+  context_.program->reloadSettings();
   sources.detailSearch = context_.program->detailSearch;
   const FilterFile* filter = document_.filter();
   int result;
@@ -125,6 +128,7 @@ void CSearchView::onStartAudit() {
     context_.prompter->inform(this, ui::toQ(message));
     return;
   }
+  context_.program->reloadSettings();
   if (context_.program->endClose) {
     emit closeRequested();
     return;
@@ -147,7 +151,7 @@ void CSearchView::onListAdd() {
     return;
   }
   const QString path =
-      context_.files->openFile(this, QString(), QString(), QStringLiteral("Execute File (*.exe)"));
+      context_.files->openFile(this, QString(), addFolder(), QStringLiteral("Execute File (*.exe)"));
   if (path.isEmpty()) return;
   const AddOutcome outcome = addProgramFile(*audit, ui::pathFromQ(path), model_->numbersInOrder());
   switch (outcome.result) {
@@ -167,6 +171,22 @@ void CSearchView::onListAdd() {
       context_.prompter->inform(this, ui::toQ(outcome.message));
       return;
   }
+}
+
+QString CSearchView::addFolder() const {
+  // Where programs are installed: the first audited root's "Program Files"
+  // (the root itself when it has none), this system's program folder on
+  // Windows, else the user's home.
+  if (!context_.auditRoots.isEmpty()) {
+    const QDir root(context_.auditRoots.first());
+    const QString programs = root.filePath(QStringLiteral("Program Files"));
+    return QFileInfo(programs).isDir() ? programs : root.path();
+  }
+#ifdef Q_OS_WIN
+  return QDir::toNativeSeparators(qEnvironmentVariable("ProgramFiles", QStringLiteral("C:\\Program Files")));
+#else
+  return QDir::homePath();
+#endif
 }
 
 void CSearchView::selectRow(int row) {

@@ -50,6 +50,8 @@ class CSearchView : public QWidget {
   void onHeaderClicked(int column);
   void onDoubleClicked(const QModelIndex& index);
   void selectRow(int row);
+  // The folder where "목록추가"'s file dialog starts.
+  QString addFolder() const;
 
   ui::WindowContext& context_;
   CQuorvanta5Doc& document_;
