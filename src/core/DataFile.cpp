@@ -9,6 +9,7 @@
 #include "core/DataInput.h"
 #include "core/Logger.h"
 #include "core/SafeFile.h"
+#include "core/WholeLines.h"
 #include "platform/Platform.h"
 
 namespace {
@@ -210,7 +211,7 @@ void addSectionRows(const std::shared_ptr<std::string>& buffer, DataTable& t, co
     const size_t lf = end > start ? data.rfind('\n', end - 1) : std::string_view::npos;
     const size_t rowsEnd = lf == std::string_view::npos || lf < start ? start : lf + 1;
     if (rowsEnd - start >= kLinesKeptWhole &&
-        multi->addBufferLines(buffer, data.substr(start, rowsEnd - start), trail))
+        WholeLines::keep(*multi, buffer, data.substr(start, rowsEnd - start), trail))
       return;
   }
   // Room for a row per line, so that the row list of a large section is

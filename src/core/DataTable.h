@@ -80,6 +80,9 @@ class DataTable {
 // on the compact rows directly.
 class MultiTable : public DataTable {
  public:
+  // Lead number cells below this one are kept beside the row's text.
+  static constexpr int kMaxLead = 1 << 22;
+
   MultiTable() = default;
   MultiTable(std::string name, std::string_view columns);
   // A copy shares the bytes of the rows; neither table changes them in place
@@ -135,76 +138,15 @@ class MultiTable : public DataTable {
   // them. `trail`, when not 0, is one more cell of that one byte after the
   // line's. Refuses and logs a line of the wrong width like addRowText.
   int addBufferLine(const std::shared_ptr<std::string>& buffer, std::string_view line, char trail = 0);
-  // Adds the lines of `lines` (each ended by LF or CR LF, the last one too),
-  // which lie inside `buffer`, as rows, when every one of them is its cells
-  // joined by tabs, none empty, as many as the header has (one fewer with a
-  // `trail`), without any other CR: what addBufferLine(buffer, line, trail)
-  // would add for each. The lines are only cut into rows when a row is
-  // first asked for; forEachRowBytes() reads them without that. False
-  // (nothing added; the caller adds the lines one by one) for any other
-  // line, and unless the table is empty and not yet turned into cell lists.
-  bool addBufferLines(const std::shared_ptr<std::string>& buffer, std::string_view lines, char trail = 0);
-  // Calls `visit(row, bytes, trail)` for every row in row order, without
-  // cutting lines added by addBufferLines() into rows: `bytes` are the row's
-  // cells joined by tabs but for a trailing one-byte cell `trail` kept
-  // beside them (0: none), for a row held so; empty for any other row.
-  void forEachRowBytes(const std::function<void(int row, std::string_view bytes, char trail)>& visit) const;
   // addBufferLine() for a line that the caller has cut into `cellCount`
   // cells, none empty: its bytes are not read again. -1 (nothing logged, no
   // row added) when the row cannot be held so or the width is wrong.
   int addBufferCells(const std::shared_ptr<std::string>& buffer, std::string_view line, size_t cellCount);
-  // Adds a row made of the number `lead`, the cells of `source`'s row
-  // `sourceRow` from cell `fromCell` on, and the one-byte cell `trail` (0:
-  // none). The row shares the source's bytes. -1 (logged) when the width is
-  // wrong or the source row does not exist.
-  int addRowFrom(int lead, const MultiTable& source, int sourceRow, int fromCell, char trail);
-  // The same row made of the number `lead`, the tab-joined `cells` and the
-  // one-byte cell `trail`, where `cells` is a view of the cells of one of
-  // `source`'s rows from some cell to its end, as rowCells() gave them: a
-  // caller that has just cut the source row spares reading it again.
-  int addRowOver(int lead, const MultiTable& source, std::string_view cells, char trail);
-  // The same for a caller that knows that `cells` holds `cellCount` cells,
-  // none empty and without tabs: the bytes are not read at all.
-  int addRowOver(int lead, const MultiTable& source, std::string_view cells, size_t cellCount, char trail);
-  // Rows filled out of order: appends `count` rows, each of which the caller
-  // sets once with a Placer or placeRowText() (or removes) before the table
-  // is used otherwise. The index of the first of them.
-  int addRowsToPlace(size_t count);
-  // Sets row `row`, one of those, to the tab-separated `line` as
-  // addRowText() would add it; false (logged, the row left as it was) when
-  // the width is wrong.
-  bool placeRowText(int row, std::string_view line);
   // The bytes of a row held as one text of its cells joined by tabs with no
   // cell kept beside it (as rows read from a file are), without reading
   // them; empty for any other row.
   std::string_view rowBytes(int rowIndex) const;
-  // Sets rows made by addRowsToPlace() over the bytes of `source` as
-  // addRowOver(lead, source, cells, cellCount, trail) adds them, from several
-  // threads at once: each row set by one thread, nothing else changing either
-  // table meanwhile.
-  class Placer {
-   public:
-    // False (the row untouched) where addRowOver() would not hold the row
-    // so: the caller sets it with placeRowText() once the threads are done.
-    bool set(int row, int lead, std::string_view cells) const;
-
-   private:
-    friend class MultiTable;
-    MultiTable* table_ = nullptr;
-    const MultiTable* source_ = nullptr;
-    char trail_ = 0;
-  };
-  Placer placerOver(const MultiTable& source, size_t cellCount, char trail);
-  // The rows kept as lines by addBufferLines() and not yet cut into rows, as
-  // at most `parts` runs of whole lines, in order, for reading them on
-  // several threads at once with forEachLineIn(); `trail` is the one-byte
-  // cell kept beside each. Empty when the rows are held otherwise. Valid
-  // until the table next changes.
-  std::vector<std::string_view> lineRuns(size_t parts, char& trail) const;
-  // Calls `visit(bytes)` for each line of a run from lineRuns(), without its
-  // line end.
-  static void forEachLineIn(std::string_view run, const std::function<void(std::string_view bytes)>& visit);
-  // A row made by addRowOver() or a Placer held as the number `lead`,
+  // A row set by a RowPlacement held as the number `lead`,
   // the bytes `text` of the cells after it joined by tabs, and the one-byte
   // cell `trail` (0: none): true with those parts, without reading the
   // bytes; false for a row held in any other way.
@@ -222,6 +164,9 @@ class MultiTable : public DataTable {
   bool replaceCell(int rowIndex, int column, std::string value) override;
 
  private:
+  friend class RowPlacement;
+  friend class WholeLines;
+
   // A compact row: `size` bytes at `text` (cells joined by tabs; none empty),
   // preceded by the number cell `lead` when it is >= 0 and followed by the
   // cell `trail` when it is not 0.
@@ -244,7 +189,7 @@ class MultiTable : public DataTable {
   std::string_view leadText(int lead) const;
   void appendRef(const Ref& ref, std::string& out) const;
   void expand() const;
-  // Cuts the lines added by addBufferLines() into rows.
+  // Cuts the lines kept whole (WholeLines) into rows.
   void materialize() const;
   bool writable(const char* text, size_t size) const;
   // A row of the tab-separated `line` held as one text: 1 (`ref` made), 0
@@ -257,7 +202,7 @@ class MultiTable : public DataTable {
   StringList header_;
   mutable bool expanded_ = false;
   mutable std::vector<Ref> refs_;
-  // Lines added by addBufferLines() and not yet cut into rows: while
+  // Lines kept whole (WholeLines) and not yet cut into rows: while
   // `linesKept_` is set they are the table's rows (no row is held otherwise
   // meanwhile). They are cut once, under a lock, so that readers on several
   // threads may ask for rows at the same time as they could before.
@@ -272,8 +217,8 @@ class MultiTable : public DataTable {
   // a cell of the same length is changed there in place.
   mutable std::map<const char*, size_t> writable_;
   mutable std::string* chunk_ = nullptr;  // the chunk new rows go to
-  // The last table whose bytes addRowFrom() shared, and how many buffers it
-  // had then.
+  // The last table whose bytes a RowPlacement shared, and how many buffers
+  // it had then.
   const MultiTable* shared_ = nullptr;
   size_t sharedBuffers_ = 0;
   // The lead cells as texts, made when first asked for.

@@ -120,6 +120,21 @@ forEachLine(std::string_view bytes, Fn fn) {
   }
 }
 
+// Calls fn(line) for each line of `lines` (each ended by LF, or the last by
+// the end), without its LF and a CR right before it.
+template <typename Fn>
+inline void eachLine(std::string_view lines, Fn fn) {
+  const char* p = lines.data();
+  const char* const end = p + lines.size();
+  while (p < end) {
+    const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+    const char* last = lf != nullptr ? lf : end;
+    if (last != p && last[-1] == '\r') --last;
+    fn(std::string_view(p, static_cast<size_t>(last - p)));
+    p = lf != nullptr ? lf + 1 : end;
+  }
+}
+
 // Whether every line of `lines` (each ended by LF, the last one too) is the
 // row a table of `width` columns keeps as it stands: `width` cells joined by
 // tabs, none empty, at most `maxSize` bytes, a CR only right before the LF.

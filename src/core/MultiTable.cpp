@@ -79,9 +79,6 @@ inline const char* cellEnd(const char* p, const char* end) {
   return p;
 }
 
-// Lead cells up to this number are kept beside the row's text.
-constexpr int kMaxLead = 1 << 22;
-
 bool canonicalNumber(std::string_view text, int& n) {
   if (text.empty() || text.size() > 7 || (text.size() > 1 && text[0] == '0')) return false;
   int v = 0;
@@ -89,7 +86,7 @@ bool canonicalNumber(std::string_view text, int& n) {
     if (c < '0' || c > '9') return false;
     v = v * 10 + (c - '0');
   }
-  if (v >= kMaxLead) return false;
+  if (v >= MultiTable::kMaxLead) return false;
   n = v;
   return true;
 }
@@ -387,82 +384,6 @@ int MultiTable::addBufferCells(const std::shared_ptr<std::string>& buffer, std::
   return add(ref);
 }
 
-int MultiTable::addRowFrom(int lead, const MultiTable& source, int sourceRow, int fromCell, char trail) {
-  materialize();
-  if (sourceRow < 0 || sourceRow >= source.rowCount() || fromCell < 0) {
-    Logger::instance().write("MULTI TABLE ADD FALSE : SrcArr Size Error");
-    return -1;
-  }
-  source.materialize();
-  if (!expanded_ && !source.expanded_ && lead >= 0 && lead < kMaxLead && trail != '\t') {
-    const Ref& from = source.refs_[static_cast<size_t>(sourceRow)];
-    int skip = fromCell - (from.lead >= 0 ? 1 : 0);
-    if (skip >= 0 && from.trail == 0 && from.size > 0) {
-      std::string_view t(from.text, from.size);
-      size_t start = 0;
-      for (; skip > 0; --skip) {
-        const size_t at = t.find('\t', start);
-        if (at == std::string_view::npos) break;
-        start = at + 1;
-      }
-      if (skip == 0) {
-        Ref ref;
-        makeRef(t.substr(start), trail, lead, ref);
-        if (cellsOf(ref) != header_.size()) {
-          Logger::instance().write("MULTI TABLE ADD FALSE : SrcArr Size Error");
-          return -1;
-        }
-        share(source);
-        return add(ref);
-      }
-    }
-  }
-  StringList cells;
-  cells.push_back(std::to_string(lead));
-  const int width = static_cast<int>(source.header_.size());
-  for (int c = fromCell; c < width; ++c) {
-    std::string_view v;
-    if (!source.findCell(sourceRow, c, v)) break;
-    cells.emplace_back(v);
-  }
-  if (trail != 0) cells.emplace_back(1, trail);
-  return addRow(cells);
-}
-
-namespace {
-
-// Calls fn(line) for each line of `lines` (each ended by LF, or the last by
-// the end), without its LF and a CR right before it.
-template <typename Fn>
-void eachLine(std::string_view lines, Fn fn) {
-  const char* p = lines.data();
-  const char* const end = p + lines.size();
-  while (p < end) {
-    const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
-    const char* last = lf != nullptr ? lf : end;
-    if (last != p && last[-1] == '\r') --last;
-    fn(std::string_view(p, static_cast<size_t>(last - p)));
-    p = lf != nullptr ? lf + 1 : end;
-  }
-}
-
-}  // namespace
-
-bool MultiTable::addBufferLines(const std::shared_ptr<std::string>& buffer, std::string_view lines,
-                                char trail) {
-  size_t rows = 0;
-  const size_t width = header_.size() - (trail != 0 && !header_.empty() ? 1 : 0);
-  if (expanded_ || !refs_.empty() || linesKept_.load() || trail == '\t' || trail == '\n' || trail == '\r' ||
-      !linescan::plainLines(lines, width, kMaxText, rows) || rows > static_cast<size_t>(INT32_MAX))
-    return false;
-  buffers_.push_back(buffer);
-  pending_ = lines;
-  pendingRows_ = rows;
-  pendingTrail_ = trail;
-  linesKept_.store(true, std::memory_order_release);
-  return true;
-}
-
 void MultiTable::materialize() const {
   if (!linesKept_.load(std::memory_order_acquire)) return;
   static std::mutex cutting;
@@ -470,7 +391,7 @@ void MultiTable::materialize() const {
   if (!linesKept_.load(std::memory_order_relaxed)) return;
   std::vector<Ref> made;
   made.reserve(pendingRows_);
-  eachLine(pending_, [&](std::string_view line) {
+  linescan::eachLine(pending_, [&](std::string_view line) {
     Ref ref;
     ref.text = line.data();
     ref.size = static_cast<uint32_t>(line.size());
@@ -481,22 +402,6 @@ void MultiTable::materialize() const {
   refs_ = std::move(made);
   // (The lines stay where they are for a reader still going through them.)
   linesKept_.store(false, std::memory_order_release);
-}
-
-void MultiTable::forEachRowBytes(
-    const std::function<void(int row, std::string_view bytes, char trail)>& visit) const {
-  if (!linesKept_.load(std::memory_order_acquire)) {
-    for (int r = 0; r < rowCount(); ++r) {
-      const Ref* ref = expanded_ ? nullptr : &refs_[static_cast<size_t>(r)];
-      if (ref != nullptr && ref->lead < 0 && ref->size > 0)
-        visit(r, std::string_view(ref->text, ref->size), static_cast<char>(ref->trail));
-      else
-        visit(r, std::string_view(), 0);
-    }
-    return;
-  }
-  int r = 0;
-  eachLine(pending_, [&](std::string_view line) { visit(r++, line, pendingTrail_); });
 }
 
 bool MultiTable::holds(std::string_view bytes) const {
@@ -513,55 +418,6 @@ std::string_view MultiTable::rowBytes(int rowIndex) const {
   return std::string_view(ref.text, ref.size);
 }
 
-MultiTable::Placer MultiTable::placerOver(const MultiTable& source, size_t cellCount, char trail) {
-  materialize();
-  Placer placer;
-  if (!expanded_ && !source.expanded_ && trail != '\t' &&
-      cellCount + 1 + (trail != 0 ? 1 : 0) == header_.size()) {
-    share(source);
-    placer.table_ = this;
-    placer.source_ = &source;
-    placer.trail_ = trail;
-  }
-  return placer;
-}
-
-bool MultiTable::Placer::set(int row, int lead, std::string_view cells) const {
-  if (table_ == nullptr || row < 0 || static_cast<size_t>(row) >= table_->refs_.size() || lead < 0 ||
-      lead >= kMaxLead || cells.empty() || cells.size() > kMaxText || !source_->holds(cells))
-    return false;
-  Ref& ref = table_->refs_[static_cast<size_t>(row)];
-  ref.text = cells.data();
-  ref.size = static_cast<uint32_t>(cells.size());
-  ref.trail = static_cast<unsigned char>(trail_);
-  ref.lead = lead;
-  return true;
-}
-
-std::vector<std::string_view> MultiTable::lineRuns(size_t parts, char& trail) const {
-  std::vector<std::string_view> runs;
-  trail = pendingTrail_;
-  if (!linesKept_.load(std::memory_order_acquire) || parts == 0) return runs;
-  const size_t step = pending_.size() / parts + 1;
-  size_t start = 0;
-  while (start < pending_.size()) {
-    size_t end = std::min(pending_.size(), start + step);
-    // To the end of the line the cut falls in.
-    if (end < pending_.size()) {
-      const size_t lf = pending_.find('\n', end - 1);
-      end = lf == std::string_view::npos ? pending_.size() : lf + 1;
-    }
-    runs.push_back(pending_.substr(start, end - start));
-    start = end;
-  }
-  return runs;
-}
-
-void MultiTable::forEachLineIn(std::string_view run,
-                               const std::function<void(std::string_view bytes)>& visit) {
-  eachLine(run, visit);
-}
-
 bool MultiTable::rowParts(int rowIndex, int& lead, std::string_view& text, char& trail) const {
   materialize();
   if (expanded_ || rowIndex < 0 || static_cast<size_t>(rowIndex) >= refs_.size()) return false;
@@ -570,67 +426,6 @@ bool MultiTable::rowParts(int rowIndex, int& lead, std::string_view& text, char&
   lead = ref.lead;
   text = std::string_view(ref.text, ref.size);
   trail = static_cast<char>(ref.trail);
-  return true;
-}
-
-int MultiTable::addRowOver(int lead, const MultiTable& source, std::string_view cells, size_t cellCount,
-                           char trail) {
-  materialize();
-  Ref ref;
-  if (!expanded_ && !source.expanded_ && lead >= 0 && lead < kMaxLead && trail != '\t' && !cells.empty() &&
-      cellCount + 1 + (trail != 0 ? 1 : 0) == header_.size() && source.holds(cells) &&
-      makeRef(cells, trail, lead, ref)) {
-    share(source);
-    return add(ref);
-  }
-  return addRowOver(lead, source, cells, trail);
-}
-
-int MultiTable::addRowOver(int lead, const MultiTable& source, std::string_view cells, char trail) {
-  materialize();
-  if (!expanded_ && !source.expanded_ && lead >= 0 && lead < kMaxLead && trail != '\t' && !cells.empty()) {
-    const Shape shape = shapeOf(cells);
-    Ref ref;
-    if (source.holds(cells) && shape.plain && shape.cells + 1 + (trail != 0 ? 1 : 0) == header_.size() &&
-        makeRef(cells, trail, lead, ref)) {
-      share(source);
-      return add(ref);
-    }
-  }
-  StringList row;
-  AppUtil::split(cells, "\t", row);
-  row.insert(row.begin(), std::to_string(lead));
-  if (trail != 0) row.emplace_back(1, trail);
-  return addRow(row);
-}
-
-int MultiTable::addRowsToPlace(size_t count) {
-  materialize();
-  const int first = rowCount();
-  if (expanded_)
-    rows_.resize(rows_.size() + count);
-  else {
-    refs_.resize(refs_.size() + count, Ref{nullptr, 0, 0, -1});
-  }
-  return first;
-}
-
-bool MultiTable::placeRowText(int row, std::string_view line) {
-  materialize();
-  if (row < 0 || row >= rowCount()) return false;
-  if (!expanded_) {
-    Ref ref;
-    const int made = refOfText(line, ref);
-    if (made == 0) return false;
-    if (made == 1) {
-      refs_[static_cast<size_t>(row)] = ref;
-      return true;
-    }
-    expand();
-  }
-  StringList cells;
-  if (!cellsOfText(line, "\t", cells)) return false;
-  rows_[static_cast<size_t>(row)] = std::move(cells);
   return true;
 }
 

@@ -5,6 +5,7 @@
 
 #include "core/AppUtil.h"
 #include "core/DataFile.h"
+#include "core/WholeLines.h"
 #include "report/PageText.h"
 #include "report/ReportPages.h"
 #include "result/RstFile.h"
@@ -86,7 +87,7 @@ void ReportPages::pcUsageText(TextStream& stream, int firstPc, int pcs) const {
   // SW_ID and USERINFO_ID are the first two cells of a row held as its
   // bytes (in the usual column order), read from them without cutting it.
   const bool leadingCells = swColumn == 0 && userColumn == 1;
-  history.forEachRowBytes([&](int j, std::string_view bytes, char) {
+  WholeLines::forEachRowBytes(history, [&](int j, std::string_view bytes, char) {
     std::string_view sw, user;
     const size_t t1 = leadingCells ? bytes.find('\t') : std::string_view::npos;
     if (t1 != std::string_view::npos) {

@@ -10,6 +10,8 @@
 #include "core/AppUtil.h"
 #include "core/Codepage.h"
 #include "core/Messages.h"
+#include "core/RowPlacement.h"
+#include "core/WholeLines.h"
 #include "platform/Platform.h"
 #include "result/RstFile.h"
 
@@ -121,7 +123,7 @@ class HistoryReader {
   template <typename Fn>
   void forEach(Fn fn) {
     Installation in;
-    history_.forEachRowBytes([&](int h, std::string_view bytes, char trail) {
+    WholeLines::forEachRowBytes(history_, [&](int h, std::string_view bytes, char trail) {
       if (read(h, bytesInOrder_ && trail == 0 ? bytes : std::string_view(), in)) fn(h, in);
     });
   }
@@ -272,7 +274,7 @@ bool buildResult(TlsFile& tls, const std::vector<ProgramListItem>& items, RstFil
     const unsigned threads = std::min(kMaxThreads, platform::usableProcessors());
     char trail = 0;
     if (reader.inOrder() && threads > 1 && tlsHistory.rowCount() >= kRowsForThreads)
-      runs = tlsHistory.lineRuns(threads, trail);
+      runs = WholeLines::runs(tlsHistory, threads, trail);
     if (trail != 0) runs.clear();
   }
   const size_t parts = std::max<size_t>(1, runs.size());
@@ -284,7 +286,7 @@ bool buildResult(TlsFile& tls, const std::vector<ProgramListItem>& items, RstFil
       return;
     }
     Installation in;
-    MultiTable::forEachLineIn(runs[p], [&](std::string_view bytes) {
+    WholeLines::forEachLineIn(runs[p], [&](std::string_view bytes) {
       in = Installation();
       if (readBytes(bytes, in) == 1) fn(-1, in);
     });
@@ -365,8 +367,8 @@ bool buildResult(TlsFile& tls, const std::vector<ProgramListItem>& items, RstFil
     for (; reported < upTo; ++reported) progress(static_cast<int>(reported + 1), checked);
   };
 
-  const int first = resultHistory.addRowsToPlace(placed);
-  const MultiTable::Placer placer = resultHistory.placerOver(tlsHistory, 3, 'N');
+  RowPlacement placement(resultHistory, placed, tlsHistory, 3, 'N');
+  const int first = placement.first();
   // Where each part's installations of each checked item begin.
   std::vector<std::vector<size_t>> nextIn(parts, std::vector<size_t>(chosen.size(), 0));
   for (size_t i = 0; i < chosen.size(); ++i) {
@@ -400,7 +402,8 @@ bool buildResult(TlsFile& tls, const std::vector<ProgramListItem>& items, RstFil
           // The user index, program file and folder stay where the totals
           // hold them when the user index is in its plain decimal form; any
           // other form is written as the number it reads as.
-          if (!in.fromUser.empty() && plainNumber(in.user, u) && placer.set(at, c.row, in.fromUser)) continue;
+          if (!in.fromUser.empty() && plainNumber(in.user, u) && placement.set(at, c.row, in.fromUser))
+            continue;
           std::string_view exeFile, path;
           if (!in.fromUser.empty()) {
             // USERINFO_ID, EXE_FILE and PATH, none empty.
@@ -427,7 +430,7 @@ bool buildResult(TlsFile& tls, const std::vector<ProgramListItem>& items, RstFil
   std::vector<int> refused;
   for (const std::vector<Later>& later : laterIn)
     for (const Later& row : later)
-      if (!resultHistory.placeRowText(row.at, row.line)) refused.push_back(row.at);
+      if (!placement.setText(row.at, row.line)) refused.push_back(row.at);
   std::sort(refused.begin(), refused.end());
   // A row the table would not take is left out, as adding it would.
   for (auto r = refused.rbegin(); r != refused.rend(); ++r) resultHistory.removeRow(*r);

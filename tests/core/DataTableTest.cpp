@@ -8,6 +8,8 @@
 
 #include "core/DataTable.h"
 #include "core/Logger.h"
+#include "core/RowPlacement.h"
+#include "core/WholeLines.h"
 
 namespace {
 
@@ -126,43 +128,65 @@ TEST(MultiTable, CopiesAndSharedRowsKeepTheirCells) {
 
   MultiTable source("#S", "X\tY\tA\tB");
   source.addRowText("1\t2\tleft\tright", "\t");
+  std::vector<std::string_view> cells;
+  source.rowCells(0, cells);
+  const std::string_view lastTwo(cells[2].data(), cells[3].data() + cells[3].size() - cells[2].data());
   MultiTable shared("#R", "N\tA\tB\tD");
-  EXPECT_EQ(shared.addRowFrom(12, source, 0, 2, 'N'), 0);
+  RowPlacement placement(shared, 1, source, 2, 'N');
+  ASSERT_TRUE(placement.set(0, 12, lastTwo));
   EXPECT_EQ(shared.rowText(0), "12\tleft\tright\tN");
   EXPECT_TRUE(source.setCell(0, "A", "LEFT"));
   EXPECT_TRUE(shared.setCell(0, "D", "Y"));
   EXPECT_TRUE(shared.setCell(0, "N", "013"));  // kept as the text it is
   EXPECT_EQ(shared.rowText(0), "013\tleft\tright\tY");
   EXPECT_EQ(source.rowText(0), "1\t2\tLEFT\tright");
-  EXPECT_EQ(shared.addRowFrom(1, source, 0, 1, 'N'), -1);  // one cell too many
-  EXPECT_EQ(shared.addRowFrom(1, source, 5, 2, 'N'), -1);  // no such row
 }
 
-TEST(MultiTable, RowsOverCellsJustCutAreTheRowsFromTheSource) {
+// Rows placed out of order over the source's bytes read as the rows of
+// their text; cells that are no view of the source's rows, a number out of
+// range and a table of another width are refused and set from their text,
+// which refuses (and logs) a wrong width as any row of it.
+TEST(MultiTable, RowsPlacedOverTheSourceAreTheRowsOfTheirText) {
   MultiTable source("#S", "X\tY\tA\tB");
   source.addRowText("1\t2\tleft\tright", "\t");
   std::vector<std::string_view> cells;
   source.rowCells(0, cells);
   const std::string_view lastTwo(cells[2].data(), cells[3].data() + cells[3].size() - cells[2].data());
   MultiTable over("#R", "N\tA\tB\tD");
-  EXPECT_EQ(over.addRowOver(12, source, lastTwo, 'N'), 0);
-  // Cells that are no view of the source's rows are copied.
+  over.addRowText("0\tfirst\trow\tN", "\t");
+  RowPlacement placement(over, 4, source, 2, 'N');
+  ASSERT_EQ(placement.first(), 1);
+  EXPECT_EQ(over.rowCount(), 5);
+  // Set in any order, as threads do.
+  EXPECT_TRUE(placement.set(3, 4, lastTwo));
+  EXPECT_TRUE(placement.set(1, 12, lastTwo));
   const std::string copy(lastTwo);
-  EXPECT_EQ(over.addRowOver(3, source, copy, 'N'), 1);
-  for (int r : {0, 1}) EXPECT_EQ(over.rowText(r), (r == 0 ? "12" : "3") + std::string("\tleft\tright\tN"));
+  EXPECT_FALSE(placement.set(2, 3, copy));
+  EXPECT_FALSE(placement.set(2, 1 << 22, lastTwo));
+  EXPECT_FALSE(placement.set(5, 3, lastTwo));  // no such row
+  EXPECT_TRUE(placement.setText(2, "3\t" + copy + "\tN"));
+  LogCapture log;
+  EXPECT_FALSE(placement.setText(4, std::string(cells[3]) + "\tN"));
+  EXPECT_EQ(log.lines(), (std::vector<std::string>{"MULTI TABLE ADD FALSE : right\tN"}));
+  EXPECT_TRUE(over.removeRow(4));
+  EXPECT_EQ(over.rowCount(), 4);
+  const std::vector<std::string> want = {"0\tfirst\trow\tN", "12\tleft\tright\tN", "3\tleft\tright\tN",
+                                         "4\tleft\tright\tN"};
+  for (int r = 0; r < 4; ++r) EXPECT_EQ(over.rowText(r), want[static_cast<size_t>(r)]);
+  int lead = -1;
+  std::string_view text;
+  char trail = 0;
+  ASSERT_TRUE(over.rowParts(1, lead, text, trail));
+  EXPECT_EQ(lead, 12);
+  EXPECT_EQ(text.data(), lastTwo.data());  // the source's bytes
+  EXPECT_EQ(trail, 'N');
   // The source changes none of the shared bytes in place afterwards.
   EXPECT_TRUE(source.setCell(0, "A", "LEFT"));
-  EXPECT_EQ(over.cell(0, "A"), "left");
-  // A wrong width is refused and logged as any row of it, also when the
-  // caller names a cell count that does not fit.
-  LogCapture log;
-  EXPECT_EQ(over.addRowOver(1, source, cells[3], 'N'), -1);
-  EXPECT_EQ(over.addRowOver(1, source, cells[3], 1, 'N'), -1);
-  EXPECT_EQ(log.lines(), (std::vector<std::string>{"MULTI TABLE ADD FALSE : SrcArr Size Error",
-                                                   "MULTI TABLE ADD FALSE : SrcArr Size Error"}));
-  // With the cell count known the bytes are taken as they are.
-  EXPECT_EQ(over.addRowOver(4, source, lastTwo, 2, 'N'), 2);
-  EXPECT_EQ(over.rowText(2), "4\tleft\tright\tN");
+  EXPECT_EQ(over.cell(1, "A"), "left");
+  // A table of another width takes no row over the source.
+  MultiTable narrow("#R", "N\tA\tD");
+  RowPlacement none(narrow, 1, source, 2, 'N');
+  EXPECT_FALSE(none.set(0, 1, lastTwo));
 }
 
 TEST(MultiTable, RowBytesAreThoseOfRowsHeldAsOneText) {
@@ -175,7 +199,9 @@ TEST(MultiTable, RowBytesAreThoseOfRowsHeldAsOneText) {
   EXPECT_EQ(t.rowBytes(1), "d\t-\tf");  // as the table holds it
   EXPECT_EQ(t.rowBytes(2), "");
   MultiTable withCells("#R", "N\tY\tZ\tD");
-  ASSERT_EQ(withCells.addRowFrom(3, t, 0, 1, 'N'), 0);
+  RowPlacement placement(withCells, 1, t, 2, 'N');
+  ASSERT_TRUE(placement.set(0, 3, t.rowBytes(0).substr(2)));
+  EXPECT_EQ(withCells.rowText(0), "3\tb\tc\tN");
   EXPECT_EQ(withCells.rowBytes(0), "");  // a number and a trailing cell beside the text
   ASSERT_NE(t.row(0), nullptr);
   EXPECT_EQ(t.rowBytes(0), "");  // cell lists now
@@ -326,7 +352,7 @@ TEST(MultiTable, LinesKeptWholeReadAsTheRowsAddedOneByOne) {
     for (const std::string& l : c.lines) *buffer += l;
     const std::string_view lines = std::string_view(*buffer).substr(7);
     MultiTable whole("#T", "A\tB\tC");
-    ASSERT_EQ(whole.addBufferLines(buffer, lines), c.kept);
+    ASSERT_EQ(WholeLines::keep(whole, buffer, lines), c.kept);
     if (!c.kept) {
       EXPECT_EQ(whole.rowCount(), 0);
       continue;
@@ -339,7 +365,7 @@ TEST(MultiTable, LinesKeptWholeReadAsTheRowsAddedOneByOne) {
     }
     ASSERT_EQ(whole.rowCount(), single.rowCount());
     std::vector<std::string> seen;
-    whole.forEachRowBytes([&](int row, std::string_view bytes, char trail) {
+    WholeLines::forEachRowBytes(whole, [&](int row, std::string_view bytes, char trail) {
       EXPECT_EQ(bytes, single.rowBytes(row));
       EXPECT_EQ(trail, 0);
       seen.emplace_back(bytes);
@@ -357,7 +383,7 @@ TEST(MultiTable, LinesKeptWholeReadAsTheRowsAddedOneByOne) {
     EXPECT_EQ(whole.rowText(single.rowCount() - 1), single.rowText(single.rowCount() - 1));
     EXPECT_EQ(whole.rowText(single.rowCount()), "n\to\tp");
     // Only an empty table keeps lines whole.
-    EXPECT_FALSE(whole.addBufferLines(buffer, lines));
+    EXPECT_FALSE(WholeLines::keep(whole, buffer, lines));
   }
 }
 
@@ -373,7 +399,7 @@ TEST(MultiTable, ALargeSectionIsLookedThroughWhole) {
     buffer->reserve(lines * line.size());
     for (size_t i = 0; i < lines; ++i) *buffer += i == bad ? std::string("abc\t\tghi\r\n") : line;
     MultiTable table("#T", "A\tB\tC");
-    ASSERT_EQ(table.addBufferLines(buffer, *buffer), bad == SIZE_MAX);
+    ASSERT_EQ(WholeLines::keep(table, buffer, *buffer), bad == SIZE_MAX);
     EXPECT_EQ(table.rowCount(), bad == SIZE_MAX ? static_cast<int>(lines) : 0);
   }
 }
@@ -385,7 +411,7 @@ TEST(MultiTable, LinesKeptWholeAreReadOnSeveralThreadsAtOnce) {
   for (int i = 0; i < 20000; ++i) *buffer += "r" + std::to_string(i) + "\tb\tc\r\n";
   for (int round = 0; round < 5; ++round) {
     MultiTable table("#T", "A\tB\tC");
-    ASSERT_TRUE(table.addBufferLines(buffer, *buffer));
+    ASSERT_TRUE(WholeLines::keep(table, buffer, *buffer));
     std::vector<std::thread> readers;
     std::vector<int> wrong(8, 0);
     for (int t = 0; t < 8; ++t)
@@ -404,12 +430,13 @@ TEST(MultiTable, LinesKeptWholeAreReadOnSeveralThreadsAtOnce) {
 TEST(MultiTable, LinesKeptWholeWithATrailingCell) {
   auto buffer = std::make_shared<std::string>("a\tb\r\nc\td\n");
   MultiTable whole("#T", "A\tB\tDELETE"), single("#T", "A\tB\tDELETE"), narrow("#T", "A\tB");
-  EXPECT_FALSE(narrow.addBufferLines(buffer, *buffer, 'N'));
-  ASSERT_TRUE(whole.addBufferLines(buffer, *buffer, 'N'));
+  EXPECT_FALSE(WholeLines::keep(narrow, buffer, *buffer, 'N'));
+  ASSERT_TRUE(WholeLines::keep(whole, buffer, *buffer, 'N'));
   ASSERT_GE(single.addBufferLine(buffer, std::string_view(*buffer).substr(0, 3), 'N'), 0);
   ASSERT_GE(single.addBufferLine(buffer, std::string_view(*buffer).substr(5, 3), 'N'), 0);
   std::vector<std::pair<std::string, char>> seen;
-  whole.forEachRowBytes([&](int, std::string_view bytes, char trail) { seen.emplace_back(bytes, trail); });
+  WholeLines::forEachRowBytes(
+      whole, [&](int, std::string_view bytes, char trail) { seen.emplace_back(bytes, trail); });
   EXPECT_EQ(seen, (std::vector<std::pair<std::string, char>>{{"a\tb", 'N'}, {"c\td", 'N'}}));
   ASSERT_EQ(whole.rowCount(), 2);
   for (int r = 0; r < 2; ++r) EXPECT_EQ(whole.rowText(r), single.rowText(r));
