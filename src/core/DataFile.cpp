@@ -24,7 +24,7 @@ struct Markers {
     }
   }
   // Compares a CR-free line with every start marker, then every end marker.
-  void match(std::string_view line, int place, const std::vector<DataTable*>& tables) const {
+  void match(std::string_view line, int64_t place, const std::vector<DataTable*>& tables) const {
     if (line.empty() || line[0] != '#') return;
     for (size_t i = 0; i < starts.size(); ++i) {
       if (line == starts[i]) {
@@ -46,8 +46,6 @@ std::string_view sectionWord(const std::string& name) {
   if (!v.empty() && v[0] == '#') v.remove_prefix(1);
   return v;
 }
-
-int clampPlace(size_t n) { return n > static_cast<size_t>(INT_MAX) ? INT_MAX : static_cast<int>(n); }
 
 bool damaged(const std::vector<DataTable*>& tables) {
   for (DataTable* t : tables)
@@ -71,8 +69,8 @@ std::string withoutCr(std::string_view line) {
 }
 
 size_t lineCount(std::string_view data, const DataTable& table) {
-  const size_t start = static_cast<size_t>(std::max(table.sectionStart(), 0));
-  const size_t end = std::min(static_cast<size_t>(std::max(table.sectionEnd(), 0)), data.size());
+  const size_t start = static_cast<size_t>(std::max<int64_t>(table.sectionStart(), 0));
+  const size_t end = std::min(static_cast<size_t>(std::max<int64_t>(table.sectionEnd(), 0)), data.size());
   if (start >= end) return 0;
   const size_t breaks =
       static_cast<size_t>(std::count(data.begin() + static_cast<std::ptrdiff_t>(start),
@@ -123,9 +121,9 @@ bool findPlaces(std::string_view data, const std::vector<DataTable*>& tables) {
       const std::string_view line =
           data.substr(start, (lf == std::string_view::npos ? data.size() : lf) - start);
       if (line.find('\r') == std::string_view::npos)
-        markers.match(line, clampPlace(after), tables);
+        markers.match(line, static_cast<int64_t>(after), tables);
       else
-        markers.match(withoutCr(line), clampPlace(after), tables);
+        markers.match(withoutCr(line), static_cast<int64_t>(after), tables);
     }
     pos = after;
   }
@@ -153,14 +151,14 @@ bool DataFile::readLines(const StringList& lines, const std::string& word,
   for (size_t i = 0; i < lines.size(); ++i) {
     const std::string& raw = lines[i];
     if (raw.find('\r') == std::string::npos)
-      markers.match(raw, clampPlace(i), tables);
+      markers.match(raw, static_cast<int64_t>(i), tables);
     else
-      markers.match(withoutCr(raw), clampPlace(i), tables);
+      markers.match(withoutCr(raw), static_cast<int64_t>(i), tables);
   }
   if (!applyDamageRule(tables, word)) return false;
   for (size_t s = 0; s < tables.size(); ++s) {
     DataTable* t = tables[s];
-    for (int i = t->sectionStart() + 1; i < t->sectionEnd(); ++i) {
+    for (int64_t i = t->sectionStart() + 1; i < t->sectionEnd(); ++i) {
       const std::string& raw = lines[static_cast<size_t>(i)];
       int added = raw.find('\r') == std::string::npos ? t->addRowText(raw, "\t")
                                                       : t->addRowText(withoutCr(raw), "\t");
@@ -255,7 +253,7 @@ void writeSections(TextStream& stream, const std::vector<DataTable*>& tables, bo
   for (DataTable* t : tables) {
     out += DataFile::startMarker(t->name());
     out += "\r\n";
-    if (recordPlaces) t->setSectionStart(clampPlace(stream.position()));
+    if (recordPlaces) t->setSectionStart(static_cast<int64_t>(stream.position()));
     const int rows = t->rowCount();
     for (int i = 0; i < rows; ++i) {
       t->appendRowText(i, out);
@@ -264,7 +262,7 @@ void writeSections(TextStream& stream, const std::vector<DataTable*>& tables, bo
     }
     out += DataFile::endMarker(t->name());
     out += "\r\n";
-    if (recordPlaces) t->setSectionEnd(clampPlace(stream.position()));
+    if (recordPlaces) t->setSectionEnd(static_cast<int64_t>(stream.position()));
   }
 }
 

@@ -3,60 +3,85 @@
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
+#include <new>
+#include <stdexcept>
 #include <thread>
 
+#include "platform/Files.h"
 #include "platform/Platform.h"
 
 namespace datainput {
 
 namespace {
 
-// The data file at `path` opened for reading, its size in `size`; nullptr
-// with `err` set when it is no regular file, too large or cannot be opened.
-std::FILE* openDataFile(const std::string& path, uint64_t& size, int& err) {
-  err = 0;
-  size = 0;
-  // Looked at before the file is opened: opening a FIFO waits for a writer.
-  if (!platform::isRegularFile(path) && platform::pathExists(path)) {
-    err = kNotRegularFile;
-    return nullptr;
-  }
-  if (platform::fileSize(path, size) && size > kMaxDataFileBytes) {
+uint64_t sizeLimit = kMaxDataFileBytes;
+
+// Opens the data file at `path` for reading: false with `err` set when it is
+// no regular file, too large or cannot be opened. The open file's own size
+// is looked at, once.
+bool openDataFile(const std::string& path, platform::RandomAccessFile& file, int& err) {
+  err = file.openRegular(path);
+  if (err == EINVAL) err = kNotRegularFile;
+  if (err != 0) return false;
+  if (file.size() > sizeLimit) {
+    file.close();
     err = kTooLarge;
-    return nullptr;
+    return false;
   }
-  return platform::openFile(path, "rb", err);
+  return true;
 }
+
+// Files up to this size are read in one piece straight into their place.
+constexpr size_t kWholeRead = size_t{1} << 20;
 
 }  // namespace
 
+uint64_t maxFileBytes() { return sizeLimit; }
+
+void setMaxFileBytesForTesting(uint64_t limit) { sizeLimit = limit == 0 ? kMaxDataFileBytes : limit; }
+
 bool readWhole(const std::string& path, std::string& data, int& err) {
   data.clear();
-  uint64_t size = 0;
-  std::FILE* f = openDataFile(path, size, err);
-  if (f == nullptr) return false;
-  bool tooLarge = false;
-  // Room for the size it has now, filled a piece at a time (one pass over the
-  // bytes, none setting them first), then whatever it grew by.
-  data.reserve(static_cast<size_t>(size));
-  std::string piece(size_t{1} << 20, '\0');
-  char* const buffer = piece.data();
-  const size_t bufferSize = piece.size();
-  size_t n;
-  while ((n = std::fread(buffer, 1, bufferSize, f)) > 0) {
-    // A file that grows while it is read stops at the limit too.
-    if (data.size() + n > kMaxDataFileBytes) {
-      tooLarge = true;
-      break;
+  platform::RandomAccessFile file;
+  if (!openDataFile(path, file, err)) return false;
+  const uint64_t size = file.size();
+  try {
+    uint64_t total = 0;
+    if (size <= kWholeRead) {
+      // Sized to the file (and one byte more, to see it end): one read into
+      // the bytes' own place.
+      data.resize(static_cast<size_t>(size) + 1);
+      total = file.readUpTo(0, data.data(), data.size(), err);
+      data.resize(static_cast<size_t>(total));
+    } else {
+      // Room for the size it has now, filled a piece at a time (one pass
+      // over the bytes, none setting them first).
+      data.reserve(static_cast<size_t>(size));
     }
-    data.append(buffer, n);
+    if (err == 0 && (size > kWholeRead || total > size)) {
+      // A large file, or one that grew since it was opened: the rest a piece
+      // at a time.
+      std::string piece(kWholeRead, '\0');
+      size_t n;
+      while ((n = file.readUpTo(total, piece.data(), piece.size(), err)) > 0) {
+        total += n;
+        // A file that grows while it is read stops at the limit too.
+        if (total > sizeLimit) {
+          err = kTooLarge;
+          break;
+        }
+        data.append(piece.data(), n);
+      }
+    }
+    if (err == 0 && total > sizeLimit) err = kTooLarge;
+  } catch (const std::bad_alloc&) {
+    err = ENOMEM;
+  } catch (const std::length_error&) {
+    err = ENOMEM;
   }
-  const bool failed = std::ferror(f) != 0;
-  const int readErr = errno != 0 ? errno : EIO;
-  std::fclose(f);
-  if (tooLarge || failed) {
-    err = tooLarge ? kTooLarge : readErr;
+  if (err != 0) {
     data.clear();
+    data.shrink_to_fit();
     return false;
   }
   return true;
@@ -64,25 +89,26 @@ bool readWhole(const std::string& path, std::string& data, int& err) {
 
 bool readPieces(const std::string& path, size_t chunkBytes,
                 const std::function<void(std::string_view)>& piece, int& err) {
-  uint64_t size = 0;
-  std::FILE* f = openDataFile(path, size, err);
-  if (f == nullptr) return false;
+  platform::RandomAccessFile file;
+  if (!openDataFile(path, file, err)) return false;
+  const uint64_t size = file.size();
   uint64_t total = 0;
   bool tooLarge = false, failed = false;
   int readErr = 0;
   // Reads the next chunk into `buffer`: its size, 0 at the end or on failure.
   auto readChunk = [&](std::string& buffer) -> size_t {
     if (tooLarge) return 0;
-    const size_t n = std::fread(buffer.data(), 1, buffer.size(), f);
+    int e = 0;
+    const size_t n = file.readUpTo(total, buffer.data(), buffer.size(), e);
     if (n == 0) {
-      if (std::ferror(f) != 0) {
+      if (e != 0) {
         failed = true;
-        readErr = errno != 0 ? errno : EIO;
+        readErr = e;
       }
       return 0;
     }
     total += n;
-    if (total > kMaxDataFileBytes) {
+    if (total > sizeLimit) {
       tooLarge = true;
       return 0;
     }
@@ -140,12 +166,10 @@ bool readPieces(const std::string& path, size_t chunkBytes,
       }
     } catch (...) {
       stopReading();
-      std::fclose(f);
       throw;
     }
     stopReading();
   }
-  std::fclose(f);
   if (tooLarge || failed) {
     err = tooLarge ? kTooLarge : readErr;
     return false;
@@ -158,16 +182,14 @@ std::string failureText(int err) {
     case kNotRegularFile:
       return "not a regular file (a folder, FIFO or device)";
     case kTooLarge:
-      return "larger than " + std::to_string(kMaxDataFileBytes) + " bytes, the limit of a data file";
+      return "larger than " + std::to_string(sizeLimit) + " bytes, the limit of a data file";
     default:
       return platform::errorText(err);
   }
 }
 
 bool replacesInput(const std::string& output, const std::vector<std::string>& inputs) {
-  for (const std::string& input : inputs)
-    if (platform::sameFile(output, input)) return true;
-  return false;
+  return platform::sameFileAsAny(output, inputs);
 }
 
 }  // namespace datainput

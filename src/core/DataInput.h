@@ -1,11 +1,12 @@
 // The data files a command is given to read: audit, totals and result files,
-// master lists, lists of paths. Each must be a regular file of at most
-// kMaxDataFileBytes bytes: a FIFO would block the reader, and a device (or a
-// link to one, such as /dev/zero) or a huge file would never end or fill
-// the memory.
+// master lists, lists of paths. Each must be a regular file: a FIFO would
+// block the reader, and a device (or a link to one, such as /dev/zero) would
+// never end. A regular file may have any size that a byte place (a signed
+// 64-bit number) holds; one that does not fit in memory fails with ENOMEM.
 #pragma once
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -14,9 +15,16 @@
 
 namespace datainput {
 
-// The totals of 100,000 PCs take about 600 MB; the byte places of sections
-// are 32-bit numbers.
-inline constexpr uint64_t kMaxDataFileBytes = (uint64_t{1} << 31) - 1;
+// The largest data file read, and written (the totals of 1,000,000 PCs take
+// about 6 GB): what a byte place holds and a size in memory can be.
+inline constexpr uint64_t kMaxDataFileBytes =
+    static_cast<uint64_t>(INT64_MAX) < static_cast<uint64_t>(SIZE_MAX) ? static_cast<uint64_t>(INT64_MAX)
+                                                                       : static_cast<uint64_t>(SIZE_MAX);
+
+// The limit in force: kMaxDataFileBytes, unless a test has set a smaller one
+// (0 sets it back). Not thread-safe: set it before anything reads.
+uint64_t maxFileBytes();
+void setMaxFileBytesForTesting(uint64_t limit);
 
 // The error numbers of readWhole for what the system would not refuse.
 inline constexpr int kNotRegularFile = EINVAL;

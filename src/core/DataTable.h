@@ -22,10 +22,13 @@ class DataTable {
 
   const std::string& name() const { return name_; }
   void setName(std::string name) { name_ = std::move(name); }
-  int sectionStart() const { return sectionStart_; }
-  void setSectionStart(int n) { sectionStart_ = n; }
-  int sectionEnd() const { return sectionEnd_; }
-  void setSectionEnd(int n) { sectionEnd_ = n; }
+  // Where the section's marker lines were found or written: the byte place
+  // after the line in a file, or the line's index among a master list's
+  // lines; -1 when none was.
+  int64_t sectionStart() const { return sectionStart_; }
+  void setSectionStart(int64_t n) { sectionStart_ = n; }
+  int64_t sectionEnd() const { return sectionEnd_; }
+  void setSectionEnd(int64_t n) { sectionEnd_ = n; }
 
   virtual void clear() = 0;
   // The header becomes the pieces of `text` cut at `separator`.
@@ -67,8 +70,8 @@ class DataTable {
 
  private:
   std::string name_;
-  int sectionStart_ = -1;
-  int sectionEnd_ = -1;
+  int64_t sectionStart_ = -1;
+  int64_t sectionEnd_ = -1;
 };
 
 // Rows are held compactly: each row is one text (its cells joined by tabs, as

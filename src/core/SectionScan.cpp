@@ -298,12 +298,6 @@ bool placesSound(const ScanResult& result) {
 
 }  // namespace sectioned
 
-namespace {
-
-int clampTo32(int64_t n) { return n > INT_MAX ? INT_MAX : static_cast<int>(n); }
-
-}  // namespace
-
 bool DataFile::countRows(const std::string& path, std::vector<int>& counts) {
   counts.clear();
   if (!load(path)) return false;
@@ -363,17 +357,17 @@ bool DataFile::readSections(const std::string& path, const std::string& word, co
   }
   for (size_t t = 0; t < tables.size(); ++t) {
     if (t >= wanted.size() || !wanted[t]) {
-      tables[t]->setSectionStart(clampTo32(scan.starts[t]));
-      tables[t]->setSectionEnd(clampTo32(scan.ends[t]));
+      tables[t]->setSectionStart(scan.starts[t]);
+      tables[t]->setSectionEnd(scan.ends[t]);
       continue;
     }
     // The section's places in the buffer, for the row pass; then its places
     // in the file again.
-    tables[t]->setSectionStart(static_cast<int>(scan.starts[t] - lo));
-    tables[t]->setSectionEnd(static_cast<int>(scan.ends[t] - lo));
+    tables[t]->setSectionStart(scan.starts[t] - lo);
+    tables[t]->setSectionEnd(scan.ends[t] - lo);
     sectioned::addSectionRows(buffer, *tables[t], word, rowSuffix, t);
-    tables[t]->setSectionStart(clampTo32(scan.starts[t]));
-    tables[t]->setSectionEnd(clampTo32(scan.ends[t]));
+    tables[t]->setSectionStart(scan.starts[t]);
+    tables[t]->setSectionEnd(scan.ends[t]);
   }
   setLoaded(true);
   setPath(path);

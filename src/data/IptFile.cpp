@@ -85,8 +85,8 @@ bool IptFile::update() {
     Logger::instance().write("IPT UPDATE FAIL : " + platform::errorText(err));
     return false;
   }
-  const int start = addList_.sectionStart();
-  const int end = addList_.sectionEnd();
+  const int64_t start = addList_.sectionStart();
+  const int64_t end = addList_.sectionEnd();
   std::string startLine, endLine;
   if (start < 0 || end <= start || !lineEndingAt(data, static_cast<size_t>(start), startLine) ||
       !lineEndingAt(data, static_cast<size_t>(end), endLine) || startLine != startMarker(addList_.name()) ||
@@ -109,7 +109,7 @@ bool IptFile::update() {
     Logger::instance().write("IPT UPDATE FAIL : " + platform::errorText(err));
     return false;
   }
-  addList_.setSectionEnd(newEnd > static_cast<size_t>(INT_MAX) ? INT_MAX : static_cast<int>(newEnd));
+  addList_.setSectionEnd(static_cast<int64_t>(newEnd));
   return true;
 }
 

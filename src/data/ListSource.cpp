@@ -156,7 +156,7 @@ void checkRows(MasterList& list, const StringList& lines, const std::string& wor
   for (size_t s = 0; s < tables.size(); ++s) {
     DataTable* t = tables[s];
     if (dynamic_cast<MultiTable*>(t) == nullptr) continue;  // a one-row section takes any line
-    for (int i = t->sectionStart() + 1; i < t->sectionEnd(); ++i) {
+    for (int i = static_cast<int>(t->sectionStart()) + 1; i < t->sectionEnd(); ++i) {
       StringList cells;
       AppUtil::split(sectioned::withoutCr(lines[static_cast<size_t>(i)]), "\t", cells);
       if (cells.size() == t->header().size()) {

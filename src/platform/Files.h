@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -58,6 +59,9 @@ bool isRegularFile(const std::string& path);
 // True when `a` and `b` name the same existing file (through links, other
 // spellings of the path, hard links); false when either does not exist.
 bool sameFile(const std::string& a, const std::string& b);
+// True when `a` names the same existing file as one of `others`: `a` is
+// looked at once (and none of `others` when it does not exist).
+bool sameFileAsAny(const std::string& a, const std::vector<std::string>& others);
 // The size in bytes of the file at `path`; false when it cannot be examined.
 bool fileSize(const std::string& path, uint64_t& size);
 
@@ -84,8 +88,15 @@ class RandomAccessFile {
   bool isOpen() const;
   // The file's size when it was opened.
   uint64_t size() const;
+  // open() telling why it failed: 0, the system's error number, or EINVAL
+  // for what is no regular file (a folder, FIFO or device). A FIFO is not
+  // waited on.
+  int openRegular(const std::string& path);
   // Reads exactly `n` bytes at `offset`; false when they are not all there.
   bool readAt(uint64_t offset, void* out, size_t n) const;
+  // Reads up to `n` bytes at `offset`: how many were read, fewer only at the
+  // file's end; 0 with `err` set when reading fails.
+  size_t readUpTo(uint64_t offset, void* out, size_t n, int& err) const;
 #ifndef _WIN32
   // Takes over `fd`, a descriptor open for reading on a regular file of
   // `size` bytes (closing any open file); it is closed with this object.

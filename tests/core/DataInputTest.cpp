@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 
 #include "TestSupport.h"
 #include "core/DataInput.h"
@@ -35,13 +36,18 @@ TEST(DataInput, OnlyRegularFilesBelowTheLimitAreRead) {
   // would never end.
   ASSERT_EQ(mkfifo(dir.file("fifo.ipt").c_str(), 0600), 0);
   ASSERT_EQ(symlink("/dev/zero", dir.file("zero.ipt").c_str()), 0);
-  // One byte over the limit, sparse: nothing of it is read.
-  writeFile(dir.file("big.tls"), "");
-  std::filesystem::resize_file(dir.file("big.tls"), datainput::kMaxDataFileBytes + 1);
   cases.push_back({"FIFO", dir.file("fifo.ipt"), false, datainput::kNotRegularFile});
   cases.push_back({"link to /dev/zero", dir.file("zero.ipt"), false, datainput::kNotRegularFile});
-  cases.push_back({"over the limit", dir.file("big.tls"), false, datainput::kTooLarge});
 #endif
+  // A limit made small: a file of exactly the limit is read, one byte over
+  // it is refused by its size.
+  struct SmallLimit {
+    SmallLimit() { datainput::setMaxFileBytesForTesting(4); }
+    ~SmallLimit() { datainput::setMaxFileBytesForTesting(0); }
+  };
+  auto limit = std::make_unique<SmallLimit>();
+  writeFile(dir.file("big.tls"), "data!");
+  cases.push_back({"over the limit", dir.file("big.tls"), false, datainput::kTooLarge});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     std::string data = "old";
@@ -50,10 +56,30 @@ TEST(DataInput, OnlyRegularFilesBelowTheLimitAreRead) {
     EXPECT_EQ(err, c.err);
     EXPECT_EQ(data, c.ok ? "data" : "");
   }
+  EXPECT_EQ(datainput::failureText(datainput::kTooLarge), "larger than 4 bytes, the limit of a data file");
+  limit.reset();
   EXPECT_EQ(datainput::failureText(datainput::kNotRegularFile),
             "not a regular file (a folder, FIFO or device)");
   EXPECT_EQ(datainput::failureText(datainput::kTooLarge),
-            "larger than 2147483647 bytes, the limit of a data file");
+            "larger than 9223372036854775807 bytes, the limit of a data file");
+}
+
+// A file comes back byte for byte whatever its size, around the size read
+// in one piece too.
+TEST(DataInput, WholeFilesOfAnySizeComeBackByteForByte) {
+  TempDir dir;
+  constexpr size_t kMiB = size_t{1} << 20;
+  for (size_t size : {size_t{0}, size_t{1}, kMiB - 1, kMiB, kMiB + 1, 3 * kMiB + 5}) {
+    SCOPED_TRACE(size);
+    std::string bytes(size, '\0');
+    for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>('a' + (i * 7 + i / 4096) % 26);
+    writeFile(dir.file("f.tls"), bytes);
+    std::string got = "old";
+    int err = -1;
+    ASSERT_TRUE(datainput::readWhole(dir.file("f.tls"), got, err));
+    EXPECT_EQ(err, 0);
+    EXPECT_TRUE(got == bytes);
+  }
 }
 
 // Files of a few chunks and of many (read ahead on a thread of their own)

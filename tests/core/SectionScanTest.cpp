@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "SectionReaders.h"
 #include "TestSupport.h"
@@ -188,9 +189,12 @@ TEST(SectionReaders, FilesThatAreNotReadAreRefusedAsLoadRefusesThem) {
   TempDir dir;
   const std::string fifo = dir.file("fifo.ipt");
   const std::string large = dir.file("large.ipt");
-  // A sparse file one byte over the limit: refused by its size, never read.
+  // A file over a limit made small: refused by its size, never read.
   writeFile(large, kGood);
-  std::filesystem::resize_file(std::filesystem::u8path(large), datainput::kMaxDataFileBytes + 1);
+  struct SmallLimit {
+    SmallLimit() { datainput::setMaxFileBytesForTesting(kGood.size() - 1); }
+    ~SmallLimit() { datainput::setMaxFileBytesForTesting(0); }
+  } limit;
   std::vector<std::string> paths = {large, dir.file("missing.ipt"), dir.path()};
 #ifndef _WIN32
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
@@ -203,6 +207,72 @@ TEST(SectionReaders, FilesThatAreNotReadAreRefusedAsLoadRefusesThem) {
         path, "IPT", wanted, [&](ScanFile& f, std::vector<int>& counts) { return f.count(path, counts); },
         [&](ScanFile& f) { return f.loadSome(path, wanted); });
   }
+}
+
+// Byte places past 2 GiB (and past 4 GiB) are kept exactly, when read and
+// when written. Reading: a file whose "#SWLIST" holds a hole of that many
+// bytes (sparse: no disk is used), its later sections read in part. Writing:
+// rows that share one 16 MB text, written to a sink that keeps nothing.
+TEST(SectionReaders, PlacesPastTwoGibibytesAreKept) {
+  TempDir dir;
+  const std::string path = dir.file("large.tls");
+  const std::string head = "#HEADER_START\r\n1\t2\r\n#HEADER_END\r\n#SWLIST_START\r\n";
+  const std::string rest =
+      "\r\n#SWLIST_END\r\n#KEYLIST_START\r\nk\tv\r\n#KEYLIST_END\r\n#TAIL_START\r\nx\ty\r\n#TAIL_END\r\n";
+  const uint64_t hole = (uint64_t{1} << 32) + 12345;
+  {
+    std::ofstream out(std::filesystem::u8path(path), std::ios::binary);
+    out << head;
+    out.seekp(static_cast<std::streamoff>(head.size() + hole));
+    out << rest;
+    ASSERT_TRUE(out.good());
+  }
+  const int64_t restAt = static_cast<int64_t>(head.size() + hole);
+  const int64_t keysStart =
+      restAt + static_cast<int64_t>(std::string("\r\n#SWLIST_END\r\n#KEYLIST_START\r\n").size());
+  ScanFile f;
+  ASSERT_TRUE(f.loadSome(path, {false, false, true, true}));
+  EXPECT_EQ(f.list.sectionStart(), static_cast<int64_t>(head.size()));
+  EXPECT_EQ(f.list.sectionEnd(), restAt + 15);
+  EXPECT_EQ(f.keys.sectionStart(), keysStart);
+  EXPECT_EQ(f.tail.sectionEnd(), restAt + static_cast<int64_t>(rest.size()));
+  ASSERT_EQ(f.keys.rowCount(), 1);
+  EXPECT_EQ(f.keys.rowText(0), "k\tv");
+  ASSERT_EQ(f.tail.rowCount(), 1);
+  EXPECT_EQ(f.tail.rowText(0), "x\ty");
+
+  MultiTable source("#S", "A");
+  ASSERT_EQ(source.addRowText(std::string(16000000, 'x'), "\t"), 0);
+  MultiTable big("#BIG", "N\tA");
+  MultiTable after("#AFTER", "A");
+  after.addRowText("z", "\t");
+  uint64_t rowBytes = 0;
+  for (int i = 0; rowBytes <= (uint64_t{1} << 31) + 1000; ++i) {
+    ASSERT_EQ(big.addRowFrom(i, source, 0, 0, 0), i);
+    rowBytes += std::to_string(i).size() + 1 + 16000000 + 2;
+  }
+  struct Tail {
+    uint64_t bytes = 0;
+    std::string last;
+  } sink;
+  TextStream stream(
+      [](void* target, std::string_view bytes) {
+        auto* t = static_cast<Tail*>(target);
+        t->bytes += bytes.size();
+        t->last = std::string(bytes.substr(bytes.size() > 64 ? bytes.size() - 64 : 0));
+        return true;
+      },
+      &sink);
+  writeSections(stream, {&big, &after}, true);
+  ASSERT_TRUE(stream.flush());
+  const int64_t bigStart = static_cast<int64_t>(std::string("#BIG_START\r\n").size());
+  EXPECT_EQ(big.sectionStart(), bigStart);
+  const int64_t bigEnd = bigStart + static_cast<int64_t>(rowBytes) + 10;
+  EXPECT_EQ(big.sectionEnd(), bigEnd);
+  EXPECT_EQ(after.sectionStart(), bigEnd + 14);
+  EXPECT_EQ(after.sectionEnd(), bigEnd + 14 + 3 + 12);
+  EXPECT_EQ(sink.bytes, static_cast<uint64_t>(after.sectionEnd()));
+  EXPECT_EQ(sink.last.substr(sink.last.size() - 29), "#AFTER_START\r\nz\r\n#AFTER_END\r\n");
 }
 
 TEST(SectionReaders, PartialReadWhosePositionedReadFailsReadsTheWholeFile) {

@@ -186,6 +186,14 @@ bool sameFile(const std::string& a, const std::string& b) {
   return stat(a.c_str(), &x) == 0 && stat(b.c_str(), &y) == 0 && x.st_dev == y.st_dev && x.st_ino == y.st_ino;
 }
 
+bool sameFileAsAny(const std::string& a, const std::vector<std::string>& others) {
+  struct stat x, y;
+  if (stat(a.c_str(), &x) != 0) return false;
+  for (const std::string& b : others)
+    if (stat(b.c_str(), &y) == 0 && x.st_dev == y.st_dev && x.st_ino == y.st_ino) return true;
+  return false;
+}
+
 bool fileSize(const std::string& path, uint64_t& size) {
   struct stat st;
   if (stat(path.c_str(), &st) != 0 || st.st_size < 0) return false;
@@ -223,22 +231,24 @@ void RandomAccessFile::adoptDescriptor(int fd, uint64_t size) {
   handle_->size = size;
 }
 
-bool RandomAccessFile::open(const std::string& path) {
+bool RandomAccessFile::open(const std::string& path) { return openRegular(path) == 0; }
+
+int RandomAccessFile::openRegular(const std::string& path) {
   close();
   int err = 0;
-  if (detail::fileFaultFires(FileStep::Open, path, err)) return false;
+  if (detail::fileFaultFires(FileStep::Open, path, err)) return err;
   // Non-blocking, so that opening a FIFO does not wait for a writer.
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return false;
+  if (fd < 0) return errno;
   struct stat st;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) {
     ::close(fd);
-    return false;
+    return EINVAL;
   }
   handle_ = std::make_unique<Handle>();
   handle_->fd = fd;
   handle_->size = static_cast<uint64_t>(st.st_size);
-  return true;
+  return 0;
 }
 
 void RandomAccessFile::close() {
@@ -262,6 +272,27 @@ bool RandomAccessFile::readAt(uint64_t offset, void* out, size_t n) const {
     offset += static_cast<uint64_t>(got);
   }
   return true;
+}
+
+size_t RandomAccessFile::readUpTo(uint64_t offset, void* out, size_t n, int& err) const {
+  err = 0;
+  if (handle_ == nullptr) {
+    err = EBADF;
+    return 0;
+  }
+  auto* p = static_cast<unsigned char*>(out);
+  size_t done = 0;
+  while (done < n) {
+    const ssize_t got = ::pread(handle_->fd, p + done, n - done, static_cast<off_t>(offset + done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      err = errno != 0 ? errno : EIO;
+      return 0;
+    }
+    if (got == 0) break;
+    done += static_cast<size_t>(got);
+  }
+  return done;
 }
 
 }  // namespace platform

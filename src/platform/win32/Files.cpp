@@ -232,20 +232,37 @@ bool isRegularFile(const std::string& path) {
          (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
 }
 
+namespace {
+
+// The volume's serial number and the file's index name one file.
+bool fileIdentity(const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
+  HANDLE h = CreateFileW(win32::widePath(path).c_str(), FILE_READ_ATTRIBUTES,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  const bool ok = GetFileInformationByHandle(h, &info) != 0;
+  CloseHandle(h);
+  return ok;
+}
+
+bool sameIdentity(const BY_HANDLE_FILE_INFORMATION& x, const BY_HANDLE_FILE_INFORMATION& y) {
+  return x.dwVolumeSerialNumber == y.dwVolumeSerialNumber && x.nFileIndexHigh == y.nFileIndexHigh &&
+         x.nFileIndexLow == y.nFileIndexLow;
+}
+
+}  // namespace
+
 bool sameFile(const std::string& a, const std::string& b) {
-  // The volume's serial number and the file's index name one file.
-  auto identity = [](const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
-    HANDLE h = CreateFileW(win32::widePath(path).c_str(), FILE_READ_ATTRIBUTES,
-                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                           FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return false;
-    const bool ok = GetFileInformationByHandle(h, &info) != 0;
-    CloseHandle(h);
-    return ok;
-  };
   BY_HANDLE_FILE_INFORMATION x, y;
-  return identity(a, x) && identity(b, y) && x.dwVolumeSerialNumber == y.dwVolumeSerialNumber &&
-         x.nFileIndexHigh == y.nFileIndexHigh && x.nFileIndexLow == y.nFileIndexLow;
+  return fileIdentity(a, x) && fileIdentity(b, y) && sameIdentity(x, y);
+}
+
+bool sameFileAsAny(const std::string& a, const std::vector<std::string>& others) {
+  BY_HANDLE_FILE_INFORMATION x, y;
+  if (!fileIdentity(a, x)) return false;
+  for (const std::string& b : others)
+    if (fileIdentity(b, y) && sameIdentity(x, y)) return true;
+  return false;
 }
 
 bool fileSize(const std::string& path, uint64_t& size) {
@@ -296,25 +313,29 @@ RandomAccessFile& RandomAccessFile::operator=(RandomAccessFile&& other) noexcept
   return *this;
 }
 
-bool RandomAccessFile::open(const std::string& path) {
+bool RandomAccessFile::open(const std::string& path) { return openRegular(path) == 0; }
+
+int RandomAccessFile::openRegular(const std::string& path) {
   close();
   int err = 0;
-  if (detail::fileFaultFires(FileStep::Open, path, err)) return false;
-  // A folder does not open without FILE_FLAG_BACKUP_SEMANTICS; a device or a
-  // pipe is refused by its type.
-  HANDLE h = CreateFileW(win32::widePath(path).c_str(), GENERIC_READ,
-                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
+  if (detail::fileFaultFires(FileStep::Open, path, err)) return err;
+  // A folder does not open without FILE_FLAG_BACKUP_SEMANTICS: it is told
+  // apart by its attributes first. A device or a pipe is refused by its type.
+  const std::wstring wide = win32::widePath(path);
+  const DWORD attributes = GetFileAttributesW(wide.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return EINVAL;
+  HANDLE h = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return win32::errnoFromWin32(GetLastError());
   LARGE_INTEGER size;
   if (GetFileType(h) != FILE_TYPE_DISK || !GetFileSizeEx(h, &size) || size.QuadPart < 0) {
     CloseHandle(h);
-    return false;
+    return EINVAL;
   }
   handle_ = std::make_unique<Handle>();
   handle_->file = h;
   handle_->size = static_cast<uint64_t>(size.QuadPart);
-  return true;
+  return 0;
 }
 
 void RandomAccessFile::close() {
@@ -341,6 +362,34 @@ bool RandomAccessFile::readAt(uint64_t offset, void* out, size_t n) const {
     offset += got;
   }
   return true;
+}
+
+size_t RandomAccessFile::readUpTo(uint64_t offset, void* out, size_t n, int& err) const {
+  err = 0;
+  if (handle_ == nullptr) {
+    err = EBADF;
+    return 0;
+  }
+  auto* p = static_cast<unsigned char*>(out);
+  size_t done = 0;
+  while (done < n) {
+    OVERLAPPED at = {};
+    const uint64_t where = offset + done;
+    at.Offset = static_cast<DWORD>(where);
+    at.OffsetHigh = static_cast<DWORD>(where >> 32);
+    const size_t left = n - done;
+    const DWORD want = left > 0x40000000 ? 0x40000000 : static_cast<DWORD>(left);
+    DWORD got = 0;
+    if (!ReadFile(handle_->file, p + done, want, &got, &at)) {
+      const DWORD code = GetLastError();
+      if (code == ERROR_HANDLE_EOF) break;
+      err = win32::errnoFromWin32(code);
+      return 0;
+    }
+    if (got == 0) break;
+    done += got;
+  }
+  return done;
 }
 
 }  // namespace platform
