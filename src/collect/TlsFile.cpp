@@ -114,10 +114,7 @@ bool TlsFile::save(const std::string& path) {
     TextStream stream(TextStream::intoSafeFile, &file);
     writeSections(stream, {&header_, &packages_, &swList_, &keyList_, &addList_, &userInfo_}, true);
     std::string& out = stream.out();
-    auto place = [&stream] {
-      const size_t at = stream.position();
-      return at > static_cast<size_t>(INT_MAX) ? INT_MAX : static_cast<int>(at);
-    };
+    auto place = [&stream] { return static_cast<int64_t>(stream.position()); };
     out += startMarker(history_.name());
     out += "\r\n";
     history_.setSectionStart(place());
