@@ -17,7 +17,8 @@ namespace cli {
 namespace {
 
 const char* const kUsageText =
-    "usage: quorvanta-cli report RST [--page check|check-prices|sw|pc|all] [-o DIR] [--home DIR]\n"
+    "usage: quorvanta-cli report RST [--page check|check-prices|sw|pc|all] [--pc-part N] [-o DIR]\n"
+    "                                [--home DIR]\n"
     "\n"
     "Writes report pages (HTML, cp949) of the result file RST and prints their\n"
     "paths: check (the confirmation table), check-prices (the same with consumer\n"
@@ -25,14 +26,18 @@ const char* const kUsageText =
     "default). The pages go into DIR, by default the folder of the program\n"
     "folder's CheckOut/RST named after RST (CheckOut/RST/r1 for r1.rst), so\n"
     "that the pages of two results never replace each other; an existing page\n"
-    "of the same result is replaced.\n";
+    "of the same result is replaced.\n"
+    "The usage per PC of a result of more than N PCs (--pc-part, default 1000;\n"
+    "0: never) is written in parts of N PCs, each a page of its own with its\n"
+    "total, and the page itself becomes an index linking them; the parts' paths\n"
+    "are printed before it.\n";
 
 }  // namespace
 
 int runReport(const std::vector<std::string>& argv) {
   Args args;
   std::string error;
-  if (!args.parse(argv, {"-o", "--page"}, {}, error)) {
+  if (!args.parse(argv, {"-o", "--page", "--pc-part"}, {}, error)) {
     std::fprintf(stderr, "quorvanta-cli report: %s\n", error.c_str());
     return usage(kUsageText, false);
   }
@@ -51,6 +56,15 @@ int runReport(const std::vector<std::string>& argv) {
   if (pages.empty()) {
     std::fprintf(stderr, "quorvanta-cli report: unknown page %s\n", codepage::controlsShown(page).c_str());
     return usage(kUsageText, false);
+  }
+  int partSize = ReportPages::kPcsPerPart;
+  if (args.has("--pc-part")) {
+    const long long n = AppUtil::toInt(args.value("--pc-part"));
+    if (n < 0 || n > 1000000000) {
+      std::fprintf(stderr, "quorvanta-cli report: --pc-part takes a number of PCs from 0 to 1000000000\n");
+      return usage(kUsageText, false);
+    }
+    partSize = static_cast<int>(n);
   }
   const ProgramContext context = setUpHome(args);
 
@@ -74,7 +88,10 @@ int runReport(const std::vector<std::string>& argv) {
   ReportPages writer(*rst, folder);
   int exit = kOk;
   for (ReportPage p : pages) {
-    const std::string path = writer.makePage(p);
+    std::vector<std::string> parts;
+    const std::string path =
+        p == ReportPage::kPcUsage ? writer.makePcUsagePages(partSize, parts) : writer.makePage(p);
+    for (const std::string& part : parts) out(codepage::nativeToCp949(part) + "\n");
     if (path.empty()) {
       if (!writer.error().empty()) message(codepage::nativeToCp949(writer.folder()) + ": " + writer.error());
       message(msg::text(msg::kReportFailed));
@@ -82,6 +99,11 @@ int runReport(const std::vector<std::string>& argv) {
       continue;
     }
     out(codepage::nativeToCp949(path) + "\n");
+    if (!parts.empty()) {
+      message(msg::format(msg::kPcPageInParts, "PC " + AppUtil::intToText(partSize) + codepage::ko("대씩 ") +
+                                                   AppUtil::intToText(static_cast<long long>(parts.size())) +
+                                                   codepage::ko("개 파일")));
+    }
   }
   return exit;
 }

@@ -52,6 +52,9 @@ inline constexpr const char* kCannotMakeFolder = "폴더를 만들 수 없습니
 
 // Reports.
 inline constexpr const char* kReportFailed = "인쇄 페이지 생성에 실패하였습니다.";
+// The usage-per-PC page of a large result, written in parts: what they are.
+inline constexpr const char* kPcPageInParts =
+    "PC별 사용현황을 나누어 만들었습니다 (%s). 목차 페이지에서 여십시오.";
 
 // The desktop program's start-up and frame.
 inline constexpr const char* kAlreadyRunning = "이미 실행되고 있습니다.";

@@ -66,23 +66,65 @@ const char* const kPcClose[] = {
     "</html>",
 };
 
+// The index page of a page written in parts: the page's head and title, a
+// line per part linking it, and the page's closing total.
+const char* const kPcIndexHead[] = {
+    "<table width='100%' cellspacing='0' cellpadding='0' border='1' bordercolordark='white' "
+    "bordercolorlight='black' bgcolor='#E6E6FA'>",
+    "  <tr>",
+    "    <td width='50%' height='50' align='center'>PC 범위</td>",
+    "    <td width='25%' align='center'>PC 수</td>",
+    "    <td width='25%' align='center'>합 계</td>",
+    "  </tr>",
+    "</table>",
+    "<table width='100%' cellspacing='0' cellpadding='0' border='1' bordercolordark='white' "
+    "bordercolorlight='black'>",
+};
+const char* const kPcIndexLine[] = {
+    "  <tr>",
+    "    <td width='50%s' height='30' align='center'><a href='%s'>PC %d-%d</a></td>",
+    "    <td width='25%s' align='center'>%d</td>",
+    "    <td width='25%s' align='center'>%d 개</td>",
+    "  </tr>",
+};
+// The pieces of kPcHead up to the title's table, which the index shares.
+constexpr size_t kPcTitlePieces = 21;
+
+// A file name as a relative link: its UTF-8 bytes, those other than letters,
+// digits and - . _ ~ ( ) percent-encoded.
+std::string linkTo(const std::string& cp949Name) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : codepage::cp949ToUtf8(cp949Name)) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+        c == '_' || c == '~' || c == '(' || c == ')') {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
-void ReportPages::pcUsageText(TextStream& stream, int firstPc, int pcs) const {
-  const MultiTable& users = rst_.userInfo();
-  const MultiTable& sw = rst_.swList();
-  const MultiTable& history = rst_.history();
-  std::string& out = stream.out();
-  appendAll(out, cp949<kPcHead>());
+// The programs of each PC of a range, in history order (SW_ID read as a
+// number), gathered in one pass pair over the history: how many per PC,
+// then where.
+struct ReportPages::PcPrograms {
+  int begin = 0, end = 0;
+  std::vector<size_t> from;  // PC i's programs: programs[from[i - begin]] to programs[from[i - begin + 1]]
+  std::vector<int> programs;
+};
 
-  // The PCs of the range, clipped to the result's.
-  const int begin = std::clamp(firstPc, 0, users.rowCount());
-  const int end =
-      static_cast<int>(std::clamp(static_cast<long long>(begin) + std::max(pcs, 0),
-                                  static_cast<long long>(begin), static_cast<long long>(users.rowCount())));
-  // The programs of each PC of the range in history order: (PC, SW_ID read
-  // as a number).
-  std::vector<std::vector<int>> programsOf(static_cast<size_t>(end - begin));
+namespace {
+
+// Calls `visit(user, sw)` with the USERINFO_ID and SW_ID cells of every
+// history row, in order.
+template <typename Fn>
+void forEachInstallation(const MultiTable& history, Fn visit) {
   const int userColumn = history.findColumn("USERINFO_ID"), swColumn = history.findColumn("SW_ID");
   // SW_ID and USERINFO_ID are the first two cells of a row held as its
   // bytes (in the usual column order), read from them without cutting it.
@@ -98,42 +140,88 @@ void ReportPages::pcUsageText(TextStream& stream, int firstPc, int pcs) const {
       sw = cellOf(history, j, swColumn);
       user = cellOf(history, j, userColumn);
     }
-    const int u = AppUtil::toInt(user);
-    if (u < begin || u >= end) return;
-    programsOf[static_cast<size_t>(u - begin)].push_back(AppUtil::toInt(sw));
+    visit(user, sw);
   });
-  const int status = sw.findColumn("STATUS"), company = sw.findColumn("COMPANY"),
-            product = sw.findColumn("PRODUCT");
-  const int groupName = users.findColumn("GROUP_NAME"), pcName = users.findColumn("PC_NAME"),
-            userName = users.findColumn("USER_NAME");
+}
 
-  // Each program's names are escaped once, not once per installation.
-  const int programs = sw.rowCount();
-  std::vector<std::string> companies(static_cast<size_t>(programs)), products(static_cast<size_t>(programs));
-  std::vector<char> isPackage(static_cast<size_t>(programs));
-  for (int s = 0; s < programs; ++s) {
-    appendEscaped(companies[static_cast<size_t>(s)], cellOf(sw, s, company));
-    appendEscaped(products[static_cast<size_t>(s)], cellOf(sw, s, product));
-    isPackage[static_cast<size_t>(s)] = cellOf(sw, s, status) == "0";
+}  // namespace
+
+// The page's writer for one result: the programs' names escaped once and
+// the rows of a PC's later programs made once, for any number of ranges.
+class ReportPages::PcWriter {
+ public:
+  explicit PcWriter(const RstFile& rst) : users_(rst.userInfo()), sw_(rst.swList()) {
+    const int status = sw_.findColumn("STATUS"), company = sw_.findColumn("COMPANY"),
+              product = sw_.findColumn("PRODUCT");
+    groupName_ = users_.findColumn("GROUP_NAME");
+    pcName_ = users_.findColumn("PC_NAME");
+    userName_ = users_.findColumn("USER_NAME");
+    statusColumn_ = status;
+    programs_ = sw_.rowCount();
+    companies_.resize(static_cast<size_t>(programs_));
+    products_.resize(static_cast<size_t>(programs_));
+    isPackage_.resize(static_cast<size_t>(programs_));
+    for (int s = 0; s < programs_; ++s) {
+      appendEscaped(companies_[static_cast<size_t>(s)], cellOf(sw_, s, company));
+      appendEscaped(products_[static_cast<size_t>(s)], cellOf(sw_, s, product));
+      isPackage_[static_cast<size_t>(s)] = cellOf(sw_, s, status) == "0";
+    }
+    // A SW_ID naming no program shows the table's text for a missing row.
+    noRow_ = htmlEscape(cellOf(sw_, -1, company));
+    laterRows_.resize(static_cast<size_t>(programs_));
   }
-  // A SW_ID naming no program shows the table's text for a missing row.
-  const std::string noRow = htmlEscape(cellOf(sw, -1, company));
-  auto known = [programs](int s) { return s >= 0 && s < programs; };
-  auto companyOf = [&](int s) -> const std::string& {
-    return known(s) ? companies[static_cast<size_t>(s)] : noRow;
-  };
-  auto productOf = [&](int s) -> const std::string& {
-    return known(s) ? products[static_cast<size_t>(s)] : noRow;
-  };
 
-  static const std::string total =
-      codepage::ko("    <td height='30' colspan='4' align='center'><b>합 계 : %d 개</b></td>");
-  long long grandTotal = 0;
-  // The row of a PC's second and later programs, made once per program.
-  std::vector<std::string> laterRows(static_cast<size_t>(programs));
-  std::string laterNoRow;
-  auto laterRowOf = [&](int s) -> const std::string& {
-    std::string& row = known(s) ? laterRows[static_cast<size_t>(s)] : laterNoRow;
+  // The blocks of the PCs `begin` to `end` - 1 (within `p`'s range); the sum
+  // of their programs.
+  long long blocks(TextStream& stream, const PcPrograms& p, int begin, int end) {
+    static const std::string total =
+        codepage::ko("    <td height='30' colspan='4' align='center'><b>합 계 : %d 개</b></td>");
+    std::string& out = stream.out();
+    long long sum = 0;
+    for (int i = begin; i < end; ++i) {
+      list_.clear();
+      packagesListed_.clear();
+      const size_t k = static_cast<size_t>(i - p.begin);
+      for (size_t at = p.from[k]; at < p.from[k + 1]; ++at) {
+        const int s = p.programs[at];
+        if (known(s) ? isPackage_[static_cast<size_t>(s)] != 0 : cellOf(sw_, s, statusColumn_) == "0") {
+          if (!packagesListed_.insert(s).second) continue;
+        }
+        list_.push_back(s);
+      }
+      if (list_.empty()) continue;
+      const std::string n = num(static_cast<long long>(list_.size()));
+      out +=
+          "<table width='100%' cellspacing='0' cellpadding='0' border='1' bordercolordark='white' "
+          "bordercolorlight='black'>";
+      out += "  <tr>";
+      format(out, "    <td width='10%s' align='center' height='30' rowspan='%d'>%s<br>(%s)</td>",
+             {"%", n, htmlEscape(cellOf(users_, i, pcName_)), htmlEscape(cellOf(users_, i, groupName_))});
+      format(out, "    <td width='10%s' align='center' rowspan='%d'>%s</td>",
+             {"%", n, htmlEscape(cellOf(users_, i, userName_))});
+      format(out, "    <td width='25%s' align='center'>%s</td>", {"%", companyOf(list_[0])});
+      format(out, "    <td width='35%s' align='center'>%s</td>", {"%", productOf(list_[0])});
+      out += "  </tr>";
+      for (size_t j = 1; j < list_.size(); ++j) out += laterRowOf(list_[j]);
+      out += "  <tr>";
+      format(out, total, {n});
+      out += "  </tr>";
+      out += "</table>";
+      out += "<table width='100%' cellspacing='0' cellpadding='0' border='0'>";
+      out += "  <tr><td align='center' height='10'> </td></tr>";
+      out += "</table>";
+      sum += static_cast<long long>(list_.size());
+      stream.spill();
+    }
+    return sum;
+  }
+
+ private:
+  bool known(int s) const { return s >= 0 && s < programs_; }
+  const std::string& companyOf(int s) const { return known(s) ? companies_[static_cast<size_t>(s)] : noRow_; }
+  const std::string& productOf(int s) const { return known(s) ? products_[static_cast<size_t>(s)] : noRow_; }
+  const std::string& laterRowOf(int s) {
+    std::string& row = known(s) ? laterRows_[static_cast<size_t>(s)] : laterNoRow_;
     if (row.empty()) {
       row += "  <tr>";
       format(row, "    <td align='center'>%s</td>", {companyOf(s)});
@@ -141,42 +229,104 @@ void ReportPages::pcUsageText(TextStream& stream, int firstPc, int pcs) const {
       row += "  </tr>";
     }
     return row;
-  };
-  std::vector<int> list;
-  std::unordered_set<int> packagesListed;
-  for (int i = begin; i < end; ++i) {
-    list.clear();
-    packagesListed.clear();
-    for (int s : programsOf[static_cast<size_t>(i - begin)]) {
-      if (known(s) ? isPackage[static_cast<size_t>(s)] != 0 : cellOf(sw, s, status) == "0") {
-        if (!packagesListed.insert(s).second) continue;
-      }
-      list.push_back(s);
-    }
-    if (list.empty()) continue;
-    const std::string n = num(static_cast<long long>(list.size()));
-    out +=
-        "<table width='100%' cellspacing='0' cellpadding='0' border='1' bordercolordark='white' "
-        "bordercolorlight='black'>";
-    out += "  <tr>";
-    format(out, "    <td width='10%s' align='center' height='30' rowspan='%d'>%s<br>(%s)</td>",
-           {"%", n, htmlEscape(cellOf(users, i, pcName)), htmlEscape(cellOf(users, i, groupName))});
-    format(out, "    <td width='10%s' align='center' rowspan='%d'>%s</td>",
-           {"%", n, htmlEscape(cellOf(users, i, userName))});
-    format(out, "    <td width='25%s' align='center'>%s</td>", {"%", companyOf(list[0])});
-    format(out, "    <td width='35%s' align='center'>%s</td>", {"%", productOf(list[0])});
-    out += "  </tr>";
-    for (size_t k = 1; k < list.size(); ++k) out += laterRowOf(list[k]);
-    out += "  <tr>";
-    format(out, total, {n});
-    out += "  </tr>";
-    out += "</table>";
-    out += "<table width='100%' cellspacing='0' cellpadding='0' border='0'>";
-    out += "  <tr><td align='center' height='10'> </td></tr>";
-    out += "</table>";
-    grandTotal += static_cast<long long>(list.size());
-    stream.spill();
   }
+
+  const MultiTable& users_;
+  const MultiTable& sw_;
+  int groupName_, pcName_, userName_, statusColumn_;
+  int programs_;
+  std::vector<std::string> companies_, products_, laterRows_;
+  std::vector<char> isPackage_;
+  std::string noRow_, laterNoRow_;
+  std::vector<int> list_;
+  std::unordered_set<int> packagesListed_;
+};
+
+ReportPages::PcPrograms ReportPages::pcPrograms(int firstPc, int pcs) const {
+  const MultiTable& users = rst_.userInfo();
+  PcPrograms p;
+  // The PCs of the range, clipped to the result's.
+  p.begin = std::clamp(firstPc, 0, users.rowCount());
+  p.end =
+      static_cast<int>(std::clamp(static_cast<long long>(p.begin) + std::max(pcs, 0),
+                                  static_cast<long long>(p.begin), static_cast<long long>(users.rowCount())));
+  const size_t n = static_cast<size_t>(p.end - p.begin);
+  p.from.assign(n + 1, 0);
+  const MultiTable& history = rst_.history();
+  auto placeOf = [&p](std::string_view user) -> long long {
+    const long long u = AppUtil::toInt(user);
+    return u < p.begin || u >= p.end ? -1 : u - p.begin;
+  };
+  forEachInstallation(history, [&](std::string_view user, std::string_view) {
+    const long long k = placeOf(user);
+    if (k >= 0) ++p.from[static_cast<size_t>(k) + 1];
+  });
+  for (size_t k = 0; k < n; ++k) p.from[k + 1] += p.from[k];
+  p.programs.resize(p.from[n]);
+  std::vector<size_t> next(p.from.begin(), p.from.end() - 1);
+  forEachInstallation(history, [&](std::string_view user, std::string_view sw) {
+    const long long k = placeOf(user);
+    if (k >= 0) p.programs[next[static_cast<size_t>(k)]++] = AppUtil::toInt(sw);
+  });
+  return p;
+}
+
+void ReportPages::pcUsageText(TextStream& stream, int firstPc, int pcs) const {
+  const PcPrograms p = pcPrograms(firstPc, pcs);
+  PcWriter writer(rst_);
+  pcRangeText(stream, writer, p, p.begin, p.end);
+}
+
+long long ReportPages::pcRangeText(TextStream& stream, PcWriter& writer, const PcPrograms& p, int begin,
+                                   int end) const {
+  appendAll(stream.out(), cp949<kPcHead>());
+  const long long grandTotal = writer.blocks(stream, p, begin, end);
+  std::string& out = stream.out();
   const std::vector<std::string>& close = cp949<kPcClose>();
   for (const std::string& piece : close) format(out, piece, {num(grandTotal)});
+  return grandTotal;
+}
+
+std::string ReportPages::makePcUsagePages(int partSize, std::vector<std::string>& parts) {
+  parts.clear();
+  const int all = pcCount();
+  if (partSize <= 0 || all <= partSize) return makePcUsagePage();
+  // One pass pair over the history for every part.
+  const PcPrograms p = pcPrograms(0, all);
+  PcWriter writer(rst_);
+  struct Part {
+    int begin, end;
+    long long total;
+  };
+  std::vector<Part> written;
+  for (int begin = 0; begin < all; begin += partSize) {
+    const int end = static_cast<int>(std::min<long long>(static_cast<long long>(begin) + partSize, all));
+    long long total = 0;
+    const std::string path = write(pcPartFileName(begin, end - begin), [&](TextStream& stream) {
+      total = pcRangeText(stream, writer, p, begin, end);
+    });
+    if (path.empty()) return "";
+    parts.push_back(path);
+    written.push_back({begin, end, total});
+  }
+  return write(fileName(ReportPage::kPcUsage), [&](TextStream& stream) {
+    std::string& out = stream.out();
+    const std::vector<std::string>& head = cp949<kPcHead>();
+    for (size_t k = 0; k < kPcTitlePieces && k < head.size(); ++k) out += head[k];
+    appendAll(out, cp949<kPcIndexHead>());
+    const std::vector<std::string>& line = cp949<kPcIndexLine>();
+    long long grandTotal = 0;
+    for (const Part& part : written) {
+      const std::string first = num(part.begin + 1), last = num(part.end);
+      out += line[0];
+      format(out, line[1], {"%", linkTo(pcPartFileName(part.begin, part.end - part.begin)), first, last});
+      format(out, line[2], {"%", num(part.end - part.begin)});
+      format(out, line[3], {"%", num(part.total)});
+      out += line[4];
+      grandTotal += part.total;
+      stream.spill();
+    }
+    out += "</table>";
+    for (const std::string& piece : cp949<kPcClose>()) format(out, piece, {num(grandTotal)});
+  });
 }

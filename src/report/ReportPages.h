@@ -12,6 +12,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class RstFile;
 class TextStream;
@@ -53,6 +54,15 @@ class ReportPages {
   std::string makePcUsagePart(int firstPc, int pcs);
   std::string pcPartFileName(int firstPc, int pcs) const;
 
+  // The usage-per-PC page of the command line: the whole page when the
+  // result has at most `partSize` PCs (or `partSize` is 0), otherwise the
+  // parts of `partSize` PCs each (as makePcUsagePart writes them) and, under
+  // the whole page's name, an index page linking them with each part's
+  // total and the grand total. The path of the page to open, "" as the
+  // writers above; `parts` gets the paths of the parts written.
+  static constexpr int kPcsPerPart = 1000;
+  std::string makePcUsagePages(int partSize, std::vector<std::string>& parts);
+
   const std::string& error() const { return error_; }
   const std::string& folder() const { return folder_; }
 
@@ -64,7 +74,13 @@ class ReportPages {
   std::string write(ReportPage page);
   std::string write(const std::string& cp949Name, const std::function<void(TextStream&)>& writer);
   void writePage(ReportPage page, TextStream& stream) const;
+  struct PcPrograms;
+  class PcWriter;
+  PcPrograms pcPrograms(int firstPc, int pcs) const;
   void pcUsageText(TextStream& stream, int firstPc, int pcs) const;
+  // The page of the PCs `begin` to `end` - 1: head, blocks, closing; the
+  // closing's total.
+  long long pcRangeText(TextStream& stream, PcWriter& writer, const PcPrograms& p, int begin, int end) const;
   void swUsageText(TextStream& stream) const;
   void checkTableText(TextStream& stream, bool withPrices) const;
 

@@ -295,6 +295,66 @@ TEST_F(ReportPagesTest, UsagePerPcInPartsMakesUpTheWholePage) {
   EXPECT_NE(pages.pcUsageText(0, 0).find(ko("총 합계 : 0 개")), std::string::npos);
 }
 
+// Above the part size the usage-per-PC page is written as its parts and an
+// index page under its own name that links them (relative, percent-encoded
+// UTF-8) with each part's total; at or below it, the one page as before.
+TEST_F(ReportPagesTest, UsagePerPcOfALargeResultIsAnIndexOfParts) {
+  Result r({program("0", "Suite", "1"), program("1", "Tool", "2")}, 5,
+           {"0\t0\ta\tC:\\A\tN", "0\t0\tb\tC:\\B\tN", "1\t0\tt\tC:\\T\tN", "1\t2\tt\tC:\\T\tN",
+            "0\t4\ta\tC:\\A\tN", "1\t4\tt\tC:\\T\tN"});
+  const std::string whole = page(r.rst, ReportPage::kPcUsage);
+  ReportPages pages(r.rst, dir.path());
+  const std::string wholePath = testing_support::nativePath(dir.path() + "/PC별 사용현황.html");
+  std::vector<std::string> parts;
+  for (int size : {0, 5, 6}) {
+    SCOPED_TRACE(size);
+    EXPECT_EQ(pages.makePcUsagePages(size, parts), wholePath);
+    EXPECT_TRUE(parts.empty());
+    EXPECT_EQ(readFile(wholePath), whole);
+  }
+
+  ASSERT_EQ(pages.makePcUsagePages(2, parts), wholePath);
+  const std::vector<std::string> names = {"PC별 사용현황 (PC 1-2).html", "PC별 사용현황 (PC 3-4).html",
+                                          "PC별 사용현황 (PC 5-5).html"};
+  ASSERT_EQ(parts.size(), names.size());
+  for (size_t k = 0; k < names.size(); ++k) {
+    EXPECT_EQ(parts[k], testing_support::nativePath(dir.path() + "/" + names[k]));
+    EXPECT_EQ(readFile(parts[k]), pages.pcUsageText(static_cast<int>(k) * 2, 2));
+  }
+  const std::string index = readFile(wholePath);
+  // The page's head and title, then the parts' table.
+  const std::string title =
+      ko("&nbsp;PC별 사용현황&nbsp;</td></tr>      </table>    </td>  </tr></table><br>");
+  ASSERT_NE(whole.find(title), std::string::npos);
+  const size_t headSize = whole.find(title) + title.size();
+  EXPECT_EQ(index.substr(0, headSize), whole.substr(0, headSize));
+  const std::string link = "<a href='PC%EB%B3%84%20%EC%82%AC%EC%9A%A9%ED%98%84%ED%99%A9%20(PC%20";
+  // PC0 lists the suite once and the tool (2), PC2 the tool (1), PC4 both (2).
+  for (const std::string& line :
+       {link +
+            "1-2).html'>PC 1-2</a></td>    <td width='25%' align='center'>2</td>    <td width='25%' "
+            "align='center'>" +
+            ko("2 개") + "</td>",
+        link +
+            "3-4).html'>PC 3-4</a></td>    <td width='25%' align='center'>2</td>    <td width='25%' "
+            "align='center'>" +
+            ko("1 개") + "</td>",
+        link +
+            "5-5).html'>PC 5-5</a></td>    <td width='25%' align='center'>1</td>    <td width='25%' "
+            "align='center'>" +
+            ko("2 개") + "</td>"})
+    EXPECT_NE(index.find(line), std::string::npos) << line;
+  EXPECT_NE(index.find(ko("총 합계 : 5 개")), std::string::npos);
+  EXPECT_NE(whole.find(ko("총 합계 : 5 개")), std::string::npos);
+  EXPECT_EQ(index.find("rowspan="), std::string::npos);
+
+  // A part that cannot be written: no index, the reason told.
+  platform::injectFileFault(platform::FileStep::Create, "(PC 3-4)");
+  EXPECT_EQ(pages.makePcUsagePages(2, parts), "");
+  EXPECT_FALSE(pages.error().empty());
+  platform::clearFileFaults();
+}
+
 TEST_F(ReportPagesTest, AUsagePartIsWrittenUnderItsRange) {
   Result r({program("1", "Tool", "2")}, 3, {"0\t0\tt\tC:\\T\tN", "0\t2\tt\tC:\\T\tN"});
   ReportPages pages(r.rst, dir.path());

@@ -172,6 +172,25 @@ TEST_F(RoundTripCliTest, ReportWritesTheChosenPageIntoTheResultFolder) {
   EXPECT_EQ(r.out, nativePath(home.path() + "/CheckOut/RST/r/SW별 사용현황.html\n"));
   EXPECT_FALSE(exists(home.path() + "/CheckOut/RST/r/PC별 사용현황.html"));
 
+  // Three PCs in parts of two: the parts, then the index under the page's
+  // name, and a line that says so; --pc-part 0 (and a part as large as the
+  // result) gives the one page.
+  const std::string rstFolder = home.path() + "/CheckOut/RST/r/";
+  r = runCli(withHome({"report", home.file("r.rst"), "--page", "pc", "--pc-part", "2"}));
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, nativePath(rstFolder + "PC별 사용현황 (PC 1-2).html\n" + rstFolder +
+                              "PC별 사용현황 (PC 3-3).html\n" + rstFolder + "PC별 사용현황.html\n"));
+  EXPECT_EQ(r.err, "PC별 사용현황을 나누어 만들었습니다 (PC 2대씩 2개 파일). 목차 페이지에서 여십시오.\n");
+  EXPECT_NE(readFile(rstFolder + "PC별 사용현황.html").find("PC 3-3"), std::string::npos);
+  for (const char* size : {"0", "3"}) {
+    r = runCli(withHome({"report", home.file("r.rst"), "--page", "pc", "--pc-part", size}));
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, nativePath(rstFolder + "PC별 사용현황.html\n"));
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(readFile(rstFolder + "PC별 사용현황.html"), expectedPage("pc-usage.pieces"));
+  }
+  EXPECT_EQ(runCli(withHome({"report", home.file("r.rst"), "--pc-part", "-1"})).exitCode, 2);
+
   EXPECT_EQ(runCli(withHome({"report", home.file("r.rst"), "--page", "prices"})).exitCode, 2);
   writeFile(home.file("bad.rst"), "#HEADER_START\r\n");
   r = runCli(withHome({"report", home.file("bad.rst")}));
