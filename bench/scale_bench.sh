@@ -1,7 +1,7 @@
 #!/bin/bash
-# The scale benchmark: collect, result, report and check/export of many PCs,
-# each timed against reading or copying the same bytes, with peak memory
-# against the size of the file read or written.
+# The scale benchmark: collect, result, report, list and check/export of many
+# PCs, each timed against reading or copying the same bytes in the same run,
+# with peak memory against the size of the file read or written.
 #
 #   bench/scale_bench.sh [BUILD_DIR] [PCS] [WORK_DIR]
 #
@@ -9,7 +9,10 @@
 # 10000) audit files are generated into WORK_DIR (default
 # BUILD_DIR/scale-bench-PCS) unless they are there already. RUNS (default 3)
 # runs of each step, the best counts; THREADS (default: the collect command's
-# own choice) is passed to collect as --threads.
+# own choice) is passed to collect as --threads; CORES (e.g. 0,1) runs every
+# command, the bases too, under taskset -c CORES. The copies made for the
+# bases are removed as soon as they are timed; CLEAN=1 removes the audit
+# files and every output at the end (at 1,000,000 PCs they take ~25 GB).
 set -euo pipefail
 
 BUILD=${1:-build}
@@ -64,30 +67,52 @@ line() {
     'BEGIN { printf "%-34s %9.3f %9.3f %7.2f %10.1f %8.2f\n", w, t, b, t / b, k / 1024, k * 1024 / f }'
 }
 
-read -r tcat _ < <(run bash -c "xargs -a '$WORK/all.txt' cat")
-read -r tq kq < <(run "$CLI" collect --home "$WORK/home" --from "$WORK/all.txt" -o "$WORK/totals.tls" "${threads[@]}")
+if [ -n "${CORES:-}" ]; then
+  pin=(taskset -c "$CORES")
+else
+  pin=()
+fi
+[ "${CLEAN:-0}" = 1 ] && trap 'rm -rf "$WORK"' EXIT
+echo "load average at the start: $(cut -d' ' -f1-3 /proc/loadavg)${CORES:+; under taskset -c $CORES}"
+
+read -r tcat _ < <(run "${pin[@]}" bash -c "xargs -a '$WORK/all.txt' cat")
+read -r tq kq < <(run "${pin[@]}" "$CLI" collect --home "$WORK/home" --from "$WORK/all.txt" -o "$WORK/totals.tls" "${threads[@]}")
 tls=$WORK/totals.tls
 tlsBytes=$(stat -c %s "$tls")
 line "collect vs cat" "$tq" "$kq" "$tcat" "$tlsBytes"
 
-read -r tcp _ < <(run cp "$tls" "$WORK/copy.tls")
-read -r tr kr < <(run "$CLI" result --home "$WORK/home" "$tls" -o "$WORK/result.rst" \
+read -r tcp _ < <(run "${pin[@]}" cp "$tls" "$WORK/copy.tls")
+rm -f "$WORK/copy.tls"
+read -r tr kr < <(run "${pin[@]}" "$CLI" result --home "$WORK/home" "$tls" -o "$WORK/result.rst" \
   --check-dept Audit --checker Kim --confirm-dept IT --confirmer Lee)
 rstBytes=$(stat -c %s "$WORK/result.rst")
 # The base: copying the input and writing the output's bytes.
-read -r twr _ < <(run cp "$WORK/result.rst" "$WORK/copy.rst")
+read -r twr _ < <(run "${pin[@]}" cp "$WORK/result.rst" "$WORK/copy.rst")
+rm -f "$WORK/copy.rst"
 line "result vs cp in + write out" "$tr" "$kr" "$(awk -v a="$tcp" -v b="$twr" 'BEGIN { print a + b }')" "$tlsBytes"
 
+rm -rf "$WORK/pages"
 mkdir -p "$WORK/pages"
-read -r tp kp < <(run "$CLI" report --home "$WORK/home" "$WORK/result.rst" --page all -o "$WORK/pages")
-pageBytes=$(cat "$WORK"/pages/*.html | wc -c)
-read -r trc _ < <(run cp "$WORK/result.rst" "$WORK/copy2.rst")
-read -r tpw _ < <(run bash -c "cat '$WORK'/pages/*.html > '$WORK/copy.html'")
+read -r tp kp < <(run "${pin[@]}" "$CLI" report --home "$WORK/home" "$WORK/result.rst" --page all -o "$WORK/pages")
+pageFiles=$(find "$WORK/pages" -name '*.html' | wc -l)
+pageBytes=$(find "$WORK/pages" -name '*.html' -print0 | xargs -0 cat | wc -c)
+largest=$(find "$WORK/pages" -name '*.html' -printf '%s\n' | sort -n | tail -n 1)
+read -r trc _ < <(run "${pin[@]}" cp "$WORK/result.rst" "$WORK/copy2.rst")
+rm -f "$WORK/copy2.rst"
+read -r tpw _ < <(run "${pin[@]}" bash -c "find '$WORK/pages' -name '*.html' -print0 | xargs -0 cat > '$WORK/copy.html'")
+rm -f "$WORK/copy.html"
 line "report --page all vs cp + write" "$tp" "$kp" "$(awk -v a="$trc" -v b="$tpw" 'BEGIN { print a + b }')" "$rstBytes"
 
-read -r twc _ < <(run wc -l "$tls")
-read -r tc kc < <(run "$CLI" check --home "$WORK/home" "$tls")
+read -r tl kl < <(run "${pin[@]}" "$CLI" list --home "$WORK/home" "$WORK/result.rst")
+read -r twr2 _ < <(run "${pin[@]}" wc -l "$WORK/result.rst")
+line "list (result) vs wc -l" "$tl" "$kl" "$twr2" "$rstBytes"
+
+read -r twc _ < <(run "${pin[@]}" wc -l "$tls")
+read -r tc kc < <(run "${pin[@]}" "$CLI" check --home "$WORK/home" "$tls")
 line "check vs wc -l" "$tc" "$kc" "$twc" "$tlsBytes"
-read -r te ke < <(run "$CLI" export --home "$WORK/home" "$tls" -o "$WORK/totals.txt")
+read -r te ke < <(run "${pin[@]}" "$CLI" export --home "$WORK/home" "$tls" -o "$WORK/totals.txt")
 line "export vs wc -l" "$te" "$ke" "$twc" "$tlsBytes"
-echo "totals $(mib "$tlsBytes") MiB, result $(mib "$rstBytes") MiB, pages $(mib "$pageBytes") MiB"
+read -r tlt klt < <(run "${pin[@]}" "$CLI" list --home "$WORK/home" "$tls")
+line "list (totals) vs wc -l" "$tlt" "$klt" "$twc" "$tlsBytes"
+echo "totals $(mib "$tlsBytes") MiB, result $(mib "$rstBytes") MiB, pages $(mib "$pageBytes") MiB in $pageFiles files (largest $(mib "$largest") MiB)"
+echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
