@@ -1,9 +1,13 @@
 // Reads back the one worksheet of an .xlsx workbook for the tests: the
-// workbook is unpacked with the system's unzip, the sheet's cells are taken
+// workbook's members are inflated with zlib, the sheet's cells are taken
 // from its XML with the shared strings resolved. Enough for the workbooks the
 // exports write; not a general reader.
 #pragma once
 
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -16,17 +20,49 @@ struct XlsxCell {
 };
 using XlsxRows = std::vector<std::vector<XlsxCell>>;
 
-// One member of the zip archive at `path` ("" when unzip fails).
+// One member of the zip archive at `path` ("" when the file or the member
+// cannot be read). Read in the process, with zlib, on every system: stored
+// and deflated members, no zip64 (the exports' workbooks are small).
 inline std::string unzipMember(const std::string& path, const std::string& member) {
-  const std::string command = "unzip -p '" + path + "' '" + member + "' 2>/dev/null";
-  std::FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return {};
-  std::string out;
-  char buffer[4096];
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return {};
+  std::string zip;
+  char buffer[65536];
   size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  pclose(pipe);
-  return out;
+  while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) zip.append(buffer, n);
+  std::fclose(file);
+  auto u16 = [&zip](size_t at) -> uint32_t {
+    return at + 2 > zip.size() ? 0 : uint8_t(zip[at]) | uint8_t(zip[at + 1]) << 8;
+  };
+  auto u32 = [&](size_t at) -> uint32_t { return u16(at) | u16(at + 2) << 16; };
+  // The end of the central directory: the last signature, before a comment.
+  if (zip.size() < 22) return {};
+  size_t end = zip.size() - 22;
+  while (end > 0 && u32(end) != 0x06054b50) --end;
+  if (u32(end) != 0x06054b50) return {};
+  size_t entry = u32(end + 16);
+  for (uint32_t i = 0, count = u16(end + 10); i < count && u32(entry) == 0x02014b50; ++i) {
+    const uint32_t method = u16(entry + 10), packed = u32(entry + 20), size = u32(entry + 24);
+    const uint32_t nameLength = u16(entry + 28), local = u32(entry + 42);
+    const std::string name = zip.substr(std::min(zip.size(), entry + 46), nameLength);
+    entry += 46 + nameLength + u16(entry + 30) + u16(entry + 32);
+    if (name != member || u32(local) != 0x04034b50) continue;
+    const size_t data = local + 30 + u16(local + 26) + u16(local + 28);
+    if (data + packed > zip.size()) return {};
+    if (method == 0) return zip.substr(data, packed);
+    if (method != 8) return {};
+    std::string out(size, '\0');
+    z_stream stream = {};
+    if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) return {};
+    stream.next_in = reinterpret_cast<Bytef*>(zip.data() + data);
+    stream.avail_in = packed;
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = size;
+    const int rc = inflate(&stream, Z_FINISH);
+    inflateEnd(&stream);
+    return rc == Z_STREAM_END && stream.total_out == size ? out : std::string();
+  }
+  return {};
 }
 
 inline std::string xmlUnescape(const std::string& text) {
