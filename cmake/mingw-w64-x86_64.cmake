@@ -1,9 +1,11 @@
 # Cross build for 64-bit Windows with Debian's MinGW-w64 (posix thread model,
 # which std::thread needs):
-#   cmake -S . -B build-win -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
+#   cmake -S . -B build-win -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+#     [-DCMAKE_PREFIX_PATH="QT;XLSXWRITER"]
 # The programs are linked statically, so no MinGW DLL has to travel with them.
 # Where Wine is installed, the build runs its own programs (the master lists'
-# scrambling, test discovery, ctest) through it.
+# scrambling, test discovery, ctest) through it, in the Wine prefix of the
+# build folder (build-win/wine), never in ~/.wine.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
@@ -25,7 +27,11 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 
 find_program(QUORVANTA_WINE NAMES wine wine64)
 if(QUORVANTA_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${QUORVANTA_WINE})
+  # Wine makes the prefix on its first run. No Mono or Gecko installer is
+  # offered there (the programs need neither).
+  set(CMAKE_CROSSCOMPILING_EMULATOR
+      ${CMAKE_COMMAND} -E env WINEPREFIX=${CMAKE_BINARY_DIR}/wine WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
+      ${QUORVANTA_WINE})
 endif()
 
 # pkg-config must not offer the build machine's Linux libraries.
