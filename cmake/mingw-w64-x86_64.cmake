@@ -17,6 +17,10 @@ set(CMAKE_AR ${_mingw}-ar CACHE FILEPATH "")
 set(CMAKE_RANLIB ${_mingw}-ranlib CACHE FILEPATH "")
 
 set(CMAKE_FIND_ROOT_PATH /usr/${_mingw})
+# The prefixes given for the build (the Qt for MinGW of scripts/build-qt-mingw.sh,
+# the cross-built GoogleTest and libxlsxwriter) hold Windows libraries: they
+# are roots of the target system too.
+list(APPEND CMAKE_FIND_ROOT_PATH ${CMAKE_PREFIX_PATH})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

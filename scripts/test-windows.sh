@@ -41,7 +41,11 @@ if [[ ! -f "$WINEPREFIX/system.reg" ]]; then
 fi
 prefix_time=$(took "$t")
 
+# The libraries for the target that Debian has no MinGW build of: GoogleTest
+# (from /usr/src/googletest, into the build folder) and libxlsxwriter (from
+# its Debian source package, kept under ~/.cache/quorvanta).
 t=$(now)
+xlsxwriter=$(scripts/build-xlsxwriter-mingw.sh)
 gtest="$build/googletest"
 if [[ ! -f "$gtest/lib/cmake/GTest/GTestConfig.cmake" ]]; then
   cmake -S /usr/src/googletest -B "$build/googletest-build" -G Ninja \
@@ -51,7 +55,8 @@ if [[ ! -f "$gtest/lib/cmake/GTest/GTestConfig.cmake" ]]; then
   cmake --install "$build/googletest-build" >/dev/null
 fi
 cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVANTA_BUILD_TESTS=ON -DGTest_DIR="$gtest/lib/cmake/GTest" >/dev/null
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVANTA_BUILD_TESTS=ON -DGTest_DIR="$gtest/lib/cmake/GTest" \
+  -DCMAKE_PREFIX_PATH="$xlsxwriter" >/dev/null
 cmake --build "$build"
 build_time=$(took "$t")
 
