@@ -12,8 +12,15 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libcurl4-openssl-dev ca-certificates curl
   python3 python3-pefile
-  # The Windows build (cross-compiled) and its tests under Wine.
-  g++-mingw-w64-x86-64-posix wine wine64
+  # The Windows build (cross-compiled) and its tests under Wine; zlib for
+  # the MinGW libxlsxwriter; the host's Qt tools (moc, rcc, uic) for the Qt for
+  # MinGW that scripts/build-qt-mingw.sh builds from Debian's Qt sources
+  # (about 10-15 minutes and 3 GB of disk once, then kept in ~/.cache/quorvanta);
+  # NSIS for the Windows installer.
+  g++-mingw-w64-x86-64-posix wine wine64 libz-mingw-w64-dev qt6-base-dev-tools nsis
+  # Qt's own Korean translations (qtbase_ko.qm), also shipped with the
+  # Windows program.
+  qt6-translations-l10n
   qt6-base-dev fonts-nanum xvfb xauth
   # Qt's own Korean texts (qtbase_ko.qm) for the standard dialogs.
   qt6-translations-l10n
