@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 #include "SectionReaders.h"
 #include "TestSupport.h"
@@ -212,7 +213,7 @@ TEST(SectionReaders, FilesThatAreNotReadAreRefusedAsLoadRefusesThem) {
 // Byte places past 2 GiB (and past 4 GiB) are kept exactly, when read and
 // when written. Reading: a file whose "#SWLIST" holds a hole of that many
 // bytes (sparse: no disk is used), its later sections read in part. Writing:
-// rows that share one 16 MB text, written to a sink that keeps nothing.
+// rows that refer to one 16 MB text, written to a sink that keeps nothing.
 TEST(SectionReaders, PlacesPastTwoGibibytesAreKept) {
   TempDir dir;
   const std::string path = dir.file("large.tls");
@@ -241,15 +242,14 @@ TEST(SectionReaders, PlacesPastTwoGibibytesAreKept) {
   ASSERT_EQ(f.tail.rowCount(), 1);
   EXPECT_EQ(f.tail.rowText(0), "x\ty");
 
-  MultiTable source("#S", "A");
-  ASSERT_EQ(source.addRowText(std::string(16000000, 'x'), "\t"), 0);
-  MultiTable big("#BIG", "N\tA");
+  auto text = std::make_shared<std::string>(16000000, 'x');
+  MultiTable big("#BIG", "A");
   MultiTable after("#AFTER", "A");
   after.addRowText("z", "\t");
   uint64_t rowBytes = 0;
   for (int i = 0; rowBytes <= (uint64_t{1} << 31) + 1000; ++i) {
-    ASSERT_EQ(big.addRowFrom(i, source, 0, 0, 0), i);
-    rowBytes += std::to_string(i).size() + 1 + 16000000 + 2;
+    ASSERT_EQ(big.addBufferLine(text, *text), i);
+    rowBytes += text->size() + 2;
   }
   struct Tail {
     uint64_t bytes = 0;
