@@ -397,6 +397,20 @@ class ResultFlowTest : public QObject {
     QTest::qWait(350);  // the watch above gives up
     QVERIFY(!opened);
 
+    // "Yes" and a damaged file: the result view is shown first, then the
+    // message; nothing is loaded.
+    const std::string damaged = d.folder.file("damaged.rst");
+    writeFile(damaged, "#HEADER_START\r\n1\r\n");
+    QCOMPARE(d.frame().activeView(), int(CMainFrame::kAuditView));
+    d.prompter.answer = true;
+    d.prompter.messages.clear();
+    d.files.answers = {ui::pathToQ(damaged)};
+    d.frame().onPrint();
+    QCOMPARE(d.prompter.messages.takeLast(), QStringLiteral("해당 파일이 존재하지 않거나 손상되었습니다."));
+    QCOMPARE(d.frame().activeView(), int(CMainFrame::kResultView));
+    QVERIFY(!d.app->document()->rst()->isLoaded());
+    d.frame().switchView(CMainFrame::kAuditView);
+
     // "Yes" and a saved result: the result view shows it and the dialog
     // opens; its "인쇄" goes through the print dialog to the PDF file chosen.
     d.prompter.answer = true;

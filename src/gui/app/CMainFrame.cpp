@@ -354,7 +354,8 @@ void CMainFrame::onPrint() {
         setTitle(QFileInfo(path).fileName());
         updateExportAction();
       },
-      [this] { return resultView_->checkRequired() && resultView_->saveResult(); });
+      [this] { return resultView_->checkRequired() && resultView_->saveResult(); },
+      [this] { switchView(kResultView); });
 }
 
 void CMainFrame::onSettings() {

@@ -236,7 +236,8 @@ void CReportPrintDlg::onPreview() {
 
 void CReportPrintDlg::printResult(ui::WindowContext& context, CQuorvanta5Doc& document, QPrinter& printer,
                                   QWidget* parent, const std::function<void(const QString& path)>& showResult,
-                                  const std::function<bool()>& saveBuilt) {
+                                  const std::function<bool()>& saveBuilt,
+                                  const std::function<void()>& switchToResultView) {
   RstFile* rst = document.rst();
   if (!rst->isLoaded()) {
     document.releaseRst();
@@ -246,6 +247,8 @@ void CReportPrintDlg::printResult(ui::WindowContext& context, CQuorvanta5Doc& do
     const QString path =
         context.files->openFile(parent, QString(), ui::pathToQ(start), QStringLiteral("RST File (*.rst)"));
     if (path.isEmpty()) return;
+    // The result view comes first, also when the file then fails to load.
+    if (switchToResultView) switchToResultView();
     document.releaseRst();
     if (!document.rst()->load(ui::pathFromQ(path))) {
       context.prompter->inform(parent, ui::toQ(AppUtil::instance().loadText(61449)));

@@ -66,7 +66,8 @@ class CReportPrintDlg : public QDialog {
   // title; `saveBuilt` runs the result view's checks and save.
   static void printResult(ui::WindowContext& context, CQuorvanta5Doc& document, QPrinter& printer,
                           QWidget* parent, const std::function<void(const QString& path)>& showResult,
-                          const std::function<bool()>& saveBuilt);
+                          const std::function<bool()>& saveBuilt,
+                          const std::function<void()>& switchToResultView = {});
 
  signals:
   // The page's renderer ended before or while showing the page (the user
