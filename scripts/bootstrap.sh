@@ -24,6 +24,8 @@ packages=(
   qt6-base-dev fonts-nanum xvfb xauth
   # Qt's own Korean texts (qtbase_ko.qm) for the standard dialogs.
   qt6-translations-l10n
+  # The lock keys' state from the X server (the status bar).
+  libx11-dev
   qt6-webengine-dev libxlsxwriter-dev poppler-utils unzip
   # The audit benchmark's comparison walk, system-call counts and peak memory.
   fd-find strace time

@@ -4,9 +4,11 @@
 #include <QAccessible>
 #include <QAction>
 #include <QCheckBox>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QtTest>
 
 #include "GuiTestSupport.h"
@@ -93,8 +95,34 @@ class MainFrameTest : public QObject {
     QCOMPARE(d.frame().minimumSize(), QSize(735, 600));
     d.frame().resize(500, 400);
     QVERIFY(d.frame().width() >= 735 && d.frame().height() >= 600);
-    for (const char* pane : {"59137", "59138", "59139"})
-      QVERIFY(d.frame().findChild<QWidget*>(QString::fromLatin1(pane)) != nullptr);
+    QStatusBar* bar = d.frame().statusBar();
+    QCOMPARE(bar->objectName(), QStringLiteral("59393"));
+
+    // Each lock-key pane reads its key's name only while the key is on,
+    // and all are blank where the system does not say.
+    platform::LockKeys keys;
+    d.app->windowContext().lockKeys = [&keys] { return keys; };
+    const struct {
+      bool known, caps, num, scroll;
+      const char* shown[3];
+    } cases[] = {
+        {true, true, false, false, {"CAP", "", ""}},
+        {true, false, true, true, {"", "NUM", "SCRL"}},
+        {true, false, false, false, {"", "", ""}},
+        {false, true, true, true, {"", "", ""}},
+    };
+    for (const auto& c : cases) {
+      keys = {c.known, c.caps, c.num, c.scroll};
+      d.frame().refreshLockPanes();
+      for (int i = 0; i < 3; ++i) {
+        QLabel* pane = bar->findChild<QLabel*>(QString::number(59137 + i));
+        QVERIFY(pane != nullptr && pane == d.frame().lockPane(i));
+        QCOMPARE(pane->text(), QString::fromLatin1(c.shown[i]));
+      }
+    }
+    // The panes follow the keys by themselves.
+    keys = {true, true, true, false};
+    QTRY_COMPARE(d.frame().lockPane(1)->text(), QStringLiteral("NUM"));
   }
 
   void toolButtonsShowTheirFourStates() {

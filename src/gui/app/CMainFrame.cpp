@@ -1,6 +1,7 @@
 #include "gui/app/CMainFrame.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QLabel>
@@ -9,6 +10,7 @@
 #include <QPrinter>
 #include <QStackedWidget>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 
 #include "app/CQuorvanta5Doc.h"
@@ -23,6 +25,7 @@
 #include "gui/app/CToolPanel.h"
 #include "gui/app/DesktopLinks.h"
 #include "gui/app/FileChooser.h"
+#include "gui/app/LockKeyState.h"
 #include "gui/app/Prompter.h"
 #include "gui/app/QtText.h"
 #include "gui/audit/CSearchView.h"
@@ -133,9 +136,8 @@ void CMainFrame::buildMenu() {
 void CMainFrame::buildStatusBar() {
   QStatusBar* bar = statusBar();
   bar->setObjectName(QStringLiteral("59393"));
-  const char* names[3] = {"CAP", "NUM", "SCRL"};
   for (int i = 0; i < 3; ++i) {
-    lockPanes_[i] = new QLabel(QString::fromLatin1(names[i]), bar);
+    lockPanes_[i] = new QLabel(bar);
     lockPanes_[i]->setObjectName(QString::number(59137 + i));
     lockPanes_[i]->setAlignment(Qt::AlignCenter);
     lockPanes_[i]->setMinimumWidth(lockPanes_[i]->fontMetrics().horizontalAdvance(QStringLiteral("SCRL")) +
@@ -143,11 +145,32 @@ void CMainFrame::buildStatusBar() {
     lockPanes_[i]->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     bar->addPermanentWidget(lockPanes_[i]);
   }
+  if (!context_.lockKeys) context_.lockKeys = ui::systemLockKeys;
+  refreshLockPanes();
+  auto* poll = new QTimer(this);
+  connect(poll, &QTimer::timeout, this, &CMainFrame::refreshLockPanes);
+  poll->start(200);
+  qApp->installEventFilter(this);
   if (!context_.sourcesNote.isEmpty()) {
     auto* note = new QLabel(context_.sourcesNote, bar);
     note->setObjectName(QStringLiteral("sourcesNote"));
     bar->addWidget(note, 1);
   }
+}
+
+void CMainFrame::refreshLockPanes() {
+  const platform::LockKeys keys = context_.lockKeys ? context_.lockKeys() : platform::LockKeys();
+  const bool on[3] = {keys.capsLock, keys.numLock, keys.scrollLock};
+  const char* names[3] = {"CAP", "NUM", "SCRL"};
+  for (int i = 0; i < 3; ++i) {
+    const QString text = keys.known && on[i] ? QString::fromLatin1(names[i]) : QString();
+    if (lockPanes_[i]->text() != text) lockPanes_[i]->setText(text);
+  }
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyRelease) QTimer::singleShot(0, this, &CMainFrame::refreshLockPanes);
+  return QMainWindow::eventFilter(watched, event);
 }
 
 QAction* CMainFrame::command(int id) const {

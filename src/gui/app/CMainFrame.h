@@ -50,6 +50,11 @@ class CMainFrame : public QMainWindow {
   CSearchView* searchView() const { return searchView_; }
   CJoinView* joinView() const { return joinView_; }
   CResultView* resultView() const { return resultView_; }
+  // Shows each lock-key pane's text ("CAP", "NUM", "SCRL") only while its
+  // key is on; all three blank where the system does not say. Runs every
+  // 200 ms and after each key.
+  void refreshLockPanes();
+  QLabel* lockPane(int index) const { return lockPanes_[index]; }
   // The printer whose page setup the print commands share (made on first use).
   QPrinter& printer();
 
@@ -66,6 +71,7 @@ class CMainFrame : public QMainWindow {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void buildMenu();

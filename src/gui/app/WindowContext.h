@@ -9,6 +9,7 @@
 
 #include "audit/CSearchThread.h"
 #include "core/ProgramContext.h"
+#include "platform/LockKeys.h"
 
 namespace ui {
 
@@ -29,6 +30,8 @@ struct WindowContext {
   // Said in the status bar when the audit walks other folders than the fixed
   // drives ("" otherwise).
   QString sourcesNote;
+  // The lock keys' state for the status bar (the system's, or a test's).
+  std::function<platform::LockKeys()> lockKeys;
   // The two web addresses behind the banner's upper and lower half.
   QString bannerUrls[2];
 };

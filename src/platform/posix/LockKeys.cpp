@@ -1,0 +1,7 @@
+#include "platform/LockKeys.h"
+
+namespace platform {
+
+LockKeys lockKeys() { return {}; }
+
+}  // namespace platform
