@@ -57,16 +57,19 @@ class MainFrameTest : public QObject {
     Desktop d;
     QVERIFY(d.start());
     const QList<QAction*> menus = d.frame().menuBar()->actions();
-    QCOMPARE(menus.size(), 3);
+    QCOMPARE(menus.size(), 4);
     QCOMPARE(menus[0]->text(), QStringLiteral("파일(&F)"));
     QCOMPARE(itemsOf(menus[0]->menu()),
              (QStringList{"열기(&O)...|Ctrl+O|57601", "내보내기(&A)...||57604", "-",
                           "인쇄(&P)...|Ctrl+P|32775", "인쇄 설정(&R)...||57606", "-", "종료(&X)||57665"}));
-    QCOMPARE(menus[1]->text(), QStringLiteral("도구(&T)"));
+    QCOMPARE(menus[1]->text(), QStringLiteral("보기(&V)"));
     QCOMPARE(itemsOf(menus[1]->menu()),
-             (QStringList{"업데이트(&U)...|Ctrl+U|32773", "-", "환경설정(&C)||32774"}));
-    QCOMPARE(menus[2]->text(), QStringLiteral("도움말(&H)"));
+             (QStringList{"점검(&1)|Ctrl+1|101", "취합(&2)|Ctrl+2|102", "결과작성(&3)|Ctrl+3|103"}));
+    QCOMPARE(menus[2]->text(), QStringLiteral("도구(&T)"));
     QCOMPARE(itemsOf(menus[2]->menu()),
+             (QStringList{"업데이트(&U)...|Ctrl+U|32773", "-", "환경설정(&C)||32774"}));
+    QCOMPARE(menus[3]->text(), QStringLiteral("도움말(&H)"));
+    QCOMPARE(itemsOf(menus[3]->menu()),
              (QStringList{"Quorvanta4 정보(&A)...||57664", "Zelkora||32772", "-", "온라인도움말||32771"}));
   }
 
@@ -87,6 +90,21 @@ class MainFrameTest : public QObject {
     QTest::keyClick(&d.frame(), Qt::Key_P, Qt::ControlModifier);
     QCOMPARE(update.count(), 1);
     QCOMPARE(print.count(), 1);
+    // Ctrl+1 to Ctrl+5 are the tool panel's five buttons.
+    QTest::keyClick(&d.frame(), Qt::Key_4, Qt::ControlModifier);
+    QTest::keyClick(&d.frame(), Qt::Key_5, Qt::ControlModifier);
+    QCOMPARE(update.count(), 2);
+    QCOMPARE(print.count(), 2);
+    const struct {
+      Qt::Key key;
+      int view;
+    } views[] = {{Qt::Key_2, CMainFrame::kJoinView},
+                 {Qt::Key_3, CMainFrame::kResultView},
+                 {Qt::Key_1, CMainFrame::kAuditView}};
+    for (const auto& v : views) {
+      QTest::keyClick(&d.frame(), v.key, Qt::ControlModifier);
+      QCOMPARE(d.frame().activeView(), v.view);
+    }
   }
 
   void statusBarAndMinimumSize() {

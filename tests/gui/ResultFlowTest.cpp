@@ -374,6 +374,72 @@ class ResultFlowTest : public QObject {
     QVERIFY(previewed);
   }
 
+  // Tab leaves the lists as in any table; the views' commands have keys.
+  void keyboardWayThroughTheViews() {
+    Desktop d;
+    const std::string rst = savedResult(d);
+    QVERIFY(!rst.empty());
+    QVERIFY(d.start());
+    d.frame().show();
+    d.frame().activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&d.frame()));
+
+    d.frame().openFile(QString::fromStdString(d.folder.file("t.tls")));
+    CJoinView& join = *d.frame().joinView();
+    QVERIFY(join.model()->rowCount() > 1);
+    join.programList()->setFocus();
+    join.programList()->setCurrentIndex(join.model()->index(0, 0));
+    QTest::keyClick(join.programList(), Qt::Key_Tab);
+    QVERIFY(QApplication::focusWidget() != join.programList());
+    // Alt+C is "취합하기": nothing is checked.
+    d.prompter.messages.clear();
+    QTest::keyClick(&d.frame(), Qt::Key_C, Qt::AltModifier);
+    QCOMPARE(d.prompter.messages, QStringList{QStringLiteral("취합할 대상이 없습니다.")});
+
+    d.frame().openFile(ui::pathToQ(rst));
+    CResultView& view = *d.frame().resultView();
+    CEditListCtrl& grid = *view.programList();
+    QVERIFY(view.model()->rowCount() > 0);
+    grid.setFocus();
+    grid.setCurrentIndex(view.model()->index(0, ResultGrid::kProduct));
+    QTest::keyClick(&grid, Qt::Key_Tab);
+    QVERIFY(QApplication::focusWidget() != &grid);
+    // In the editor Tab still moves between the counts.
+    grid.editCell(0, ResultGrid::kInstall);
+    QTest::keyClick(grid.editor(), Qt::Key_Tab);
+    QVERIFY(grid.editing());
+    QCOMPARE(grid.editor()->editColumn(), int(ResultGrid::kLicensed));
+
+    // Ctrl+S stores the count being typed, then saves (the save dialog,
+    // cancelled here).
+    grid.editor()->selectAll();
+    QTest::keyClicks(grid.editor(), QStringLiteral("0"));
+    d.prompter.messages.clear();
+    d.files.lastFilter.clear();
+    QTest::keyClick(grid.editor(), Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(view.model()->grid().text(0, ResultGrid::kLicensed), std::string("0"));
+    QCOMPARE(d.files.lastFilter, QStringLiteral("RST 문서 (*.rst)"));
+    QVERIFY(d.prompter.messages.isEmpty());
+    // Alt+D is "목록삭제", Alt+I "설치정보 보이기", Alt+E "확장(▲)".
+    QTest::keyClick(&d.frame(), Qt::Key_D, Qt::AltModifier);
+    QCOMPARE(d.prompter.messages, QStringList{QStringLiteral("삭제할 대상이 없습니다.")});
+    QTest::keyClick(&d.frame(), Qt::Key_I, Qt::AltModifier);
+    QVERIFY(view.installList()->isVisible());
+    QCOMPARE(view.installInfoButton()->text(), QStringLiteral("설치정보 숨기기"));
+    QTest::keyClick(&d.frame(), Qt::Key_I, Qt::AltModifier);
+    QVERIFY(view.installList()->isHidden());
+    QCOMPARE(view.installInfoButton()->text(), QStringLiteral("설치정보 보이기"));
+    QTest::keyClick(&d.frame(), Qt::Key_E, Qt::AltModifier);
+    QVERIFY(view.companyPanel()->isHidden());
+    QCOMPARE(view.expandButton()->text(), QStringLiteral("축소(▼)"));
+    // Saving with the panel collapsed expands it first.
+    d.files.lastFilter.clear();
+    QTest::keyClick(&d.frame(), Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(d.files.lastFilter, QStringLiteral("RST 문서 (*.rst)"));
+    QVERIFY(view.companyPanel()->isVisible());
+    QCOMPARE(view.expandButton()->text(), QStringLiteral("확장(▲)"));
+  }
+
   // The print command without a saved result asks to load one; the dialog's
   // "인쇄" prints through the print dialog, here to a PDF file.
   void printAsksForASavedResultAndPrintsThroughThePrintDialog() {

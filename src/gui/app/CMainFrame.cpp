@@ -115,14 +115,25 @@ void CMainFrame::buildMenu() {
   add(file, 57601, "열기(&O)...", QKeySequence(Qt::CTRL | Qt::Key_O), &CMainFrame::onFileOpen);
   add(file, 57604, "내보내기(&A)...", {}, &CMainFrame::onFileExport);
   file->addSeparator();
-  add(file, 32775, "인쇄(&P)...", QKeySequence(Qt::CTRL | Qt::Key_P), &CMainFrame::onPrint);
+  QAction* print = add(file, 32775, "인쇄(&P)...", QKeySequence(Qt::CTRL | Qt::Key_P), &CMainFrame::onPrint);
+  print->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_P), QKeySequence(Qt::CTRL | Qt::Key_5)});
   add(file, 57606, "인쇄 설정(&R)...", {}, &CMainFrame::onPrintSetup);
   file->addSeparator();
   add(file, 57665, "종료(&X)", {}, &QWidget::close);
   connect(file, &QMenu::aboutToShow, this, &CMainFrame::updateExportAction);
 
+  // The three views by keyboard, numbered as the tool panel's buttons are;
+  // Ctrl+4 and Ctrl+5 are the panel's update and print.
+  QMenu* views = menuBar()->addMenu(QStringLiteral("보기(&V)"));
+  add(views, kAuditView, "점검(&1)", QKeySequence(Qt::CTRL | Qt::Key_1), [this] { switchView(kAuditView); });
+  add(views, kJoinView, "취합(&2)", QKeySequence(Qt::CTRL | Qt::Key_2), [this] { switchView(kJoinView); });
+  add(views, kResultView, "결과작성(&3)", QKeySequence(Qt::CTRL | Qt::Key_3),
+      [this] { switchView(kResultView); });
+
   QMenu* tools = menuBar()->addMenu(QStringLiteral("도구(&T)"));
-  add(tools, 32773, "업데이트(&U)...", QKeySequence(Qt::CTRL | Qt::Key_U), &CMainFrame::onUpdate);
+  QAction* update =
+      add(tools, 32773, "업데이트(&U)...", QKeySequence(Qt::CTRL | Qt::Key_U), &CMainFrame::onUpdate);
+  update->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_U), QKeySequence(Qt::CTRL | Qt::Key_4)});
   tools->addSeparator();
   add(tools, 32774, "환경설정(&C)", {}, &CMainFrame::onSettings);
 

@@ -18,6 +18,7 @@
 #include "core/Logger.h"
 #include "core/Messages.h"
 #include "data/IptFile.h"
+#include "gui/app/ButtonKeys.h"
 #include "gui/app/DesktopLinks.h"
 #include "gui/app/FileChooser.h"
 #include "gui/app/Prompter.h"
@@ -69,6 +70,10 @@ CSearchView::CSearchView(ui::WindowContext& context, CQuorvanta5Doc& document, Q
   layout->setSpacing(8);
   layout->addLayout(buttons);
   layout->addWidget(list_, 1);
+  ui::addButtonKey(start_, QKeySequence(Qt::ALT | Qt::Key_S));
+  ui::addButtonKey(add_, QKeySequence(Qt::ALT | Qt::Key_A));
+  // Tab leaves the list for the next control.
+  list_->setTabKeyNavigation(false);
   setTabOrder(start_, add_);
   setTabOrder(add_, list_);
 }

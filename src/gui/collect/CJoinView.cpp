@@ -24,6 +24,7 @@
 #include "core/AppUtil.h"
 #include "core/Messages.h"
 #include "data/IptFile.h"
+#include "gui/app/ButtonKeys.h"
 #include "gui/app/ColumnFit.h"
 #include "gui/app/FileChooser.h"
 #include "gui/app/Prompter.h"
@@ -133,6 +134,11 @@ CJoinView::CJoinView(ui::WindowContext& context, CQuorvanta5Doc& document, QWidg
   connect(writeResult_, &QPushButton::clicked, this, &CJoinView::onWriteResult);
   connect(programList_->horizontalHeader(), &QHeaderView::sectionClicked, this,
           [this](int column) { model_->sortByHeaderClick(column); });
+  ui::addButtonKey(writeResult_, QKeySequence(Qt::ALT | Qt::Key_R));
+  ui::addButtonKey(collect_, QKeySequence(Qt::ALT | Qt::Key_C));
+  // Tab leaves a list for the next control (Space ticks, the arrows move).
+  fileList_->setTabKeyNavigation(false);
+  programList_->setTabKeyNavigation(false);
   setTabOrder(writeResult_, checkAll_);
   setTabOrder(checkAll_, collect_);
   setTabOrder(collect_, fileList_);

@@ -153,6 +153,14 @@ void CEditListCtrl::fitTextColumns() {
       &ResultGridModel::columnWidth);
 }
 
+bool CEditListCtrl::commitEdit() {
+  if (!editing()) return true;
+  if (!store(editor_->editRow(), editor_->editColumn(), editor_->text())) return false;
+  editor_->close();
+  setFocus(Qt::OtherFocusReason);
+  return true;
+}
+
 void CEditListCtrl::selectRow(int row) {
   // The grid moves the selection itself: the pending edit stays as it is.
   const QModelIndex index = model_.index(row, 0);

@@ -50,6 +50,10 @@ class CEditListCtrl : public QTableView {
   int pendingColumn() const { return pendingColumn_; }
   // Opens the editor on a cell as a click on it does (tests, keyboard).
   void editCell(int row, int column);
+  // Stores the open editor's text and closes it, as Enter does; false (the
+  // refusal said, the editor kept) when the count is refused. True when no
+  // editor is open.
+  bool commitEdit();
   // Widens the maker, program and file name columns to their longest text
   // (within a limit each), never below their own width.
   void fitTextColumns();

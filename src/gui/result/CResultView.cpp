@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QPainter>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSplitter>
 #include <QStyleOptionFrame>
 #include <QTableView>
@@ -14,6 +15,7 @@
 #include "app/CQuorvanta5Doc.h"
 #include "core/AppUtil.h"
 #include "core/Messages.h"
+#include "gui/app/ButtonKeys.h"
 #include "gui/app/FileChooser.h"
 #include "gui/app/Prompter.h"
 #include "gui/app/QtText.h"
@@ -94,6 +96,23 @@ CResultView::CResultView(ui::WindowContext& context, CQuorvanta5Doc& document, Q
   layout->addWidget(programBox_, 1);
   layout->addLayout(buttons);
 
+  ui::addButtonKey(deleteButton_, QKeySequence(Qt::ALT | Qt::Key_D));
+  ui::addButtonKey(saveButton_, QKeySequence(Qt::ALT | Qt::Key_S));
+  ui::addButtonKey(expandButton_, QKeySequence(Qt::ALT | Qt::Key_E));
+  ui::addButtonKey(installInfoButton_, QKeySequence(Qt::ALT | Qt::Key_I));
+  // Ctrl+S saves the result, as in other programs, while this view is
+  // shown; a count being typed is stored first, as Enter stores it.
+  auto* save = new QShortcut(QKeySequence::Save, this);
+  save->setContext(Qt::WindowShortcut);
+  connect(save, &QShortcut::activated, this, [this] {
+    if (!isVisible() || !saveButton_->isEnabled()) return;
+    if (programList_->editing() && !programList_->commitEdit()) return;
+    onSave();
+  });
+  // Tab leaves the lists for the next control; in the editor it moves
+  // between the counts.
+  programList_->setTabKeyNavigation(false);
+  installList_->setTabKeyNavigation(false);
   connect(saveButton_, &QPushButton::clicked, this, &CResultView::onSave);
   connect(deleteButton_, &QPushButton::clicked, this, &CResultView::onDelete);
   connect(expandButton_, &QPushButton::clicked, this, &CResultView::onExpand);
