@@ -15,6 +15,7 @@ int runList(const std::vector<std::string>& argv);
 int runUpdateCommand(const std::vector<std::string>& argv);
 int runAdd(const std::vector<std::string>& argv);
 int runMerge(const std::vector<std::string>& argv);
+int runCompare(const std::vector<std::string>& argv);
 
 const std::vector<Command>& commands() {
   static const std::vector<Command> table = {
@@ -22,6 +23,8 @@ const std::vector<Command>& commands() {
       {"export", "write the spreadsheet text of an audit, totals or result file", runExport},
       {"check", "load a data file or master list and print its sections or damage", runCheck},
       {"collect", "fold audit files into a totals file", runCollect},
+      {"compare", "compare two audit rounds (audit, totals or result files) per program and per PC",
+       runCompare},
       {"merge", "merge totals files into the totals of all their audit files", runMerge},
       {"result", "build a result file (.rst) from a totals file", runResult},
       {"report", "write the report pages of a result file", runReport},
