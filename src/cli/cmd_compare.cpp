@@ -72,16 +72,19 @@ int runCompare(const std::vector<std::string>& argv) {
   }
   if (args.has("--help")) return usage(kUsageText, true);
   if (args.positional().size() != 2)
-    return usageError("compare", args.positional().size() < 2 ? "OLD and NEW are needed" : "two files at a time",
+    return usageError("compare",
+                      args.positional().size() < 2 ? "OLD and NEW are needed" : "two files at a time",
                       kUsageText);
   const std::string& before = args.positional()[0];
   const std::string& after = args.positional()[1];
   const FileKind kind = kindOf(before);
   if (kind != FileKind::kIpt && kind != FileKind::kTls && kind != FileKind::kRst)
-    return usageError("compare", codepage::controlsShown(before) + ": not an .ipt, .tls or .rst file", kUsageText);
+    return usageError("compare", codepage::controlsShown(before) + ": not an .ipt, .tls or .rst file",
+                      kUsageText);
   if (kindOf(after) != kind)
     return usageError("compare",
-                      codepage::controlsShown(after) + ": not of the kind of " + codepage::controlsShown(before) +
+                      codepage::controlsShown(after) + ": not of the kind of " +
+                          codepage::controlsShown(before) +
                           " (compare two audit, two totals or two result files)",
                       kUsageText);
   const std::string sheetPath = args.value("-o"), htmlFolder = args.value("--html");
@@ -122,7 +125,8 @@ int runCompare(const std::vector<std::string>& argv) {
     const int err = SafeFile::writeAll(
         path, comparison.page(codepage::nativeToCp949(before), codepage::nativeToCp949(after)));
     if (err != 0) {
-      message(msg::text(msg::kCannotCreate) + codepage::nativeToCp949(path) + " (" + platform::errorText(err) + ")");
+      message(msg::text(msg::kCannotCreate) + codepage::nativeToCp949(path) + " (" +
+              platform::errorText(err) + ")");
       message(msg::text(msg::kReportFailed));
       exit = kFailure;
     } else {

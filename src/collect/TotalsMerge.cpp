@@ -597,10 +597,10 @@ bool Merger::write(const std::string& target) {
       }
     if (written) {
       stream.out() += "#PCHISTORY_END\r\n";
-      if (stream.position() > datainput::kMaxDataFileBytes) {
+      if (stream.position() > datainput::maxFileBytes()) {
         outcome_.error = "the merged file would be " + std::to_string(stream.position()) +
-                         " bytes, more than the " + std::to_string(datainput::kMaxDataFileBytes) +
-                         " bytes one data file may hold: merge fewer parts into it";
+                         " bytes, more than the " + std::to_string(datainput::maxFileBytes()) +
+                         " bytes a data file may have: merge fewer parts into it";
         written = false;
       }
     }

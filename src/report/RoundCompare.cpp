@@ -6,6 +6,7 @@
 #include "collect/TlsFile.h"
 #include "core/AppUtil.h"
 #include "core/Codepage.h"
+#include "core/WholeLines.h"
 #include "data/IptFile.h"
 #include "report/PageText.h"
 #include "result/RstFile.h"
@@ -87,7 +88,7 @@ template <size_t N, typename Fn>
 void forEachRow(const MultiTable& table, Fn visit) {
   std::string_view cells[N];
   char trailText[1];
-  table.forEachRowBytes([&](int row, std::string_view bytes, char trail) {
+  WholeLines::forEachRowBytes(table, [&](int row, std::string_view bytes, char trail) {
     size_t n = 0;
     if (!bytes.empty()) {
       size_t from = 0;
@@ -124,11 +125,12 @@ Round roundOf(const IptFile& audit) {
   const MultiTable& sw = audit.swList();
   const int dbId = sw.findColumn("DB_ID"), company = sw.findColumn("DISP_COMPANY"),
             product = sw.findColumn("DISP_PRODUCT"), version = sw.findColumn("VERSION"),
-            original = sw.findColumn("ORIGINAL_FILE"), price = sw.findColumn("PRICE"), path = sw.findColumn("PATH");
+            original = sw.findColumn("ORIGINAL_FILE"), price = sw.findColumn("PRICE"),
+            path = sw.findColumn("PATH");
   for (int r = 0; r < sw.rowCount(); ++r) {
     Round::Program p;
-    p.key = programKey(sw.cellView(r, dbId), windows ? "1" : "2", sw.cellView(r, company), sw.cellView(r, product),
-                       sw.cellView(r, price));
+    p.key = programKey(sw.cellView(r, dbId), windows ? "1" : "2", sw.cellView(r, company),
+                       sw.cellView(r, product), sw.cellView(r, price));
     p.status = "1";
     p.company = sw.cellView(r, company);
     p.product = sw.cellView(r, product);
@@ -140,8 +142,9 @@ Round roundOf(const IptFile& audit) {
   if (windows) {
     for (const MultiTable* list : {&audit.keyList(), &audit.addList()}) {
       const std::string_view status = list == &audit.keyList() ? "2" : "3";
-      const int c = list->findColumn("COMPANY"), pr = list->findColumn("PRODUCT"), v = list->findColumn("VERSION"),
-                o = list->findColumn("ORIGINAL_FILE"), f = list->findColumn("PATH");
+      const int c = list->findColumn("COMPANY"), pr = list->findColumn("PRODUCT"),
+                v = list->findColumn("VERSION"), o = list->findColumn("ORIGINAL_FILE"),
+                f = list->findColumn("PATH");
       for (int r = 0; r < list->rowCount(); ++r) {
         Round::Program p;
         p.key = identityKey(status, list->cellView(r, c), list->cellView(r, pr), list->cellView(r, v),
@@ -182,7 +185,8 @@ Round roundOf(TlsFile& totals) {
   const MultiTable& sw = totals.swList();
   for (int r = 0; r < sw.rowCount(); ++r) {
     Round::Program p;
-    p.key = programKey(sw.cellView(r, 0), sw.cellView(r, 1), sw.cellView(r, 6), sw.cellView(r, 7), sw.cellView(r, 8));
+    p.key = programKey(sw.cellView(r, 0), sw.cellView(r, 1), sw.cellView(r, 6), sw.cellView(r, 7),
+                       sw.cellView(r, 8));
     p.status = "1";
     p.company = sw.cellView(r, 6);
     p.product = sw.cellView(r, 7);
@@ -196,7 +200,8 @@ Round roundOf(TlsFile& totals) {
     const std::string_view status = s == 2 ? "2" : "3";
     for (int r = 0; r < list.rowCount(); ++r) {
       Round::Program p;
-      p.key = identityKey(status, list.cellView(r, 0), list.cellView(r, 1), list.cellView(r, 2), list.cellView(r, 3));
+      p.key = identityKey(status, list.cellView(r, 0), list.cellView(r, 1), list.cellView(r, 2),
+                          list.cellView(r, 3));
       p.status = status;
       p.company = list.cellView(r, 0);
       p.product = list.cellView(r, 1);
@@ -237,19 +242,21 @@ Round roundOf(const RstFile& result) {
   std::unordered_map<std::string, int> index;
   const MultiTable& sw = result.swList();
   const int dbId = sw.findColumn("DB_ID"), status = sw.findColumn("STATUS"), gubun = sw.findColumn("GUBUN"),
-            company = sw.findColumn("COMPANY"), product = sw.findColumn("PRODUCT"), version = sw.findColumn("VERSION"),
-            original = sw.findColumn("ORIGINAL_FILE"), installed = sw.findColumn("INSTALL_CNT"),
-            licensed = sw.findColumn("RIGHT_CNT"), price = sw.findColumn("PRICE"), deleted = sw.findColumn("DELETE");
+            company = sw.findColumn("COMPANY"), product = sw.findColumn("PRODUCT"),
+            version = sw.findColumn("VERSION"), original = sw.findColumn("ORIGINAL_FILE"),
+            installed = sw.findColumn("INSTALL_CNT"), licensed = sw.findColumn("RIGHT_CNT"),
+            price = sw.findColumn("PRICE"), deleted = sw.findColumn("DELETE");
   std::vector<int> of(static_cast<size_t>(sw.rowCount()), -1);
   for (int r = 0; r < sw.rowCount(); ++r) {
     if (sw.cellView(r, deleted) == "Y") continue;
     Round::Program p;
     p.status = sw.cellView(r, status);
     if (p.status == "0")
-      p.key = packageKey(sw.cellView(r, dbId), sw.cellView(r, company), sw.cellView(r, product), sw.cellView(r, price));
-    else if (p.status == "1")
-      p.key = programKey(sw.cellView(r, dbId), sw.cellView(r, gubun), sw.cellView(r, company), sw.cellView(r, product),
+      p.key = packageKey(sw.cellView(r, dbId), sw.cellView(r, company), sw.cellView(r, product),
                          sw.cellView(r, price));
+    else if (p.status == "1")
+      p.key = programKey(sw.cellView(r, dbId), sw.cellView(r, gubun), sw.cellView(r, company),
+                         sw.cellView(r, product), sw.cellView(r, price));
     else
       p.key = identityKey(p.status, sw.cellView(r, company), sw.cellView(r, product), sw.cellView(r, version),
                           sw.cellView(r, original));
@@ -291,10 +298,11 @@ namespace {
 // A PC's installations as (program of the comparison, folder), sorted, each
 // pair once.
 std::vector<std::pair<int, std::string_view>> installsOf(const Round& round, const Round::Pc& pc,
-                                                        const std::vector<int>& program) {
+                                                         const std::vector<int>& program) {
   std::vector<std::pair<int, std::string_view>> out;
   out.reserve(pc.count);
-  for (const Round::Install& i : round.installsOf(pc)) out.emplace_back(program[static_cast<size_t>(i.program)], i.folder);
+  for (const Round::Install& i : round.installsOf(pc))
+    out.emplace_back(program[static_cast<size_t>(i.program)], i.folder);
   std::sort(out.begin(), out.end());
   out.erase(std::unique(out.begin(), out.end()), out.end());
   return out;
@@ -314,7 +322,8 @@ RoundComparison compareRounds(const Round& before, const Round& after) {
   out.licences = before.kind == Round::kResult && after.kind == Round::kResult;
   std::unordered_map<std::string_view, int> byKey;
   std::vector<int> ofBefore(before.programs.size()), ofAfter(after.programs.size());
-  for (size_t i = 0; i < before.programs.size(); ++i) byKey.emplace(before.programs[i].key, static_cast<int>(i));
+  for (size_t i = 0; i < before.programs.size(); ++i)
+    byKey.emplace(before.programs[i].key, static_cast<int>(i));
   std::vector<char> matched(before.programs.size(), 0);
   auto add = [&out](const Round::Program& p) {
     RoundComparison::Program c;
@@ -419,7 +428,8 @@ RoundComparison compareRounds(const Round& before, const Round& after) {
     const auto wasList = before.installsOf(was), nowList = after.installsOf(now);
     if (std::equal(wasList.begin(), wasList.end(), nowList.begin(), nowList.end(),
                    [&](const Round::Install& a, const Round::Install& b) {
-                     return ofBefore[static_cast<size_t>(a.program)] == ofAfter[static_cast<size_t>(b.program)] &&
+                     return ofBefore[static_cast<size_t>(a.program)] ==
+                                ofAfter[static_cast<size_t>(b.program)] &&
                             a.folder == b.folder;
                    }))
       continue;
@@ -433,17 +443,19 @@ RoundComparison compareRounds(const Round& before, const Round& after) {
         row(Change::kRemoved, now, &out.programs[static_cast<size_t>(program)], folder, "");
   }
   for (size_t i = 0; i < before.pcs.size(); ++i)
-    if (!taken[i]) row(Change::kPcDisappears, before.pcs[i], nullptr, "", programCount(before, before.pcs[i]));
+    if (!taken[i])
+      row(Change::kPcDisappears, before.pcs[i], nullptr, "", programCount(before, before.pcs[i]));
   return out;
 }
 
 namespace {
 
-const char* const kProgramTitles[] = {"구분", "저작권사", "프로그램명", "버전", "원본파일명", "이전 설치", "현재 설치",
-                                      "증감"};
-const char* const kLicenceTitles[] = {"이전 정품",           "현재 정품",          "이전 복제", "현재 복제",
-                                      "이전 불법복제율(%)", "현재 불법복제율(%)"};
-const char* const kPcTitles[] = {"변경", "그룹명", "PC명", "사용자명", "저작권사", "프로그램명", "파일경로", "비고"};
+const char* const kProgramTitles[] = {"구분",       "저작권사",  "프로그램명", "버전",
+                                      "원본파일명", "이전 설치", "현재 설치",  "증감"};
+const char* const kLicenceTitles[] = {"이전 정품", "현재 정품",          "이전 복제",
+                                      "현재 복제", "이전 불법복제율(%)", "현재 불법복제율(%)"};
+const char* const kPcTitles[] = {"변경",     "그룹명",     "PC명",     "사용자명",
+                                 "저작권사", "프로그램명", "파일경로", "비고"};
 
 std::string rate(long long installed, long long licensed) {
   if (installed <= 0) return "-";
@@ -463,7 +475,9 @@ std::vector<std::string> RoundComparison::programTitles(bool licences) {
   return t;
 }
 
-bool RoundComparison::programCellIsCount(size_t column) const { return column >= 5 && column < (licences ? 14u : 8u); }
+bool RoundComparison::programCellIsCount(size_t column) const {
+  return column >= 5 && column < (licences ? 14u : 8u);
+}
 
 std::vector<std::string> RoundComparison::programCells(const Program& p) const {
   std::vector<std::string> c = {p.status,
@@ -495,11 +509,11 @@ std::vector<std::string> RoundComparison::pcTitles() {
 }
 
 std::vector<std::string> RoundComparison::pcCells(const PcRow& r) {
-  const char* change = r.change == PcChange::kAdded           ? "추가"
-                       : r.change == PcChange::kRemoved       ? "삭제"
-                       : r.change == PcChange::kPcAppears     ? "PC 추가"
-                       : r.change == PcChange::kPcDisappears  ? "PC 삭제"
-                                                              : "그룹 변경";
+  const char* change = r.change == PcChange::kAdded          ? "추가"
+                       : r.change == PcChange::kRemoved      ? "삭제"
+                       : r.change == PcChange::kPcAppears    ? "PC 추가"
+                       : r.change == PcChange::kPcDisappears ? "PC 삭제"
+                                                             : "그룹 변경";
   return {codepage::ko(change), r.group, r.pcName, r.user, r.company, r.product, r.folder, r.remark};
 }
 
@@ -622,7 +636,8 @@ void appendTable(std::string& out, const std::string& title, const std::vector<s
 std::string RoundComparison::page(const std::string& beforeName, const std::string& afterName) const {
   std::string out;
   appendAll(out, cp949<kCompareHead>());
-  out += "<table width='100%' cellspacing='0' cellpadding='0' border='0'><tr><td class='comment' align='left'>";
+  out +=
+      "<table width='100%' cellspacing='0' cellpadding='0' border='0'><tr><td class='comment' align='left'>";
   out += codepage::ko("이전: ");
   appendEscaped(out, beforeName);
   out += "<br>";

@@ -7,6 +7,7 @@
 #include "collect/Collection.h"
 #include "collect/TlsFile.h"
 #include "collect/TotalsMerge.h"
+#include "core/DataInput.h"
 #include "core/Logger.h"
 #include "core/MasterFile.h"
 #include "data/PackageFile.h"
@@ -201,6 +202,24 @@ TEST_F(TotalsMergeTest, BrokenPartsAreRefusedAndNothingIsWritten) {
     if (!c.logged.empty()) EXPECT_EQ(capture.lines(), std::vector<std::string>{c.logged});
     EXPECT_EQ(readFile(dir.file("out.tls")), "old");
   }
+}
+
+TEST_F(TotalsMergeTest, AMergedFileOverTheLimitIsNotWritten) {
+  Audit a;
+  a.sw = {osRow("Windows 7", "1"), program("300")};
+  collect({a.write(dir.file("a.ipt"))}, dir.file("a.tls"));
+  collect({a.write(dir.file("b.ipt"))}, dir.file("b.tls"));
+  const std::string whole = collect({dir.file("a.ipt"), dir.file("b.ipt")}, dir.file("whole.tls"));
+  writeFile(dir.file("out.tls"), "old");
+  // Each part may be read; the two together would be too large to read back.
+  datainput::setMaxFileBytesForTesting(whole.size() - 1);
+  MergeOutcome outcome = mergeTotals({dir.file("a.tls"), dir.file("b.tls")}, dir.file("out.tls"));
+  datainput::setMaxFileBytesForTesting(0);
+  EXPECT_FALSE(outcome.ok);
+  EXPECT_EQ(outcome.error, "the merged file would be " + std::to_string(whole.size()) +
+                               " bytes, more than the " + std::to_string(whole.size() - 1) +
+                               " bytes a data file may have: merge fewer parts into it");
+  EXPECT_EQ(readFile(dir.file("out.tls")), "old");
 }
 
 TEST_F(TotalsMergeTest, OddLinesAreReadAsTheLoaderReadsThem) {

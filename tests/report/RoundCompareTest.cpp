@@ -1,5 +1,3 @@
-#include "report/RoundCompare.h"
-
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
@@ -9,6 +7,7 @@
 #include "core/Codepage.h"
 #include "data/IptFile.h"
 #include "data/PackageFile.h"
+#include "report/RoundCompare.h"
 #include "result/RstFile.h"
 
 using collect_test::Audit;
@@ -144,16 +143,16 @@ std::string result(const std::vector<std::string>& sw, const std::vector<std::st
 
 TEST_F(RoundCompareTest, ResultsCompareLicencesAndCopies) {
   const std::string user = "g\tPC1\tkim\tc\to\t0\t-";
-  writeFile(dir.file("old.rst"), result({"300\t1\t1\tAcme\tWriter\t1\tw.exe\t4\t1\t100"}, {user},
-                                        {"0\t0\tw.exe\tC:\\W"}));
-  writeFile(dir.file("new.rst"), result({"300\t1\t1\tAcme\tWriter\t1\tw.exe\t4\t3\t100"}, {user},
-                                        {"0\t0\tw.exe\tC:\\W"}));
+  writeFile(dir.file("old.rst"),
+            result({"300\t1\t1\tAcme\tWriter\t1\tw.exe\t4\t1\t100"}, {user}, {"0\t0\tw.exe\tC:\\W"}));
+  writeFile(dir.file("new.rst"),
+            result({"300\t1\t1\tAcme\tWriter\t1\tw.exe\t4\t3\t100"}, {user}, {"0\t0\tw.exe\tC:\\W"}));
   RstFile a, b;
   ASSERT_TRUE(a.load(dir.file("old.rst")));
   ASSERT_TRUE(b.load(dir.file("new.rst")));
   const RoundComparison c = compareRounds(roundOf(a), roundOf(b));
-  EXPECT_EQ(programTable(c), (Table{{"1", "Acme", "Writer", "1", "w.exe", "4", "4", "0", "1", "3", "3", "1", "75",
-                                     "25", ko("변경")}}));
+  EXPECT_EQ(programTable(c), (Table{{"1", "Acme", "Writer", "1", "w.exe", "4", "4", "0", "1", "3", "3", "1",
+                                     "75", "25", ko("변경")}}));
   EXPECT_TRUE(c.pcs.empty());
 }
 
@@ -194,12 +193,15 @@ TEST_F(RoundCompareTest, CommandLine) {
             std::string::npos)
       << r.out;
 
-  r = runCli({"compare", before, after, "-o", dir.file("c.xls"), "--html", dir.file("pages"), "--home", dir.path()});
+  r = runCli(
+      {"compare", before, after, "-o", dir.file("c.xls"), "--html", dir.file("pages"), "--home", dir.path()});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   const std::string sheet = readFile(dir.file("c.xls"));
   EXPECT_NE(sheet.find(ko("프로그램별 비교") + "\r\n"), std::string::npos);
-  EXPECT_NE(sheet.find("1\tAcme\tP301\t1\tp301.exe\t0\t1\t1\t" + ko("신규") + "\r\n"), std::string::npos) << sheet;
-  EXPECT_EQ(readFile(dir.file("pages/점검결과 비교.html")).rfind(ko("<html><head><title>점검결과 비교"), 0), 0u);
+  EXPECT_NE(sheet.find("1\tAcme\tP301\t1\tp301.exe\t0\t1\t1\t" + ko("신규") + "\r\n"), std::string::npos)
+      << sheet;
+  EXPECT_EQ(readFile(dir.file("pages/점검결과 비교.html")).rfind(ko("<html><head><title>점검결과 비교"), 0),
+            0u);
 
   struct Case {
     const char* label;
