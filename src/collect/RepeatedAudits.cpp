@@ -1,12 +1,13 @@
 #include "collect/RepeatedAudits.h"
 
-#include <cstdio>
+#include <algorithm>
+#include <cstdint>
 #include <map>
 #include <utility>
 
 #include "core/AppUtil.h"
+#include "core/DataInput.h"
 #include "data/IptFile.h"
-#include "platform/Files.h"
 
 namespace {
 
@@ -15,12 +16,10 @@ constexpr size_t kHeadBytes = 16 * 1024;
 
 bool readHead(const std::string& path, std::string& head) {
   int err = 0;
-  std::FILE* f = platform::openFile(path, "rb", err);
-  if (f == nullptr) return false;
-  head.resize(kHeadBytes);
-  head.resize(std::fread(head.data(), 1, head.size(), f));
-  std::fclose(f);
-  return true;
+  platform::RandomAccessFile file;
+  if (!datainput::openDataFile(path, file, err)) return false;
+  head.resize(static_cast<size_t>(std::min<uint64_t>(file.size(), kHeadBytes)));
+  return file.readAt(0, head.data(), head.size());
 }
 
 // The row of one-row section `name` in `text` (its last line, as the reader

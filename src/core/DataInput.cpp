@@ -16,9 +16,13 @@ namespace {
 
 uint64_t sizeLimit = kMaxDataFileBytes;
 
-// Opens the data file at `path` for reading: false with `err` set when it is
-// no regular file, too large or cannot be opened. The open file's own size
-// is looked at, once.
+// Files up to this size are read in one piece straight into their place.
+constexpr size_t kWholeRead = size_t{1} << 20;
+
+}  // namespace
+
+uint64_t maxFileBytes() { return sizeLimit; }
+
 bool openDataFile(const std::string& path, platform::RandomAccessFile& file, int& err) {
   err = file.openRegular(path);
   if (err == EINVAL) err = kNotRegularFile;
@@ -30,13 +34,6 @@ bool openDataFile(const std::string& path, platform::RandomAccessFile& file, int
   }
   return true;
 }
-
-// Files up to this size are read in one piece straight into their place.
-constexpr size_t kWholeRead = size_t{1} << 20;
-
-}  // namespace
-
-uint64_t maxFileBytes() { return sizeLimit; }
 
 void setMaxFileBytesForTesting(uint64_t limit) { sizeLimit = limit == 0 ? kMaxDataFileBytes : limit; }
 

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/Files.h"
+
 namespace datainput {
 
 // The largest data file read, and written (the totals of 1,000,000 PCs take
@@ -29,6 +31,12 @@ void setMaxFileBytesForTesting(uint64_t limit);
 // The error numbers of readWhole for what the system would not refuse.
 inline constexpr int kNotRegularFile = EINVAL;
 inline constexpr int kTooLarge = EFBIG;
+
+// The one opener of a data file to read: the file at the native `path`
+// opened into `file` for positioned reads. False with `err` set (as
+// readWhole sets it) when it is no regular file, too large or cannot be
+// opened; a FIFO or a device is refused without waiting on it.
+bool openDataFile(const std::string& path, platform::RandomAccessFile& file, int& err);
 
 // Reads the whole file at the native `path` into `data`. False, with `data`
 // empty and `err` set (an error number of the system, kNotRegularFile or

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/DataInput.h"
 #include "core/SafeFile.h"
-#include "platform/Files.h"
 
 namespace {
 
@@ -31,7 +31,8 @@ bool sameName(const std::string& a, const std::string& b) {
 IniFile::IniFile(std::string path) : path_(std::move(path)) {
   std::string text;
   int err = 0;
-  if (!platform::readFile(path_, text, err)) return;
+  // A FIFO or a device in its place is refused, never waited on.
+  if (!datainput::readWhole(path_, text, err)) return;
   std::string section;
   size_t count = 0;
   for (size_t pos = 0; pos < text.size() && count++ < 100000;) {

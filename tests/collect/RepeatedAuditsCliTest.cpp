@@ -2,10 +2,20 @@
 // the same PC and start time; the totals count both as the rules say.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "AuditFiles.h"
 #include "TestSupport.h"
+#include "collect/RepeatedAudits.h"
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 using namespace testing_support;
 
@@ -72,5 +82,33 @@ TEST(RepeatedAuditsCli, ManyRepeatsGiveOneLineForEachAuditAndACount) {
   RunResult check = runCli({"check", home.file("t.tls"), "--home", home.path()});
   EXPECT_NE(check.out.find("#USERINFO\t6\n"), std::string::npos) << check.out;
 }
+
+#ifndef _WIN32
+// A FIFO among the inputs is passed over at once: opening it would wait for a
+// writer that never comes. Should the check open it, the watchdog plays the
+// writer after a few seconds, so the test fails instead of hanging.
+TEST(RepeatedAudits, AFifoAmongTheInputsIsPassedOverWithoutWaiting) {
+  TempDir dir;
+  collect_test::Audit a;
+  a.user = "G\tPC01\tkim\tcpu\tos\t1\t-";
+  const std::string first = a.write(dir.file("a.ipt"));
+  const std::string fifo = dir.file("fifo.ipt");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::atomic<bool> done{false}, rescued{false};
+  std::thread watchdog([&] {
+    for (int i = 0; i < 50 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (done) return;
+    rescued = true;
+    int fd = open(fifo.c_str(), O_WRONLY);
+    if (fd >= 0) close(fd);
+  });
+  const std::vector<RepeatedAudit> repeated = repeatedAudits({fifo, first, first});
+  done = true;
+  watchdog.join();
+  EXPECT_FALSE(rescued) << "the FIFO was opened and waited on";
+  ASSERT_EQ(repeated.size(), 1u);
+  EXPECT_EQ(repeated[0].path, first);
+}
+#endif
 
 }  // namespace
