@@ -31,9 +31,13 @@ class FileFinder {
  public:
   virtual ~FileFinder() = default;
 
-  // Moves to the next entry; false when there are no more (or the listing
-  // failed part way: the rest is then skipped). "." and ".." may come too.
+  // Moves to the next entry; false when there are no more, or when the
+  // listing failed part way (listingError() then tells why; the rest of the
+  // folder cannot be had). "." and ".." may come too.
   virtual bool next() = 0;
+  // After next() gave false: an error number when the listing failed part
+  // way, 0 at its true end.
+  virtual int listingError() const { return 0; }
 
   // The current entry's name (native, without folder).
   virtual const std::string& name() const = 0;

@@ -122,13 +122,17 @@ enum class FileStep {
   MakeDirectory,   // makeDirectory fails
   OpenForWriting,  // openFile in a mode that writes ("wb", "ab", "rb+") fails,
                    // as for a file that the user may only read
+  List,            // a folder listing (FileFinder) fails part way: after the
+                   // first entries, the next read of the folder fails
 };
 
 // From now on, the `nth` (1 = the next) step of kind `step` whose path
 // contains `pathPart` ("" matches every path) fails once with `err`. For
 // Rename the path is the target `to`, for Create the target beside which the
 // temporary file would be made. A stream carries no path, so a Sync fault
-// matches only with `pathPart` "" (the nth syncFile call). Faults stay armed
+// matches only with `pathPart` "" (the nth syncFile call). For Open and List
+// of a folder met in a listing the path is the folder's name; of a folder
+// opened by its path, that path. Faults stay armed
 // until they fire or clearFileFaults() is called.
 void injectFileFault(FileStep step, const std::string& pathPart, int nth = 1, int err = 5 /* EIO */);
 void clearFileFaults();

@@ -328,6 +328,63 @@ TEST(FileFinder, AFolderThatCannotBeListedSaysWhy) {
   platform::clearFileFaults();
 }
 
+// A listing that fails part way (through the fault seam: after its first
+// entries the next read of the folder fails) says so, however the folder was
+// opened; one that reaches its end says nothing.
+TEST(FileFinder, AListingThatFailsPartWaySaysWhy) {
+  TempDir dir;
+  fs::create_directories(dir.file("top/broken"));
+  for (int i = 0; i < 60; ++i)
+    writeFile(dir.file("top/broken/program-file-number-" + std::to_string(i) + ".exe"), "x");
+  auto listAll = [](platform::FileFinder& finder, int& error) {
+    int count = 0;
+    while (finder.next())
+      if (!finder.isDots()) ++count;
+    error = finder.listingError();
+    return count;
+  };
+  const struct {
+    const char* label;
+    std::function<std::unique_ptr<platform::FileFinder>(const std::string& top)> open;
+  } ways[] = {
+      {"opened by its path",
+       [](const std::string& top) { return platform::localFileSystem().openFolder(top + "/broken"); }},
+      {"met in a listing",
+       [](const std::string& top) -> std::unique_ptr<platform::FileFinder> {
+         auto parent = platform::localFileSystem().openFolder(top);
+         while (parent && parent->next())
+           if (parent->name() == "broken") return parent->openFolder();
+         return nullptr;
+       }},
+      {"opened later",
+       [](const std::string& top) -> std::unique_ptr<platform::FileFinder> {
+         auto parent = platform::localFileSystem().openFolder(top);
+         while (parent && parent->next())
+           if (parent->name() == "broken") {
+             auto later = parent->laterFolder();
+             bool passedOver = false;
+             int error = 0;
+             return later ? later->open(passedOver, error) : parent->openFolder();
+           }
+         return nullptr;
+       }},
+  };
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.label);
+    int error = -1;
+    auto whole = way.open(dir.file("top"));
+    ASSERT_NE(whole, nullptr);
+    EXPECT_EQ(listAll(*whole, error), 60);
+    EXPECT_EQ(error, 0);
+    platform::injectFileFault(platform::FileStep::List, "broken", 1, EIO);
+    auto broken = way.open(dir.file("top"));
+    ASSERT_NE(broken, nullptr);
+    EXPECT_LT(listAll(*broken, error), 60);
+    EXPECT_EQ(error, EIO);
+    platform::clearFileFaults();
+  }
+}
+
 // The processors a process may use, as taskset limits them (POSIX; the
 // affinity of the calling thread is what a new worker inherits).
 #ifndef _WIN32

@@ -70,9 +70,12 @@ class PosixFinder : public FileFinder {
     unsigned char type;
   };
 
-  // `parent`: the listing whose handle this one may borrow, if any.
-  PosixFinder(int fd, const HandleFacts& facts, PosixFinder* parent, int depth)
+  // `parent`: the listing whose handle this one may borrow, if any. `name`:
+  // the folder's name (its path for a listing opened by path), for the
+  // fault seam.
+  PosixFinder(int fd, const HandleFacts& facts, PosixFinder* parent, int depth, const std::string& name)
       : fd_(fd), device_(facts.device), inode_(facts.inode), parent_(parent), depth_(depth) {
+    detail::fileFaultFires(FileStep::List, name, listFault_);
     if (parent_ != nullptr) parent_->child_ = this;
   }
 
@@ -140,6 +143,7 @@ class PosixFinder : public FileFinder {
   }
 
   int openFolderError() const override { return openError_; }
+  int listingError() const override { return at_ >= entries_.size() ? listError_ : 0; }
 
   bool childrenAreIndependent() const override { return depth_ + 1 <= kDepthKeepingHandles; }
 
@@ -166,10 +170,15 @@ class PosixFinder : public FileFinder {
   void list() {
     listed_ = true;
     if (fd_ < 0) return;
-    // The end, or a failure part way: the rest is skipped.
+    // The end, or a failure part way: the rest cannot be had, and
+    // listingError() tells why.
     thread_local std::vector<char> buffer(32 * 1024);
-    for (;;) {
-      const ssize_t got = getdents64(fd_, buffer.data(), buffer.size());
+    for (int call = 0;; ++call) {
+      // An armed List fault reads a few entries first, then fails.
+      const size_t room = listFault_ != 0 && call == 0 ? 512 : buffer.size();
+      const ssize_t got =
+          listFault_ != 0 && call > 0 ? (errno = listFault_, -1) : getdents64(fd_, buffer.data(), room);
+      if (got < 0) listError_ = errno != 0 ? errno : EIO;
       if (got <= 0) break;
       for (ssize_t at = 0; at < got;) {
         const auto* e = reinterpret_cast<const struct dirent64*>(buffer.data() + at);
@@ -229,8 +238,8 @@ class PosixFinder : public FileFinder {
     }
     const int depth = depth_ + 1;
     auto* self = const_cast<PosixFinder*>(this);
-    preparedFolder_ =
-        std::make_unique<PosixFinder>(fd, facts, depth > kDepthKeepingHandles ? self : nullptr, depth);
+    preparedFolder_ = std::make_unique<PosixFinder>(fd, facts, depth > kDepthKeepingHandles ? self : nullptr,
+                                                    depth, name());
   }
 
  public:
@@ -262,7 +271,7 @@ class PosixFinder : public FileFinder {
       close(fd);
       return nullptr;
     }
-    return std::make_unique<PosixFinder>(fd, facts, nullptr, depth);
+    return std::make_unique<PosixFinder>(fd, facts, nullptr, depth, name);
   }
 
  private:
@@ -323,6 +332,8 @@ class PosixFinder : public FileFinder {
   PosixFinder* parent_;
   PosixFinder* child_ = nullptr;
   int depth_;
+  int listFault_ = 0;
+  int listError_ = 0;
   bool lost_ = false;
   unsigned char type_ = DT_UNKNOWN;
   mutable int openError_ = 0;
@@ -378,7 +389,7 @@ class PosixFileSystem : public FileSystem {
       close(fd);
       return nullptr;
     }
-    return std::make_unique<PosixFinder>(fd, facts, nullptr, 0);
+    return std::make_unique<PosixFinder>(fd, facts, nullptr, 0, folder);
   }
 
   int openFileLimit() const override {

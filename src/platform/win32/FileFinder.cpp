@@ -47,8 +47,12 @@ std::wstring reachable(const std::wstring& path) {
 
 class Win32Finder : public FileFinder {
  public:
-  Win32Finder(std::wstring folder, HANDLE find, const WIN32_FIND_DATAW& first)
-      : folder_(std::move(folder)), find_(find), data_(first) {}
+  // `faultName`: the folder's name (its path for a listing opened by path),
+  // for the fault seam.
+  Win32Finder(std::wstring folder, HANDLE find, const WIN32_FIND_DATAW& first, const std::string& faultName)
+      : folder_(std::move(folder)), find_(find), data_(first) {
+    detail::fileFaultFires(FileStep::List, faultName, listFault_);
+  }
   ~Win32Finder() override { FindClose(find_); }
   Win32Finder(const Win32Finder&) = delete;
   Win32Finder& operator=(const Win32Finder&) = delete;
@@ -56,7 +60,13 @@ class Win32Finder : public FileFinder {
   bool next() override {
     if (pending_) {
       pending_ = false;
+    } else if (listFault_ != 0 || listError_ != 0) {
+      listError_ = listFault_ != 0 ? listFault_ : listError_;
+      return false;
     } else if (!FindNextFileW(find_, &data_)) {
+      // Anything but the end is a listing that failed part way.
+      const DWORD code = GetLastError();
+      if (code != ERROR_NO_MORE_FILES) listError_ = win32::errnoFromWin32(code);
       return false;
     }
     name_ = win32::narrow(data_.cFileName);
@@ -77,6 +87,7 @@ class Win32Finder : public FileFinder {
 
   std::unique_ptr<FileFinder> openFolder() override;
   int openFolderError() const override { return openError_; }
+  int listingError() const override { return listError_; }
   // Each listing has a search handle of its own.
   bool childrenAreIndependent() const override { return true; }
   std::unique_ptr<LaterFolder> laterFolder() override;
@@ -93,12 +104,14 @@ class Win32Finder : public FileFinder {
   bool pending_ = true;  // the first entry came with FindFirstFileExW
   std::string name_;
   int openError_ = 0;
+  int listFault_ = 0;
+  int listError_ = 0;
 };
 
 // The listing of `folder`, or nullptr with `err` set: an error number when
 // the folder cannot be listed, 0 when there is nothing to list (no such
 // folder any more, or a drive root without entries).
-std::unique_ptr<FileFinder> openWide(const std::wstring& folder, int& err) {
+std::unique_ptr<FileFinder> openWide(const std::wstring& folder, const std::string& faultName, int& err) {
   err = 0;
   WIN32_FIND_DATAW data;
   const std::wstring pattern = reachable(joined(folder, L"*"));
@@ -110,7 +123,7 @@ std::unique_ptr<FileFinder> openWide(const std::wstring& folder, int& err) {
       err = win32::errnoFromWin32(code);
     return nullptr;
   }
-  return std::make_unique<Win32Finder>(folder, find, data);
+  return std::make_unique<Win32Finder>(folder, find, data, faultName);
 }
 
 std::unique_ptr<FileFinder> Win32Finder::openFolder() {
@@ -118,7 +131,7 @@ std::unique_ptr<FileFinder> Win32Finder::openFolder() {
   if (!isFolder() || isDots()) return nullptr;
   // The file layer's fault seam sees the folder's name, as on POSIX.
   if (detail::fileFaultFires(FileStep::Open, name_, openError_)) return nullptr;
-  return openWide(joined(folder_, data_.cFileName), openError_);
+  return openWide(joined(folder_, data_.cFileName), name_, openError_);
 }
 
 // A subfolder handed on unopened: its full path and what the listing told
@@ -133,7 +146,7 @@ class Win32LaterFolder : public LaterFolder {
     passedOver = (attributes_ & (FILE_ATTRIBUTE_COMPRESSED | FILE_ATTRIBUTE_TEMPORARY)) != 0;
     if (passedOver) return nullptr;
     if (detail::fileFaultFires(FileStep::Open, name_, error)) return nullptr;
-    return openWide(path_, error);
+    return openWide(path_, name_, error);
   }
 
  private:
@@ -153,7 +166,7 @@ class Win32FileSystem : public FileSystem {
     if (folder.empty()) return nullptr;
     int err = 0;
     if (detail::fileFaultFires(FileStep::Open, folder, err)) return nullptr;
-    return openWide(withoutTrailingSeparators(win32::widePath(folder)), err);
+    return openWide(withoutTrailingSeparators(win32::widePath(folder)), folder, err);
   }
 
   bool findFile(const std::string& path, FoundFile& found) override {
