@@ -1,10 +1,10 @@
 #include "core/SafeFile.h"
 
 #include <cerrno>
-#include <set>
+#include <vector>
 
 #include "core/Codepage.h"
-#include "platform/FileFinder.h"
+#include "core/Logger.h"
 #include "platform/Path.h"
 #include "platform/Platform.h"
 
@@ -15,7 +15,7 @@ int SafeFile::open(const std::string& target) {
   target_ = target;
   error_ = 0;
   // What killed saves of this target left behind goes first.
-  platform::removeStaleTempsBeside(target, kStaleTempSeconds);
+  removeAndLog(platform::path::folderOf(target), platform::path::fileNameOf(target));
   file_ = platform::createTempBeside(target, temp_, error_);
   return file_ == nullptr ? (error_ != 0 ? error_ : EIO) : 0;
 }
@@ -49,29 +49,13 @@ void SafeFile::abort() {
   }
 }
 
-int SafeFile::removeStaleTemps(const std::string& folder) {
-  static const char* const kKinds[] = {".ipt", ".tls", ".rst",  ".dat", ".bak",
-                                       ".ini", ".xls", ".xlsx", ".txt", ".html"};
-  // Temporary files are named "." + the target's name + "." + a suffix.
-  std::set<std::string> targets;
-  if (auto finder = platform::localFileSystem().openFolder(folder)) {
-    while (finder->next()) {
-      const std::string& name = finder->name();
-      const size_t last = name.rfind('.');
-      if (!finder->isFile() || name.size() < 3 || name[0] != '.' || last == 0 || last == std::string::npos)
-        continue;
-      const std::string target = name.substr(1, last - 1);
-      const size_t dot = target.rfind('.');
-      if (dot == std::string::npos) continue;
-      const std::string kind = codepage::toLower(target.substr(dot));
-      for (const char* k : kKinds)
-        if (kind == k) targets.insert(target);
-    }
-  }
-  int removed = 0;
-  for (const std::string& target : targets)
-    removed += platform::removeStaleTempsBeside(platform::path::join(folder, target), kStaleTempSeconds);
-  return removed;
+int SafeFile::removeStaleTemps(const std::string& folder) { return removeAndLog(folder, ""); }
+
+int SafeFile::removeAndLog(const std::string& folder, const std::string& targetName) {
+  const std::vector<std::string> removed = platform::removeStaleTemps(folder, targetName, kStaleTempSeconds);
+  for (const std::string& path : removed)
+    Logger::instance().write("TEMP FILE REMOVED : " + codepage::nativeToCp949(path));
+  return static_cast<int>(removed.size());
 }
 
 int SafeFile::writeAll(const std::string& target, std::string_view data) {

@@ -14,13 +14,15 @@ class SafeFile {
   SafeFile(const SafeFile&) = delete;
   SafeFile& operator=(const SafeFile&) = delete;
 
-  // A temporary file of the target that nobody has written for this long
-  // was left by a save that was killed; the next save of the target
-  // removes it.
-  static constexpr long long kStaleTempSeconds = 120;
+  // A temporary file of the target that no process holds and nobody has
+  // written for this long was left by a save that was killed (a save that
+  // runs holds its file; the time covers systems where holding is not
+  // seen): the next save of the target removes it.
+  static constexpr long long kStaleTempSeconds = 3600;
 
   // Starts writing a new version of `target` (native path), after removing
-  // the stale temporary files of earlier saves of it. Returns 0 or an error
+  // the stale temporary files of earlier saves of it (logged as
+  // removeStaleTemps logs them). Returns 0 or an error
   // number.
   int open(const std::string& target);
   // Appends bytes; returns false after any write error.
@@ -30,16 +32,19 @@ class SafeFile {
   int commit();
   void abort();
 
-  // Removes, in `folder`, the stale temporary files of saves of the data,
-  // export and report files there (.ipt, .tls, .rst, .dat, .bak, .ini, .xls,
-  // .xlsx, .txt, .html) that were killed. Returns how many it removed. For
-  // start-up, when no later save may come to the same name.
+  // Removes, in `folder`, the temporary files that killed saves of any
+  // target there left (only names this program makes, never a file that is
+  // held or younger than kStaleTempSeconds), each with a log line "TEMP FILE
+  // REMOVED : " and its path. Returns how many it removed. For start-up,
+  // when no later save may come to the same name.
   static int removeStaleTemps(const std::string& folder);
 
   // The whole sequence for a text held in memory.
   static int writeAll(const std::string& target, std::string_view data);
 
  private:
+  static int removeAndLog(const std::string& folder, const std::string& targetName);
+
   std::FILE* file_ = nullptr;
   std::string target_;
   std::string temp_;

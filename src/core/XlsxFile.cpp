@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "core/Codepage.h"
@@ -45,10 +47,14 @@ int write(const std::string& path, const Sheet& sheet, std::string& error) {
     error = platform::errorText(err);
     return err;
   }
-  std::fclose(reserved);
+  // The scratch file stays open (held) until it has been read back, so that
+  // no clean-up of killed saves takes it meanwhile, however long the sheet
+  // takes to build.
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> held(reserved, &std::fclose);
 
   lxw_workbook* book = workbook_new(scratch.c_str());
   if (book == nullptr) {
+    held.reset();
     platform::removeFile(scratch);
     error = "XLSX WORKBOOK NULL";
     return EIO;
@@ -85,6 +91,7 @@ int write(const std::string& path, const Sheet& sheet, std::string& error) {
   std::string bytes;
   if (failure == LXW_NO_ERROR && !platform::readFile(scratch, bytes, err))
     failure = LXW_ERROR_CREATING_TMPFILE;
+  held.reset();
   platform::removeFile(scratch);
   if (failure != LXW_NO_ERROR) {
     error = lxw_strerror(failure);

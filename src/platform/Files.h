@@ -35,14 +35,19 @@ int renameFile(const std::string& from, const std::string& to);
 int replaceFile(const std::string& from, const std::string& to);
 
 // Creates a new empty file with a unique name in the folder of `target`, for
-// writing; nullptr on failure with `err` set. `tempPath` receives its path.
-// The file gets the mode that `target` has (a new file's mode when none).
+// writing; nullptr on failure with `err` set. `tempPath` receives its path,
+// named as path::tempNameFor() says. The file gets the mode that `target`
+// has (a new file's mode when none). While the stream is open the file counts
+// as held (removeStaleTemps passes over it), also for other processes.
 std::FILE* createTempBeside(const std::string& target, std::string& tempPath, int& err);
 
-// Removes the temporary files that createTempBeside made for `target` and
-// that nobody has written for `idleSeconds` seconds or more: what a save
-// that was killed left behind. Returns how many it removed.
-int removeStaleTempsBeside(const std::string& target, long long idleSeconds);
+// Removes, in `folder`, the temporary files that createTempBeside made for
+// the target named `targetName` (a file name; "" for any target) which a
+// killed save left: files named as temporary files, that no process holds
+// open and nobody has written for `idleSeconds` seconds or more. Nothing
+// else is touched. Returns the paths it removed.
+std::vector<std::string> removeStaleTemps(const std::string& folder, const std::string& targetName,
+                                          long long idleSeconds);
 
 // Removes a file (not a folder); returns 0 or an error number.
 int removeFile(const std::string& path);

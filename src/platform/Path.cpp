@@ -10,6 +10,27 @@ bool hasDrivePrefix(std::string_view path) {
 
 size_t lastSeparator(std::string_view path) { return path.find_last_of("/\\"); }
 
+bool sameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+#ifdef _WIN32
+  // The file system ignores the case of letters (ASCII is enough here: a
+  // byte of a UTF-8 sequence is never a letter).
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+#else
+  return a == b;
+#endif
+}
+
+bool isAlphanumeric(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
+
 }  // namespace
 
 char separator() {
@@ -56,6 +77,24 @@ std::string withTrailingSeparator(std::string_view folder) {
   std::string out(folder);
   if (!out.empty() && !isSeparator(out.back())) out += separator();
   return out;
+}
+
+std::string tempNameFor(std::string_view targetName, std::string_view random) {
+  std::string name = ".";
+  name += targetName;
+  name += kTempMarker;
+  name += random;
+  return name;
+}
+
+bool isTempNameOf(std::string_view name, std::string_view targetName) {
+  const size_t tail = kTempMarker.size() + kTempRandomLength;
+  if (name.size() < 2 + tail || name[0] != '.') return false;
+  const std::string_view target = name.substr(1, name.size() - 1 - tail);
+  if (!sameName(name.substr(name.size() - tail, kTempMarker.size()), kTempMarker)) return false;
+  for (char c : name.substr(name.size() - kTempRandomLength))
+    if (!isAlphanumeric(c)) return false;
+  return targetName.empty() || sameName(target, targetName);
 }
 
 }  // namespace platform::path

@@ -33,4 +33,21 @@ std::string fileNameOf(std::string_view path);
 // it has none); "" stays "".
 std::string withTrailingSeparator(std::string_view folder);
 
+// The temporary files of saves (Files.h, createTempBeside) are named "." +
+// the target's name + kTempMarker + kTempRandomLength letters and digits, a
+// name that no user or other program chooses.
+inline constexpr std::string_view kTempMarker = ".qvtmp-";
+inline constexpr size_t kTempRandomLength = 6;
+
+// The name of a temporary file made for `targetName` (a file name without
+// folder), its random part in `random`: kTempRandomLength characters of
+// [A-Za-z0-9].
+std::string tempNameFor(std::string_view targetName, std::string_view random);
+
+// True when `name` (a file name without folder) is the name of a temporary
+// file made for `targetName`; any target when `targetName` is empty. Where
+// the system ignores letter case in names (Windows) the target's name and
+// the marker match in any case.
+bool isTempNameOf(std::string_view name, std::string_view targetName);
+
 }  // namespace platform::path

@@ -97,21 +97,25 @@ TEST_F(InputsCli, TwoCollectionsWithoutANameMakeTwoFiles) {
 // follows (a default totals name is new every time).
 TEST_F(InputsCli, StartUpRemovesWhatKilledSavesLeft) {
   std::filesystem::create_directories(home.file("CheckOut/TLS"));
-  const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
-  const std::vector<std::string> stale = {"CheckOut/TLS/.20261223_101500.tls.Xk3ZpQ",
-                                          ".checklist.bak.a1b2c3"};
+  const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(3);
+  const std::vector<std::string> stale = {"CheckOut/TLS/.20261223_101500.tls.qvtmp-Xk3ZpQ",
+                                          ".checklist.bak.qvtmp-a1b2c3"};
   for (const std::string& name : stale) {
     writeFile(home.file(name), std::string(4096, 'x'));
     std::filesystem::last_write_time(home.file(name), old);
   }
-  writeFile(home.file("CheckOut/TLS/.20261223_101501.tls.Live01"), "being written");
-  writeFile(home.file(".profile.old"), "not ours");
-  std::filesystem::last_write_time(home.file(".profile.old"), old);
+  writeFile(home.file("CheckOut/TLS/.20261223_101501.tls.qvtmp-Live01"), "being written");
+  // Users' files that look alike stay, however old.
+  for (const char* name : {".profile.old", "CheckOut/TLS/.totals.tls.keep", ".InsSetting.ini.orig"}) {
+    writeFile(home.file(name), "not ours");
+    std::filesystem::last_write_time(home.file(name), old);
+  }
   RunResult r = run({"check", work.file("a.ipt")});
   EXPECT_EQ(r.exitCode, 0) << r.err;
   for (const std::string& name : stale) EXPECT_FALSE(exists(home.file(name))) << name;
-  EXPECT_TRUE(exists(home.file("CheckOut/TLS/.20261223_101501.tls.Live01")));
-  EXPECT_TRUE(exists(home.file(".profile.old")));
+  EXPECT_TRUE(exists(home.file("CheckOut/TLS/.20261223_101501.tls.qvtmp-Live01")));
+  for (const char* name : {".profile.old", "CheckOut/TLS/.totals.tls.keep", ".InsSetting.ini.orig"})
+    EXPECT_TRUE(exists(home.file(name))) << name;
 }
 
 TEST_F(InputsCli, NamesInMessagesShowTheirControlCharacters) {

@@ -5,32 +5,93 @@
 #include <set>
 
 #include "TestSupport.h"
+#include "core/Logger.h"
 #include "core/SafeFile.h"
+#include "platform/Files.h"
+#include "platform/Path.h"
 
 using namespace testing_support;
 
 namespace {
 
-std::set<std::string> namesIn(const std::string& folder) {
-  std::set<std::string> names;
-  for (auto& e : std::filesystem::directory_iterator(folder)) names.insert(e.path().filename().string());
-  return names;
+// Saves that were killed leave their temporary files in the target's folder;
+// the next save of the target removes only those: names this program makes,
+// that no process holds and nobody wrote for long. Users' files with similar
+// names (an editor's swap file, a kept copy) are never touched.
+TEST(SafeFile, TheNextSaveRemovesOnlyWhatKilledSavesOfItsTargetLeft) {
+#ifdef _WIN32
+  const bool anyCase = true;  // the system ignores letter case in names
+#else
+  const bool anyCase = false;
+#endif
+  const struct {
+    const char* name;
+    bool old;
+    bool removedBySave;   // by the save of a.ipt
+    bool removedAtStart;  // by the clean-up of the whole folder
+  } cases[] = {
+      {".a.ipt.qvtmp-Xk3ZpQ", true, true, true},
+      {".A.IPT.QVTMP-Yk3ZpQ", true, anyCase, anyCase},
+      {".a.ipt.qvtmp-live01", false, false, false},  // written just now: a save may run
+      {".b.ipt.qvtmp-Xk3ZpQ", true, false, true},    // another target's
+      {".a.ipt.swp", true, false, false},
+      {".a.ipt.orig", true, false, false},
+      {".a.ipt.Xk3ZpQ", true, false, false},
+      {".a.ipt.qvtmp-Xk3Zp", true, false, false},
+      {".a.ipt.qvtmp-Xk3Zp!", true, false, false},
+      {".a.ipt.qvtmp-Xk3ZpQ.keep", true, false, false},
+      {".report.xls.qvtmp-Ab12Cd", true, false, true},
+  };
+  for (bool wholeFolder : {false, true}) {
+    SCOPED_TRACE(wholeFolder ? "start-up" : "save");
+    TempDir dir;
+    const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(3);
+    for (const auto& c : cases) {
+      writeFile(dir.file(c.name), std::string(100, 'x'));
+      if (c.old) std::filesystem::last_write_time(dir.file(c.name), old);
+    }
+    // A temporary file that a save running now holds, however old.
+    std::string held;
+    int err = 0;
+    std::FILE* holding = platform::createTempBeside(dir.file("a.ipt"), held, err);
+    ASSERT_NE(holding, nullptr);
+    std::filesystem::last_write_time(held, old);
+
+    LogCapture log;
+    if (wholeFolder) {
+      EXPECT_GT(SafeFile::removeStaleTemps(dir.path()), 0);
+    } else {
+      ASSERT_EQ(SafeFile::writeAll(dir.file("a.ipt"), "new"), 0);
+      EXPECT_EQ(readFile(dir.file("a.ipt")), "new");
+    }
+    std::set<std::string> removedLines;
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name);
+      const bool removed = wholeFolder ? c.removedAtStart : c.removedBySave;
+      EXPECT_EQ(std::filesystem::exists(dir.file(c.name)), !removed);
+      if (removed) removedLines.insert("TEMP FILE REMOVED : " + dir.file(c.name));
+    }
+    EXPECT_TRUE(std::filesystem::exists(held)) << "held by a save that runs";
+    const std::vector<std::string> lines = log.lines();
+    EXPECT_EQ(std::set<std::string>(lines.begin(), lines.end()), removedLines);
+    std::fclose(holding);
+    platform::removeFile(held);
+  }
 }
 
-// Saves that were killed leave their temporary files in the target's folder;
-// the next save of the same target removes those that nobody writes any more.
-TEST(SafeFile, TheNextSaveRemovesWhatKilledSavesOfItsTargetLeft) {
+// The temporary file of a save is named so that the clean-up knows it.
+TEST(SafeFile, ATemporaryFileCarriesTheMarkerAndARandomPart) {
   TempDir dir;
-  const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
-  for (const char* name : {".a.ipt.Xk3ZpQ", ".a.ipt.9f2c0001", ".b.ipt.Xk3ZpQ", ".a.ipt.live01"}) {
-    writeFile(dir.file(name), std::string(1000, 'x'));
-    if (std::string(name) != ".a.ipt.live01") std::filesystem::last_write_time(dir.file(name), old);
-  }
-  ASSERT_EQ(SafeFile::writeAll(dir.file("a.ipt"), "new"), 0);
-  EXPECT_EQ(readFile(dir.file("a.ipt")), "new");
-  // Another target's leftovers and a temporary file that is being written
-  // (a save running now) stay.
-  EXPECT_EQ(namesIn(dir.path()), (std::set<std::string>{"a.ipt", ".b.ipt.Xk3ZpQ", ".a.ipt.live01"}));
+  std::string temp;
+  int err = 0;
+  std::FILE* f = platform::createTempBeside(dir.file("t.tls"), temp, err);
+  ASSERT_NE(f, nullptr);
+  std::fclose(f);
+  const std::string name = platform::path::fileNameOf(temp);
+  EXPECT_TRUE(platform::path::isTempNameOf(name, "t.tls")) << name;
+  EXPECT_TRUE(platform::path::isTempNameOf(name, "")) << name;
+  EXPECT_FALSE(platform::path::isTempNameOf(name, "t.tl")) << name;
+  platform::removeFile(temp);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -105,7 +106,8 @@ int replaceFile(const std::string& from, const std::string& to) {
 std::FILE* createTempBeside(const std::string& target, std::string& tempPath, int& err) {
   if (detail::fileFaultFires(FileStep::Create, target, err)) return nullptr;
   const std::string folder = path::folderOf(target);
-  const std::string pattern = path::join(folder, "." + path::fileNameOf(target) + ".XXXXXX");
+  const std::string pattern = path::join(
+      folder, path::tempNameFor(path::fileNameOf(target), std::string(path::kTempRandomLength, 'X')));
   std::vector<char> buffer(pattern.begin(), pattern.end());
   buffer.push_back('\0');
   int fd = mkstemp(buffer.data());
@@ -113,6 +115,9 @@ std::FILE* createTempBeside(const std::string& target, std::string& tempPath, in
     err = errno;
     return nullptr;
   }
+  // Held while it is written: the clean-up of killed saves passes over a
+  // file that some process holds locked.
+  flock(fd, LOCK_EX | LOCK_NB);
   // mkstemp makes the file private; give it the mode a new file would get.
   mode_t mask = umask(0);
   umask(mask);
@@ -135,20 +140,26 @@ std::FILE* createTempBeside(const std::string& target, std::string& tempPath, in
   return f;
 }
 
-int removeStaleTempsBeside(const std::string& target, long long idleSeconds) {
-  const std::string folder = path::folderOf(target);
-  const std::string prefix = "." + path::fileNameOf(target) + ".";
-  DIR* dir = opendir(folder.c_str());
-  if (dir == nullptr) return 0;
+std::vector<std::string> removeStaleTemps(const std::string& folder, const std::string& targetName,
+                                          long long idleSeconds) {
+  std::vector<std::string> removed;
+  DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
+  if (dir == nullptr) return removed;
   const time_t now = time(nullptr);
-  int removed = 0;
   while (struct dirent* e = readdir(dir)) {
     const std::string name = e->d_name;
-    if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
-    const std::string path = path::join(folder, name);
+    if (!path::isTempNameOf(name, targetName)) continue;
+    const int fd =
+        openat(dirfd(dir), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) continue;
     struct stat st;
-    if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || now - st.st_mtime < idleSeconds) continue;
-    if (removeFile(path) == 0) ++removed;
+    // A save that runs holds its file locked; a killed one held nothing.
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && now - st.st_mtime >= idleSeconds &&
+        flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      const std::string path = path::join(folder, name);
+      if (removeFile(path) == 0) removed.push_back(path);
+    }
+    close(fd);
   }
   closedir(dir);
   return removed;

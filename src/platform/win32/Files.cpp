@@ -147,15 +147,28 @@ int replaceFile(const std::string& from, const std::string& to) {
 std::FILE* createTempBeside(const std::string& target, std::string& tempPath, int& err) {
   if (detail::fileFaultFires(FileStep::Create, target, err)) return nullptr;
   const std::string folder = path::folderOf(target);
-  const std::string base = "." + path::fileNameOf(target) + ".";
+  const std::string targetName = path::fileNameOf(target);
+  static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   for (int attempt = 0; attempt < 100; ++attempt) {
-    char suffix[32];
-    std::snprintf(suffix, sizeof suffix, "%lx%04x", static_cast<unsigned long>(GetCurrentProcessId()),
-                  tempCounter.fetch_add(1) & 0xFFFF);
-    const std::string candidate = path::join(folder, base + suffix);
-    HANDLE h =
-        CreateFileW(win32::widePath(candidate).c_str(), GENERIC_READ | GENERIC_WRITE,
-                    FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // The random part from the process, a counter and the clock, mixed.
+    unsigned long long x =
+        (static_cast<unsigned long long>(GetCurrentProcessId()) << 32) ^
+        (static_cast<unsigned long long>(tempCounter.fetch_add(1)) * 0x9E3779B97F4A7C15ull) ^
+        GetTickCount64();
+    std::string random;
+    for (size_t i = 0; i < path::kTempRandomLength; ++i) {
+      x ^= x >> 33;
+      x *= 0xFF51AFD7ED558CCDull;
+      x ^= x >> 29;
+      random += kAlphabet[x % (sizeof kAlphabet - 1)];
+    }
+    const std::string candidate = path::join(folder, path::tempNameFor(targetName, random));
+    // Shared for reading and writing (a writer that reopens the file by its
+    // name), never for another holder's exclusive open: that is how the
+    // clean-up of killed saves sees the file is held.
+    HANDLE h = CreateFileW(win32::widePath(candidate).c_str(), GENERIC_READ | GENERIC_WRITE,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
       const DWORD code = GetLastError();
       if (code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS) continue;
@@ -178,26 +191,33 @@ std::FILE* createTempBeside(const std::string& target, std::string& tempPath, in
   return nullptr;
 }
 
-int removeStaleTempsBeside(const std::string& target, long long idleSeconds) {
-  const std::string folder = path::folderOf(target);
-  const std::string prefix = "." + path::fileNameOf(target) + ".";
+std::vector<std::string> removeStaleTemps(const std::string& folder, const std::string& targetName,
+                                          long long idleSeconds) {
+  std::vector<std::string> removed;
   WIN32_FIND_DATAW found;
-  HANDLE h = FindFirstFileW(win32::widePath(path::join(folder, prefix + "*")).c_str(), &found);
-  if (h == INVALID_HANDLE_VALUE) return 0;
+  HANDLE h = FindFirstFileW(win32::widePath(path::join(folder.empty() ? "." : folder, "*")).c_str(), &found);
+  if (h == INVALID_HANDLE_VALUE) return removed;
   FILETIME nowTime;
   GetSystemTimeAsFileTime(&nowTime);
   auto ticks = [](const FILETIME& t) {
     return (static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
   };
   const unsigned long long now = ticks(nowTime);
-  int removed = 0;
   do {
     if ((found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) continue;
+    const std::string name = win32::narrow(found.cFileName);
+    if (!path::isTempNameOf(name, targetName)) continue;
     const unsigned long long written = ticks(found.ftLastWriteTime);
     // FILETIME counts 100-nanosecond steps.
     if (now < written || (now - written) / 10000000ull < static_cast<unsigned long long>(idleSeconds))
       continue;
-    if (removeFile(path::join(folder, win32::narrow(found.cFileName))) == 0) ++removed;
+    const std::string path = path::join(folder, name);
+    // A save that runs holds its file open: an open that shares nothing fails.
+    HANDLE held = CreateFileW(win32::widePath(path).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (held == INVALID_HANDLE_VALUE) continue;
+    CloseHandle(held);
+    if (removeFile(path) == 0) removed.push_back(path);
   } while (FindNextFileW(h, &found));
   FindClose(h);
   return removed;
