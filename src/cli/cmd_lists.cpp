@@ -7,6 +7,7 @@
 #include "cli/Cli.h"
 #include "core/AppUtil.h"
 #include "core/Codepage.h"
+#include "core/DataInput.h"
 #include "core/Logger.h"
 #include "core/MasterFile.h"
 #include "core/SafeFile.h"
@@ -109,11 +110,12 @@ int encodeCommand(const Args& args, const ProgramContext& context) {
   }
   std::string bak;
   if (!keepReplacedList(target, bak)) return kFailure;
-  int err = SafeFile::writeAll(target, MasterFile::scramble(list.plain, context.masterKey));
+  int err = SafeFile::writeAll(target, MasterFile::scramble(list.plain, context.masterKey),
+                               datainput::maxFileBytes());
   if (err != 0) {
-    Logger::instance().write("LISTS ENCODE CREATE FAIL : " + platform::errorText(err));
+    Logger::instance().write("LISTS ENCODE CREATE FAIL : " + datainput::failureText(err));
     message(codepage::ko("파일을 만들 수 없습니다: ") + codepage::nativeToCp949(target) + " (" +
-            platform::errorText(err) + ")");
+            datainput::failureText(err) + ")");
     return kFailure;
   }
   if (!bak.empty()) message("the replaced list is kept as " + codepage::nativeToCp949(bak));
@@ -145,9 +147,9 @@ bool keepReplacedList(const std::string& target, std::string& bak) {
   const std::string candidate = target.substr(0, target.size() - 4) + ".bak";
   int err = SafeFile::writeAll(candidate, old);
   if (err != 0) {
-    Logger::instance().write("LISTS ENCODE CREATE FAIL : " + platform::errorText(err));
+    Logger::instance().write("LISTS ENCODE CREATE FAIL : " + datainput::failureText(err));
     message(codepage::ko("파일을 만들 수 없습니다: ") + codepage::nativeToCp949(candidate) + " (" +
-            platform::errorText(err) + ")");
+            datainput::failureText(err) + ")");
     return false;
   }
   bak = candidate;

@@ -116,12 +116,12 @@ int runListsPublish(const Args& args, const ProgramContext& context) {
     previous.path = path;
     int readErr = 0;
     previous.existed = datainput::readWhole(path, previous.bytes, readErr);
-    int err = SafeFile::writeAll(path, MasterFile::scramble(list.plain, key));
+    int err = SafeFile::writeAll(path, MasterFile::scramble(list.plain, key), datainput::maxFileBytes());
     if (err != 0) {
       putBack();
-      Logger::instance().write("LISTS PUBLISH CREATE FAIL : " + platform::errorText(err));
+      Logger::instance().write("LISTS PUBLISH CREATE FAIL : " + datainput::failureText(err));
       message(codepage::ko("파일을 만들 수 없습니다: ") + codepage::nativeToCp949(path) + " (" +
-              platform::errorText(err) + ")");
+              datainput::failureText(err) + ")");
       return kFailure;
     }
     written.push_back(std::move(previous));
@@ -131,9 +131,9 @@ int runListsPublish(const Args& args, const ProgramContext& context) {
   int err = SafeFile::writeAll(verPath, versionLine + "\r\n");
   if (err != 0) {
     putBack();
-    Logger::instance().write("LISTS PUBLISH CREATE FAIL : " + platform::errorText(err));
+    Logger::instance().write("LISTS PUBLISH CREATE FAIL : " + datainput::failureText(err));
     message(codepage::ko("파일을 만들 수 없습니다: ") + codepage::nativeToCp949(verPath) + " (" +
-            platform::errorText(err) + ")");
+            datainput::failureText(err) + ")");
     return kFailure;
   }
   out("ver.dat: " + versionLine + "\n");

@@ -289,13 +289,15 @@ bool DataFile::writeStream(const std::string& path, const std::string& word) {
   SafeFile file;
   int err = file.open(path);
   if (err == 0) {
+    // No file is made that the readers would refuse.
+    file.limitSize(datainput::maxFileBytes());
     TextStream stream(TextStream::intoSafeFile, &file);
     writeSections(stream, tables, true);
     stream.flush();
     err = file.commit();
   }
   if (err != 0) {
-    Logger::instance().write(word + " CREATE FAIL : " + platform::errorText(err));
+    Logger::instance().write(word + " CREATE FAIL : " + datainput::failureText(err));
     return false;
   }
   setLoaded(true);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/Codepage.h"
+#include "core/DataInput.h"
 #include "core/Logger.h"
 #include "platform/Path.h"
 #include "platform/Platform.h"
@@ -14,6 +15,8 @@ int SafeFile::open(const std::string& target) {
   abort();
   target_ = target;
   error_ = 0;
+  limit_ = UINT64_MAX;
+  written_ = 0;
   // What killed saves of this target left behind goes first.
   removeAndLog(platform::path::folderOf(target), platform::path::fileNameOf(target));
   file_ = platform::createTempBeside(target, temp_, error_);
@@ -22,6 +25,8 @@ int SafeFile::open(const std::string& target) {
 
 bool SafeFile::write(std::string_view data) {
   if (file_ == nullptr) return false;
+  if (error_ == 0 && (written_ > limit_ || data.size() > limit_ - written_)) error_ = datainput::kTooLarge;
+  written_ += data.size();
   if (error_ == 0 && !data.empty() && std::fwrite(data.data(), 1, data.size(), file_) != data.size())
     error_ = errno != 0 ? errno : EIO;
   return error_ == 0;
@@ -58,7 +63,8 @@ int SafeFile::removeAndLog(const std::string& folder, const std::string& targetN
   return static_cast<int>(removed.size());
 }
 
-int SafeFile::writeAll(const std::string& target, std::string_view data) {
+int SafeFile::writeAll(const std::string& target, std::string_view data, uint64_t maxBytes) {
+  if (data.size() > maxBytes) return datainput::kTooLarge;
   SafeFile f;
   int err = f.open(target);
   if (err != 0) return err;

@@ -3,6 +3,7 @@
 // is flushed to disk, and then renamed over the target.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -25,6 +26,9 @@ class SafeFile {
   // removeStaleTemps logs them). Returns 0 or an error
   // number.
   int open(const std::string& target);
+  // From now on, writing more than `maxBytes` bytes in all fails with
+  // datainput::kTooLarge (commit() then returns it; the target stays).
+  void limitSize(uint64_t maxBytes) { limit_ = maxBytes; }
   // Appends bytes; returns false after any write error.
   bool write(std::string_view data);
   // Flushes, syncs and renames over the target. Returns 0 or an error number;
@@ -39,8 +43,10 @@ class SafeFile {
   // when no later save may come to the same name.
   static int removeStaleTemps(const std::string& folder);
 
-  // The whole sequence for a text held in memory.
-  static int writeAll(const std::string& target, std::string_view data);
+  // The whole sequence for a text held in memory; a text longer than
+  // `maxBytes` is refused with datainput::kTooLarge before anything is
+  // written.
+  static int writeAll(const std::string& target, std::string_view data, uint64_t maxBytes = UINT64_MAX);
 
  private:
   static int removeAndLog(const std::string& folder, const std::string& targetName);
@@ -49,4 +55,6 @@ class SafeFile {
   std::string target_;
   std::string temp_;
   int error_ = 0;
+  uint64_t limit_ = UINT64_MAX;
+  uint64_t written_ = 0;
 };

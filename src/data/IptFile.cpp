@@ -4,6 +4,7 @@
 
 #include "core/AppUtil.h"
 #include "core/Codepage.h"
+#include "core/DataInput.h"
 #include "core/Logger.h"
 #include "core/SafeFile.h"
 #include "core/XlsxFile.h"
@@ -104,9 +105,9 @@ bool IptFile::update() {
   text += "\r\n";
   const size_t newEnd = text.size();
   text.append(data, static_cast<size_t>(end), std::string::npos);
-  err = SafeFile::writeAll(path(), text);
+  err = SafeFile::writeAll(path(), text, datainput::maxFileBytes());
   if (err != 0) {
-    Logger::instance().write("IPT UPDATE FAIL : " + platform::errorText(err));
+    Logger::instance().write("IPT UPDATE FAIL : " + datainput::failureText(err));
     return false;
   }
   addList_.setSectionEnd(static_cast<int64_t>(newEnd));

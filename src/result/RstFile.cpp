@@ -9,6 +9,7 @@
 
 #include "core/AppUtil.h"
 #include "core/Codepage.h"
+#include "core/DataInput.h"
 #include "core/Logger.h"
 #include "core/SafeFile.h"
 #include "core/SpreadsheetText.h"
@@ -277,13 +278,15 @@ bool RstFile::save(const std::string& path) {
   SafeFile file;
   int err = file.open(path);
   if (err == 0) {
+    // No file is made that the readers would refuse.
+    file.limitSize(datainput::maxFileBytes());
     TextStream stream(TextStream::intoSafeFile, &file);
     writeStored(stream);
     stream.flush();
     err = file.commit();
   }
   if (err != 0) {
-    Logger::instance().write("RST CREATE FAIL : " + platform::errorText(err));
+    Logger::instance().write("RST CREATE FAIL : " + datainput::failureText(err));
     return false;
   }
   setLoaded(true);

@@ -3,8 +3,11 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 
 #include "TestSupport.h"
+#include "core/DataFile.h"
+#include "core/DataInput.h"
 #include "core/Logger.h"
 #include "data/IptFile.h"
 #include "platform/Platform.h"
@@ -15,6 +18,12 @@ using testing_support::TempHome;
 using testing_support::writeFile;
 
 namespace {
+
+// The data-file limit lowered for a test while it lives.
+struct DataFileLimit {
+  explicit DataFileLimit(uint64_t bytes) { datainput::setMaxFileBytesForTesting(bytes); }
+  ~DataFileLimit() { datainput::setMaxFileBytesForTesting(0); }
+};
 
 void fill(IptFile& ipt) {
   ipt.headerTable().addRowText("1\t20261223_101500\t-", "\t");
@@ -55,6 +64,47 @@ TEST(IptFile, SaveUpdateLoad) {
   // Saving twice under one name rewrites the file.
   ASSERT_TRUE(again.save("group_pc.ipt"));
   EXPECT_EQ(readFile(path), after);
+}
+
+// No audit file is made that the readers would refuse: a save over the
+// limit of a data file fails before it replaces anything and names the
+// limit; at the limit it is saved and loads.
+TEST(IptFile, ASaveOverTheDataFileLimitFailsAndReplacesNothing) {
+  TempHome home;
+  IptFile ipt;
+  fill(ipt);
+  ASSERT_TRUE(ipt.save("g_pc.ipt"));
+  const std::string path = home.file("CheckOut/IPT/g_pc.ipt");
+  const std::string saved = readFile(path);
+  ipt.keyList().addRowText("ACME\tMore\t2\tmore.exe\tmore.exe\tC:\\More", "\t");
+  const uint64_t needed = sectionedText(ipt.sections(), false).size();
+  {
+    DataFileLimit limit(needed - 1);
+    LogCapture log;
+    EXPECT_FALSE(ipt.save("g_pc.ipt"));
+    EXPECT_EQ(log.lines(),
+              std::vector<std::string>{"IPT CREATE FAIL : larger than " + std::to_string(needed - 1) +
+                                       " bytes, the limit of a data file"});
+    EXPECT_EQ(readFile(path), saved);
+    int files = 0;
+    for (auto& e : std::filesystem::directory_iterator(home.file("CheckOut/IPT"))) (void)e, ++files;
+    EXPECT_EQ(files, 1) << "no temporary file is left";
+
+    IptFile loaded;
+    ASSERT_TRUE(loaded.load(path));
+    loaded.addList().addRowText(std::string(needed, 'x') + "\tY\t1\tx.exe\tx.exe\tC:\\X", "\t");
+    log.clear();
+    EXPECT_FALSE(loaded.update());
+    EXPECT_EQ(log.lines(),
+              std::vector<std::string>{"IPT UPDATE FAIL : larger than " + std::to_string(needed - 1) +
+                                       " bytes, the limit of a data file"});
+    EXPECT_EQ(readFile(path), saved);
+  }
+  DataFileLimit limit(needed);
+  ASSERT_TRUE(ipt.save("g_pc.ipt"));
+  EXPECT_EQ(readFile(path).size(), needed);
+  IptFile back;
+  EXPECT_TRUE(back.load(path));
 }
 
 TEST(IptFile, UpdateNeedsASavedOrLoadedFile) {

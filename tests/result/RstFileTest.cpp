@@ -3,6 +3,7 @@
 #include "ResultFiles.h"
 #include "SectionReaders.h"
 #include "TestSupport.h"
+#include "core/DataInput.h"
 #include "core/Logger.h"
 #include "result/RstFile.h"
 
@@ -15,6 +16,12 @@ using testing_support::TempDir;
 using testing_support::writeFile;
 
 namespace {
+
+// The data-file limit lowered for a test while it lives.
+struct DataFileLimit {
+  explicit DataFileLimit(uint64_t bytes) { datainput::setMaxFileBytesForTesting(bytes); }
+  ~DataFileLimit() { datainput::setMaxFileBytesForTesting(0); }
+};
 
 const std::string kEmpty =
     crlf({"#HEADER_START", "#HEADER_END", "#BASEINFO_START", "#BASEINFO_END", "#SWLIST_START", "#SWLIST_END",
@@ -42,6 +49,26 @@ TEST(RstFile, EmptyResultSavesAsMarkersAndLoadsBack) {
   EXPECT_TRUE(back.isChanged());
   EXPECT_EQ(back.path(), dir.file("e.rst"));
   for (DataTable* t : back.sections()) EXPECT_EQ(t->rowCount(), 0) << t->name();
+}
+
+// No result file is made that the readers would refuse; the one in place
+// stays.
+TEST(RstFile, ASaveOverTheDataFileLimitFailsAndReplacesNothing) {
+  TempDir dir;
+  writeFile(dir.file("e.rst"), "before");
+  RstFile rst;
+  {
+    DataFileLimit limit(kEmpty.size() - 1);
+    LogCapture log;
+    EXPECT_FALSE(rst.save(dir.file("e.rst")));
+    EXPECT_EQ(log.lines(),
+              std::vector<std::string>{"RST CREATE FAIL : larger than " + std::to_string(kEmpty.size() - 1) +
+                                       " bytes, the limit of a data file"});
+    EXPECT_EQ(readFile(dir.file("e.rst")), "before");
+  }
+  DataFileLimit limit(kEmpty.size());
+  ASSERT_TRUE(rst.save(dir.file("e.rst")));
+  EXPECT_EQ(readFile(dir.file("e.rst")), kEmpty);
 }
 
 TEST(RstFile, LoadGivesEveryRowItsMemoryCells) {
