@@ -8,6 +8,7 @@
 #include "collect/TlsIndexes.h"
 #include "core/AppUtil.h"
 #include "core/Codepage.h"
+#include "core/DataInput.h"
 #include "core/Logger.h"
 #include "core/SafeFile.h"
 #include "core/Sheet.h"
@@ -111,6 +112,8 @@ bool TlsFile::save(const std::string& path) {
   SafeFile file;
   int err = file.open(path);
   if (err == 0) {
+    // No file is made that the readers would refuse.
+    file.limitSize(datainput::maxFileBytes());
     TextStream stream(TextStream::intoSafeFile, &file);
     writeSections(stream, {&header_, &packages_, &swList_, &keyList_, &addList_, &userInfo_}, true);
     std::string& out = stream.out();
@@ -135,7 +138,7 @@ bool TlsFile::save(const std::string& path) {
     err = file.commit();
   }
   if (err != 0) {
-    Logger::instance().write("TLS CREATE FAIL : " + platform::errorText(err));
+    Logger::instance().write("TLS CREATE FAIL : " + datainput::failureText(err));
     return false;
   }
   setLoaded(true);

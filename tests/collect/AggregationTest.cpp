@@ -9,6 +9,7 @@
 #include "collect/Collection.h"
 #include "collect/TlsFile.h"
 #include "core/AppUtil.h"
+#include "core/DataInput.h"
 #include "core/Logger.h"
 #include "data/IptFile.h"
 #include "data/PackageFile.h"
@@ -23,6 +24,12 @@ using testing_support::TempDir;
 using testing_support::writeFile;
 
 namespace {
+
+// The data-file limit lowered for a test while it lives.
+struct DataFileLimit {
+  explicit DataFileLimit(uint64_t bytes) { datainput::setMaxFileBytesForTesting(bytes); }
+  ~DataFileLimit() { datainput::setMaxFileBytesForTesting(0); }
+};
 
 class AggregationTest : public ::testing::Test {
  protected:
@@ -48,6 +55,31 @@ class AggregationTest : public ::testing::Test {
   }
   using Rows = std::vector<std::string>;
 };
+
+// No totals file is made that the readers would refuse: over the limit the
+// save fails before it replaces anything and names the limit; at the limit
+// it is saved and loads.
+TEST_F(AggregationTest, ASaveOverTheDataFileLimitFailsAndReplacesNothing) {
+  Audit a;
+  a.sw = {osRow("Windows XP Professional", "323400"), program("300", "Acme", "Writer")};
+  ASSERT_TRUE(add(a));
+  ASSERT_TRUE(tls.save(dir.file("t.tls")));
+  const uint64_t needed = readFile(dir.file("t.tls")).size();
+  writeFile(dir.file("t.tls"), "before");
+  {
+    DataFileLimit limit(needed - 1);
+    LogCapture log;
+    EXPECT_FALSE(tls.save(dir.file("t.tls")));
+    EXPECT_EQ(log.lines(),
+              std::vector<std::string>{"TLS CREATE FAIL : larger than " + std::to_string(needed - 1) +
+                                       " bytes, the limit of a data file"});
+    EXPECT_EQ(readFile(dir.file("t.tls")), "before");
+  }
+  DataFileLimit limit(needed);
+  ASSERT_TRUE(tls.save(dir.file("t.tls")));
+  TlsFile back;
+  EXPECT_TRUE(back.load(dir.file("t.tls")));
+}
 
 TEST_F(AggregationTest, OperatingSystemEntriesAreToldApartByNameAndPrice) {
   Audit a;
