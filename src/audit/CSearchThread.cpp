@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdio>
 #include <mutex>
 #include <set>
 
@@ -202,6 +203,9 @@ void CSearchThread::scanFolder(std::unique_ptr<platform::FileFinder> root, const
     path.resize(folderLength);
     platform::FileFinder& finder = *levels.back().finder;
     if (!finder.next()) {
+      // A listing that failed part way hides the rest of its folder: logged
+      // as a folder that cannot be listed.
+      if (finder.listingError() != 0) logUnlisted(path, finder.listingError());
       levels.pop_back();
       continue;
     }
@@ -231,17 +235,19 @@ void CSearchThread::scanFolder(std::unique_ptr<platform::FileFinder> root, const
     } else {
       progressDialog_->fileText(codepage::nativeToCp949(name));
       bool unexamined = false;
-      const std::string key = lookAtProgram(versionInfo_, finder, name, path, unexamined);
-      if (unexamined) logUnexamined(path);
+      int error = 0;
+      const std::string key = lookAtProgram(versionInfo_, finder, name, path, unexamined, error);
+      if (unexamined) logUnexamined(path, error);
       if (!key.empty()) recordProgram(key, path.substr(0, folderLength));
     }
   }
 }
 
 std::string CSearchThread::lookAtProgram(FileVersionInfo& info, platform::FileFinder& finder,
-                                         const std::string& name, const std::string& path,
-                                         bool& unexamined) const {
+                                         const std::string& name, const std::string& path, bool& unexamined,
+                                         int& error) const {
   unexamined = false;
+  error = 0;
   const std::string exeName = codepage::nativeToCp949(name);
   const std::string openable = finder.openablePath(path);
   // The file is opened once, through its folder's handle where the finder
@@ -262,8 +268,17 @@ std::string CSearchThread::lookAtProgram(FileVersionInfo& info, platform::FileFi
     key = readIdentityKey(info, openable, opened);
   }
   // A file without version information leaves no trace; one that could not
-  // be opened at all is logged.
-  if (read && key.empty() && opened == nullptr && !platform::isRegularFile(openable)) unexamined = true;
+  // be opened at all (no regular file any more, or one that may not be
+  // read) is logged, with the reason where there is one.
+  if (read && key.empty() && opened == nullptr) {
+    if (!platform::isRegularFile(openable)) {
+      unexamined = true;
+    } else if (std::FILE* f = platform::openFile(openable, "rb", error)) {
+      std::fclose(f);
+    } else {
+      unexamined = true;
+    }
+  }
   return key;
 }
 

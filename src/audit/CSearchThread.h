@@ -116,7 +116,7 @@ class CSearchThread {
   // could not be examined at all. Reads only the lists; any thread may call
   // it, each with its own `info`.
   std::string lookAtProgram(FileVersionInfo& info, platform::FileFinder& finder, const std::string& name,
-                            const std::string& path, bool& unexamined) const;
+                            const std::string& path, bool& unexamined, int& error) const;
   // Records the product of `key` found in `folder` unless it is recorded.
   void recordProgram(const std::string& key, const std::string& folder);
   class ParallelWalk;

@@ -93,10 +93,11 @@ class CSearchThread::ParallelWalk {
 
   struct Task;
   struct Note {
-    enum class Kind : unsigned char { Step, Enter, Leave, Unlisted, Program, Child };
+    // Broken: the listing of the folder the notes are in failed part way.
+    enum class Kind : unsigned char { Step, Enter, Leave, Unlisted, Program, Child, Broken };
     Kind kind;
     bool unexamined = false;  // Program
-    int error = 0;            // Unlisted
+    int error = 0;            // Unlisted, Broken; Program: why it could not be examined
     std::string name;         // native; all but Step and Leave
     std::string key;          // Program
     std::unique_ptr<Task> child;
@@ -235,6 +236,10 @@ class CSearchThread::ParallelWalk {
       path.resize(folderLength);
       platform::FileFinder& finder = *levels.back().finder;
       if (!finder.next()) {
+        if (finder.listingError() != 0) {
+          note(task, Note::Kind::Broken);
+          task.notes.back().error = finder.listingError();
+        }
         queue(made);
         levels.pop_back();
         if (!levels.empty()) note(task, Note::Kind::Leave);
@@ -300,7 +305,7 @@ class CSearchThread::ParallelWalk {
         }
       } else {
         Note program{Note::Kind::Program, false, 0, name, std::string(), nullptr};
-        program.key = scan_.lookAtProgram(info, finder, name, path, program.unexamined);
+        program.key = scan_.lookAtProgram(info, finder, name, path, program.unexamined, program.error);
         task.notes.push_back(std::move(program));
       }
     }
@@ -348,6 +353,9 @@ class CSearchThread::ParallelWalk {
           path.resize(entered.back());
           entered.pop_back();
           break;
+        case Note::Kind::Broken:
+          logUnlisted(path, n.error);
+          break;
         case Note::Kind::Unlisted: {
           const size_t length = path.size();
           append(path, n.name);
@@ -361,7 +369,8 @@ class CSearchThread::ParallelWalk {
           if (n.unexamined)
             logUnexamined(path + (path.empty() || !platform::path::isSeparator(path.back())
                                       ? platform::path::separator() + n.name
-                                      : n.name));
+                                      : n.name),
+                          n.error);
           if (!n.key.empty()) scan_.recordProgram(n.key, path);
           break;
         }

@@ -33,8 +33,10 @@ inline void logUnlisted(const std::string& path, int error) {
                            platform::errorText(error) + ")");
 }
 
-inline void logUnexamined(const std::string& path) {
-  Logger::instance().write("a file could not be examined: " + codepage::nativeToCp949(path));
+// `error`: why, when it is known (0: no regular file any more).
+inline void logUnexamined(const std::string& path, int error = 0) {
+  Logger::instance().write("a file could not be examined: " + codepage::nativeToCp949(path) +
+                           (error != 0 ? " (" + platform::errorText(error) + ")" : std::string()));
 }
 
 }  // namespace walkstep

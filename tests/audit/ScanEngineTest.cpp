@@ -21,12 +21,14 @@
 #include "TestSupport.h"
 #include "app/CQuorvanta5Doc.h"
 #include "audit/CSearchThread.h"
+#include "audit/VersionBlockSource.h"
 #include "core/AppUtil.h"
 #include "core/Codepage.h"
 #include "core/Logger.h"
 #include "core/MasterFile.h"
 #include "data/IptFile.h"
 #include "platform/FileFinder.h"
+#include "platform/Files.h"
 #include "platform/Path.h"
 #include "platform/RegisteredApps.h"
 
@@ -680,6 +682,41 @@ TEST_F(ScanTest, WhatCannotBeExaminedIsLogged) {
                              "a folder could not be examined: " + at("locked") + " (Permission denied)",
                              "a file could not be examined: " + at("rocket.exe"),
                          }));
+}
+
+// On the system's file system, through the file layer's fault seam: a
+// folder whose listing fails part way, and a program file that may not be
+// read (as a file of mode 000 for a user without rights), are logged by
+// both walks as a folder that cannot be listed is; what was found before
+// the failure still counts.
+TEST_F(ScanTest, AListingThatFailsPartWayAndAnUnreadableProgramAreLogged) {
+  for (int i = 0; i < 40; ++i) plainFile("broken/file-with-a-long-name-" + std::to_string(i) + ".txt");
+  program("aaa/zeta.exe", "Zeta", "Zeta", "3.0", "zeta.exe");
+  program("other/rocket.exe", "ACME Corp", "Rocket", "5.0", "ROCKET.EXE");
+  for (int threads : {1, 8}) {
+    SCOPED_TRACE(threads);
+    ScanSources s = sources(true);
+    s.fileSystem = &platform::localFileSystem();
+    // The own reader opens files through the file layer on every system.
+    s.versionBlocks = &peVersionBlockSource();
+    s.walkThreads = threads;
+    auto made = worker(s);
+    ASSERT_TRUE(made);
+    platform::injectFileFault(platform::FileStep::List, "broken", 1, EIO);
+    // Every open of the file fails: through the folder, by its path, and
+    // the look that tells why.
+    for (int k = 0; k < 3; ++k) platform::injectFileFault(platform::FileStep::Open, "rocket.exe", 1, EACCES);
+    LogCapture log;
+    EXPECT_EQ(made->run(), ScanResult::Ok);
+    platform::clearFileFaults();
+    const std::vector<std::string> lines = log.lines();
+    EXPECT_EQ(std::set<std::string>(lines.begin(), lines.end()),
+              (std::set<std::string>{
+                  "a folder could not be examined: " + at("broken") + " (Input/output error)",
+                  "a file could not be examined: " + at("other/rocket.exe") + " (Permission denied)",
+              }));
+    EXPECT_EQ(found(), (std::vector<std::string>{"1006 " + at("aaa")}));
+  }
 }
 
 }  // namespace
