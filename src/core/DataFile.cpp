@@ -162,7 +162,8 @@ bool DataFile::readLines(const StringList& lines, const std::string& word,
       const std::string& raw = lines[static_cast<size_t>(i)];
       int added = raw.find('\r') == std::string::npos ? t->addRowText(raw, "\t")
                                                       : t->addRowText(withoutCr(raw), "\t");
-      if (added < 0 && s < insertFail.size()) Logger::instance().write(insertFail[s] + withoutCr(raw));
+      if (added < 0 && s < insertFail.size())
+        Logger::instance().write(insertFail[s] + Logger::excerpt(withoutCr(raw)));
     }
   }
   return true;
@@ -220,13 +221,12 @@ void addSectionRows(const std::shared_ptr<std::string>& buffer, DataTable& t, co
         line.data() >= data.data() && line.data() + line.size() <= data.data() + data.size();
     if (multi != nullptr && inBuffer && (suffix == nullptr || trail != 0)) {
       if (multi->addBufferLine(buffer, line, trail) < 0)
-        Logger::instance().write(trail == 0 ? prefix + std::string(line)
-                                            : prefix + std::string(line) + *suffix);
+        Logger::instance().write(prefix + Logger::excerpt(line) + (trail == 0 ? std::string() : *suffix));
     } else if (suffix == nullptr) {
-      if (t.addRowText(line, "\t") < 0) Logger::instance().write(prefix + std::string(line));
+      if (t.addRowText(line, "\t") < 0) Logger::instance().write(prefix + Logger::excerpt(line));
     } else {
       std::string full = std::string(line) + *suffix;
-      if (t.addRowText(full, "\t") < 0) Logger::instance().write(prefix + full);
+      if (t.addRowText(full, "\t") < 0) Logger::instance().write(prefix + Logger::excerpt(full));
     }
   });
 }

@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include "core/AppUtil.h"
+#include "core/Codepage.h"
 #include "platform/LocalTime.h"
 #include "platform/Path.h"
 #include "platform/Platform.h"
@@ -13,6 +14,21 @@ Logger& Logger::instance() {
 }
 
 Logger::~Logger() { close(); }
+
+std::string Logger::excerpt(std::string_view line) {
+  if (line.size() <= kExcerptBytes) return std::string(line);
+  // The part kept ends before a lead byte whose second byte would be cut off.
+  constexpr size_t kKept = kExcerptBytes - 44;
+  size_t end = 0;
+  while (end < kKept) {
+    const auto c = static_cast<unsigned char>(line[end]);
+    const size_t width = c >= 0x81 && c <= 0xFE ? 2 : 1;
+    if (end + width > kKept) break;
+    end += width;
+  }
+  return std::string(line.substr(0, end)) + codepage::ko("…") + " (" + std::to_string(line.size()) +
+         " bytes)";
+}
 
 std::string Logger::fileNameFor(const std::string& computer, const std::string& user,
                                 const std::string& date) {

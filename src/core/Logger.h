@@ -7,6 +7,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class Logger {
@@ -38,6 +39,13 @@ class Logger {
   using Listener = std::function<void(const std::string& message)>;
   int addListener(Listener listener);
   void removeListener(int id);
+
+  // A line of outside input as a message shows it: itself when it has at
+  // most kExcerptBytes bytes, else its first bytes (a double-byte character
+  // kept whole) followed by "… (N bytes)", N its length. A refused row of a
+  // hundred megabytes must not be copied into the log and onto the screen.
+  static constexpr size_t kExcerptBytes = 300;
+  static std::string excerpt(std::string_view line);
 
   // The file name for a computer, a user and a date stamp: characters that
   // cannot stand in a file name are replaced by "_" (names in native form).

@@ -319,7 +319,7 @@ int MultiTable::addCells(std::initializer_list<std::string_view> cells) {
 int MultiTable::refOfText(std::string_view line, Ref& ref) {
   const Shape shape = shapeOf(line);
   if (shape.cells != header_.size()) {
-    Logger::instance().write("MULTI TABLE ADD FALSE : " + std::string(line));
+    Logger::instance().write("MULTI TABLE ADD FALSE : " + Logger::excerpt(line));
     return 0;
   }
   if (line.size() > kMaxText) return -1;
@@ -337,7 +337,7 @@ bool MultiTable::cellsOfText(std::string_view line, std::string_view separator, 
   cells.reserve(header_.size());
   AppUtil::split(line, separator, cells);
   if (cells.size() == header_.size()) return true;
-  Logger::instance().write("MULTI TABLE ADD FALSE : " + std::string(line));
+  Logger::instance().write("MULTI TABLE ADD FALSE : " + Logger::excerpt(line));
   return false;
 }
 

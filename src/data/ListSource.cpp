@@ -6,6 +6,7 @@
 #include "core/AppUtil.h"
 #include "core/Codepage.h"
 #include "core/DamageReason.h"
+#include "core/Logger.h"
 #include "core/MasterFile.h"
 #include "data/ChecklistFile.h"
 #include "data/FilterFile.h"
@@ -163,8 +164,8 @@ void checkRows(MasterList& list, const StringList& lines, const std::string& wor
         rowLines[s].push_back(i + 1);
       } else {
         errors.push_back({i + 1, refusalPrefix(word, t->name()) +
-                                     sectioned::withoutCr(lines[static_cast<size_t>(i)]) + " (" +
-                                     std::to_string(cells.size()) + " cells; " + t->name() + " has " +
+                                     Logger::excerpt(sectioned::withoutCr(lines[static_cast<size_t>(i)])) +
+                                     " (" + std::to_string(cells.size()) + " cells; " + t->name() + " has " +
                                      std::to_string(t->header().size()) + " columns)"});
       }
     }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "TestSupport.h"
 #include "core/MasterFile.h"
@@ -57,6 +58,25 @@ TEST_F(CheckCli, TheKindComesFromTheSectionsWhenTheNameTellsNone) {
 
   // list takes a totals file without .tls the same way.
   EXPECT_EQ(runCli({"list", home_.file("totals"), "--home", home_.path()}).exitCode, 0);
+}
+
+// A refused row of megabytes goes into the log and onto the screen cut to a
+// few hundred bytes, with its length.
+TEST_F(CheckCli, AHugeRefusedRowIsShownCut) {
+  const std::string huge(8 << 20, '\0');
+  writeFile(home_.file("a.ipt"),
+            crlf({"#HEADER_START", "1\t20260101_090000\t-", "#HEADER_END", "#USERINFO_START",
+                  "g\tp\tu\tc\to\t0\t-", "#USERINFO_END", "#SWLIST_START", huge, "#SWLIST_END",
+                  "#KEYLIST_START", "#KEYLIST_END", "#ADDLIST_START", "#ADDLIST_END"}));
+  RunResult r = check("a.ipt");
+  EXPECT_EQ(r.exitCode, 0) << r.err.size();
+  EXPECT_NE(r.err.find(" (8388608 bytes)"), std::string::npos) << r.err.size();
+  EXPECT_LT(r.err.size(), 4096u);
+  std::string log;
+  for (const auto& e : std::filesystem::directory_iterator(home_.file("CheckOut/LOGS")))
+    log += readFile(e.path().string());
+  EXPECT_NE(log.find(" (8388608 bytes)"), std::string::npos);
+  EXPECT_LT(log.size(), 4096u);
 }
 
 TEST_F(CheckCli, ADamagedListNamesTheMarkerAndTheLineEnds) {

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "TestSupport.h"
+#include "core/Codepage.h"
 #include "core/Logger.h"
 #include "platform/Path.h"
 
@@ -55,6 +56,41 @@ TEST(Logger, LinesOfManyThreadsNeverInterleave) {
   for (std::sregex_iterator it(text.begin(), text.end(), line), end; it != end; ++it) ++count;
   EXPECT_EQ(count, 1600u);
   EXPECT_EQ(text.size(), 1600u * std::string("00:00:00 - THREAD 0 LINE \r\n").size() + 1600u * 100u);
+}
+
+// A line of outside input in a message is cut to a few hundred bytes with
+// its length; a double-byte character at the cut stays whole.
+TEST(Logger, AnExcerptCutsALongLineAndNamesItsLength) {
+  const std::string dots = codepage::ko("…");
+  const std::string hangul = codepage::ko("가");  // two bytes
+  const struct {
+    const char* label;
+    std::string line;
+    std::string shown;
+  } cases[] = {
+      {"short", "a\tb", "a\tb"},
+      {"at the limit", std::string(Logger::kExcerptBytes, 'x'), std::string(Logger::kExcerptBytes, 'x')},
+      {"one over", std::string(Logger::kExcerptBytes + 1, 'x'),
+       std::string(Logger::kExcerptBytes - 44, 'x') + dots + " (301 bytes)"},
+      {"NUL bytes", std::string(104857600, '\0'),
+       std::string(Logger::kExcerptBytes - 44, '\0') + dots + " (104857600 bytes)"},
+      {"a double-byte character across the cut",
+       "x" +
+           [&] {
+             std::string s;
+             while (s.size() < Logger::kExcerptBytes) s += hangul;
+             return s;
+           }(),
+       [&] {
+         std::string s = "x";
+         while (s.size() + 2 <= Logger::kExcerptBytes - 44) s += hangul;
+         return s + dots + " (" + std::to_string(1 + Logger::kExcerptBytes) + " bytes)";
+       }()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(Logger::excerpt(c.line), c.shown);
+  }
 }
 
 TEST(Logger, WritesNothingWhenNotOpen) {
