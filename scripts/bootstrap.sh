@@ -11,6 +11,8 @@ packages=(
   build-essential cmake ninja-build pkg-config git clang-format-14
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libcurl4-openssl-dev ca-certificates curl
+  # The reference of the registry hive reader's tests, and tools to look into hives.
+  libhivex-dev libhivex-bin
   python3 python3-pefile
   # The Windows build (cross-compiled) and its tests under Wine; zlib for
   # the MinGW libxlsxwriter; the host's Qt tools (moc, rcc, uic) for the Qt for
