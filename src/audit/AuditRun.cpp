@@ -82,6 +82,13 @@ std::string userRow(const UserInfo& info) {
          cell(info.pcModel) + "\t" + cell(info.osText) + kind + AppUtil::dashed(cell(info.manageNo));
 }
 
+AuditedMachine overAuditedMachine(const AuditedMachine& first, const AuditedMachine& second) {
+  auto pick = [](const std::string& a, const std::string& b) { return a.empty() ? b : a; };
+  return {pick(first.pcName, second.pcName), pick(first.userName, second.userName),
+          pick(first.cpuName, second.cpuName), pick(first.osName, second.osName),
+          pick(first.manageNo, second.manageNo)};
+}
+
 std::vector<bool> applyAuditedMachine(UserInfo& info, const AuditedMachine& machine) {
   std::vector<bool> given;
   auto put = [&given](std::string& field, const std::string& value) {

@@ -42,6 +42,10 @@ struct AuditedMachine {
   std::string manageNo;  // MANAGE_NO
 };
 
+// Each field of `first` that is not empty, else the field of `second` (an
+// option typed wins over what the audited disk tells).
+AuditedMachine overAuditedMachine(const AuditedMachine& first, const AuditedMachine& second);
+
 // Puts the given fields of `machine` into `info` (tabs and line breaks
 // turned into spaces); a result name that was still the default follows a
 // new PC name. Returns true for each field given, in the order of

@@ -6,6 +6,8 @@
 #include <mutex>
 #include <set>
 
+#include "audit/DiskPaths.h"
+#include "audit/DiskRegistry.h"
 #include "audit/WalkSteps.h"
 #include "core/AppUtil.h"
 #include "core/Codepage.h"
@@ -64,6 +66,26 @@ std::string folderOf(const std::string& path) {
   if (slash == 0) return path.substr(0, 1);
   return path.substr(0, slash);
 }
+
+// The folders of a disk from another PC shown as that PC names them.
+class PcPathProgress : public ScanProgress {
+ public:
+  PcPathProgress(ScanProgress& to, const DiskPaths& disk) : to_(to), disk_(disk) {}
+  void folderText(const std::string& text) override {
+    const std::string native = codepage::cp949ToNative(text);
+    to_.folderText(disk_.isShown(native) ? codepage::nativeToCp949(disk_.pcPath(native)) : text);
+  }
+  void fileText(const std::string& text) override { to_.fileText(text); }
+  void step() override { to_.step(); }
+  void finished(ScanResult result) override { to_.finished(result); }
+  void productFound(const std::string& table, const StringList& row) override {
+    to_.productFound(table, row);
+  }
+
+ private:
+  ScanProgress& to_;
+  const DiskPaths& disk_;
+};
 
 }  // namespace
 
@@ -136,11 +158,17 @@ void CSearchThread::wait() {
 ScanResult CSearchThread::run() {
   SilentProgress silent;
   if (progressDialog_ == nullptr) progressDialog_ = &silent;
+  ScanProgress* const given = progressDialog_;
+  std::unique_ptr<PcPathProgress> shown;
+  if (sources_.disk) {
+    shown = std::make_unique<PcPathProgress>(*given, *sources_.disk);
+    progressDialog_ = shown.get();
+  }
   if (isRunning() && audit_ != nullptr && checklist_ != nullptr) scanDrives();
   if (isRunning() && audit_ != nullptr) searchAppPaths();
   const ScanResult result = isRunning() ? ScanResult::Ok : ScanResult::Cancel;
   progressDialog_->finished(result);
-  if (progressDialog_ == &silent) progressDialog_ = nullptr;
+  progressDialog_ = given == &silent ? nullptr : given;
   return result;
 }
 
@@ -153,7 +181,12 @@ void CSearchThread::scanDrives() {
   MultiTable& swList = audit_->swList();
   const std::string os = AppUtil::dashed(
       AppUtil::flattenLineBreaks(sources_.osName.empty() ? AppUtil::osName() : sources_.osName));
-  const std::string windowsCell = windowsDir_.empty() ? "-" : nameCell(windowsDir_);
+  // A disk of another PC: its Windows folder as that PC writes it.
+  const std::string windowsCell =
+      windowsDir_.empty() ? "-"
+      : sources_.disk && sources_.disk->isShown(windowsDir_) && !sources_.disk->windowsDir.empty()
+          ? nameCell(sources_.disk->windowsDir)
+          : pathCell(windowsDir_);
   // The built-in prices know the older systems only; a newer one is priced
   // by the checklist row that bears its name.
   std::string price = AppUtil::osPrice(os);
@@ -288,7 +321,7 @@ void CSearchThread::recordProgram(const std::string& key, const std::string& fol
   if (row < 0) return;
   const std::string dbId = checklist_->listTable().cell(row, "DB_ID");
   if (recordedIds_.count(dbId) != 0) return;  // the product is recorded already
-  const int added = audit_->swList().addRowText(rowText + nameCell(folder), "\t");
+  const int added = audit_->swList().addRowText(rowText + pathCell(folder), "\t");
   if (added >= 0) {
     recordedIds_.insert(dbId);
     reportRow(audit_->swList(), added);
@@ -301,6 +334,10 @@ bool CSearchThread::recordedIn(const IptFile& file, const char* tableName, const
   for (int r = 0; r < table->rowCount(); ++r)
     if (codepage::equalsNoCase(IdentityKey::ofRow(*table, r), key)) return true;
   return false;
+}
+
+std::string CSearchThread::pathCell(const std::string& native) const {
+  return nameCell(sources_.disk ? sources_.disk->pcPath(native) : native);
 }
 
 void CSearchThread::searchAppPaths() {
@@ -346,8 +383,11 @@ void CSearchThread::auditAppPath(const std::string& name) {
   const size_t close = open == std::string::npos ? std::string::npos : path.find('%', open + 1);
   if (close != std::string::npos) {
     std::string value;
-    if (!platform::environmentVariable(codepage::cp949ToNative(path.substr(open + 1, close - open - 1)),
-                                       value))
+    const std::string name = codepage::cp949ToNative(path.substr(open + 1, close - open - 1));
+    // A disk of another PC: the environment that PC gives its programs.
+    const DiskRegistry* diskRegistry = sources_.disk ? sources_.disk->registry.get() : nullptr;
+    if (!(diskRegistry != nullptr ? diskRegistry->environmentVariable(name, value)
+                                  : platform::environmentVariable(name, value)))
       return;
     value = codepage::nativeToCp949(value);
     if (value.size() >= kPathBuffer) return;
@@ -357,15 +397,29 @@ void CSearchThread::auditAppPath(const std::string& name) {
 
   // Programs in the Windows directory and the profiles folder are not looked
   // at (a prefix test that keeps letter case).
-  const std::string windowsText = codepage::nativeToCp949(windowsDir_);
-  const std::string profilesText = codepage::nativeToCp949(profilesDir_);
+  std::string windowsText = codepage::nativeToCp949(windowsDir_);
+  std::string profilesText = codepage::nativeToCp949(profilesDir_);
+  if (sources_.disk) {
+    // The registry's paths are the PC's own: so are the folders left out.
+    windowsText = codepage::nativeToCp949(sources_.disk->windowsDir);
+    const size_t first = windowsText.find('\\');
+    profilesText = windowsText.empty()          ? ""
+                   : first == std::string::npos ? "Documents and Settings"
+                                                : windowsText.substr(0, first + 1) + "Documents and Settings";
+  }
   if (!windowsText.empty() && path.compare(0, windowsText.size(), windowsText) == 0) return;
   if (!profilesText.empty() && path.compare(0, profilesText.size(), profilesText) == 0) return;
 
   // The path goes to the file system only, never to a shell.
   platform::FoundFile found;
-  if (sources_.fileSystem == nullptr || !sources_.fileSystem->findFile(codepage::cp949ToNative(path), found))
-    return;
+  std::string native = codepage::cp949ToNative(path);
+  bool shown = false;
+  if (sources_.disk) {
+    std::string onDisk;
+    if (!sources_.disk->nativePath(native, onDisk, shown)) return;
+    native = onDisk;
+  }
+  if (sources_.fileSystem == nullptr || !sources_.fileSystem->findFile(native, found)) return;
   if (found.name == "." || found.name == ".." || found.isFolder || found.isCompressed || found.isTemporary)
     return;
 
@@ -374,6 +428,9 @@ void CSearchThread::auditAppPath(const std::string& name) {
   if (filter_ != nullptr && filter_->findByKey(key) >= 0) return;
   if (recordedIn(*audit_, "#SWLIST", key) || recordedIn(*audit_, "#KEYLIST", key)) return;
   const int added = audit_->keyList().addRowText(
-      key + "\t" + nameCell(found.name) + "\t" + nameCell(folderOf(found.path)), "\t");
+      key + "\t" + nameCell(found.name) + "\t" +
+          // On the PC the folder is written as the registry names it.
+          nameCell(shown ? folderOf(codepage::cp949ToNative(path)) : folderOf(found.path)),
+      "\t");
   if (added >= 0) reportRow(audit_->keyList(), added);
 }

@@ -31,6 +31,7 @@ class RegisteredApps;
 
 // What the scan looks at. Paths are native.
 class VersionBlockSource;
+class DiskPaths;
 
 struct ScanSources {
   std::vector<platform::Drive> drives;  // only the fixed ones are walked
@@ -41,6 +42,10 @@ struct ScanSources {
   // line "RegSearch : " and this, and the progress shows that the list was
   // not read); "": a missing list is logged as "RegSearch" alone.
   std::string registryNote;
+  // A disk of another PC (nullptr: this PC): the drive letters that its
+  // paths are written with, its Windows folder as it writes it, and the
+  // environment its registered applications' paths name.
+  std::shared_ptr<const DiskPaths> disk;
   // Detailed audit (every program file's version resource is read) or the
   // ordinary one; the owner resolves it from the setting "DetailSearch".
   bool detailSearch = false;
@@ -126,6 +131,8 @@ class CSearchThread {
   bool recordedIn(const IptFile& file, const char* table, const std::string& key) const;
   void reportRow(const MultiTable& table, int row);
   bool isRunning() const { return running_.load() != 0; }
+  // A native path as the audited PC writes it (cp949, as a cell).
+  std::string pathCell(const std::string& native) const;
 
   std::atomic<int> running_{1};
   std::string windowsDir_;   // native

@@ -30,7 +30,7 @@ namespace {
 
 const char* const kUsageText =
     "usage: quorvanta-cli audit --group NAME --pc-kind brand|assembled [--name RESULTNAME]\n"
-    "                           [--detail] [--root DIR]... [--windows-dir DIR]\n"
+    "                           [--detail] [--root [X:=]DIR]... [--windows-dir DIR]\n"
     "                           [--pc-name T] [--user-name T] [--cpu-name T] [--os-name T]\n"
     "                           [--manage-no T] [--threads N] [--home DIR]\n"
     "\n"
@@ -42,7 +42,12 @@ const char* const kUsageText =
     "  --pc-kind KIND      brand (a brand PC) or assembled (an assembled PC)\n"
     "  --name RESULTNAME   result name; default: computer name, \"_\", today's date\n"
     "  --detail            detailed audit for this run (read every program file)\n"
-    "  --root DIR          walk DIR instead of the fixed drives (repeatable)\n"
+    "  --root DIR          walk DIR instead of the fixed drives (repeatable): a disk\n"
+    "                      of another PC mounted here. This PC's registry is not\n"
+    "                      read; a Windows installation on the disk gives its own\n"
+    "                      registered applications, OS, computer and user names\n"
+    "  --root C:=DIR       the same, DIR being drive C: of that PC: paths are\n"
+    "                      written as that PC writes them (C:\\Program Files\\...)\n"
     "  --windows-dir DIR   the folder that plays the Windows directory: it is left\n"
     "                      out of the walk, and \"Documents and Settings\" in the root\n"
     "                      that holds it too\n"
@@ -51,7 +56,8 @@ const char* const kUsageText =
     "                      operating system and management number, for a disk of\n"
     "                      another PC mounted here (--root): they go into the user\n"
     "                      row, and --os-name into the operating-system row too.\n"
-    "                      Without them this machine's values stay (MANAGE_NO \"-\");\n"
+    "                      Without them the disk's registry's values stand, else\n"
+    "                      this machine's (MANAGE_NO \"-\");\n"
     "                      the output says which were used.\n"
     "  --threads N         walk the folders and read the program files on N threads\n"
     "                      (at most 64; default 0: one per core, at most 16); the\n"
@@ -166,17 +172,52 @@ int runAudit(const std::vector<std::string>& argv) {
       return usageError("audit", "--threads takes a number from 0 to 64", kUsageText);
   }
 
-  // The user-information dialog's checks, in its order.
+  std::string windowsDir;
+  if (args.has("--windows-dir")) {
+    if (args.value("--windows-dir").empty()) return usageError("audit", "--windows-dir is empty", kUsageText);
+    windowsDir = absoluteFolder(args.value("--windows-dir"));
+  }
+  ScanSources sources;
+  if (args.has("--root")) {
+    // A disk of another PC: this PC's registry is not read; the disk's own
+    // is, where it holds a Windows installation.
+    std::vector<AuditRoot> roots;
+    for (const std::string& value : args.values("--root")) {
+      AuditRoot root;
+      std::string error;
+      if (!parseAuditRoot(value, roots, root, error)) return usageError("audit", error, kUsageText);
+      if (!platform::isDirectory(root.folder)) {
+        std::fprintf(stderr, "quorvanta-cli audit: %s: not a folder\n",
+                     codepage::shownOnTerminal(codepage::nativeToCp949(root.folder)).c_str());
+        return kUsageError;
+      }
+      root.folder = absoluteFolder(root.folder);
+      roots.push_back(root);
+    }
+    sources = scanSourcesForRoots(roots, windowsDir);
+  } else {
+    sources = ScanSources::system();
+    if (!windowsDir.empty()) sources.windowsDir = windowsDir;
+  }
+
+  // The user-information dialog's checks, in its order. The audited
+  // machine's names: an option given, else what the disk's registry tells,
+  // else this machine's.
   AuditRun::UserInfo info = AuditRun::initialUserInfo();
   info.groupName = codepage::terminalToCp949(args.value("--group"));
   const std::string kind = args.value("--pc-kind");
   info.pcKind = kind == "brand" ? 0 : kind == "assembled" ? 1 : -1;
-  const AuditRun::AuditedMachine machine = {codepage::terminalToCp949(args.value("--pc-name")),
-                                            codepage::terminalToCp949(args.value("--user-name")),
-                                            codepage::terminalToCp949(args.value("--cpu-name")),
-                                            codepage::terminalToCp949(args.value("--os-name")),
-                                            codepage::terminalToCp949(args.value("--manage-no"))};
+  const AuditRun::AuditedMachine typed = {codepage::terminalToCp949(args.value("--pc-name")),
+                                          codepage::terminalToCp949(args.value("--user-name")),
+                                          codepage::terminalToCp949(args.value("--cpu-name")),
+                                          codepage::terminalToCp949(args.value("--os-name")),
+                                          codepage::terminalToCp949(args.value("--manage-no"))};
+  const AuditRun::AuditedMachine disk = auditedMachineOf(sources);
+  const AuditRun::AuditedMachine machine = AuditRun::overAuditedMachine(typed, disk);
   const std::vector<bool> given = AuditRun::applyAuditedMachine(info, machine);
+  const std::vector<bool> typedGiven = {!typed.pcName.empty(), !typed.userName.empty(),
+                                        !typed.cpuName.empty(), !typed.osName.empty(),
+                                        !typed.manageNo.empty()};
   if (args.has("--name")) info.resultName = codepage::terminalToCp949(args.value("--name"));
   {
     std::string refusal;
@@ -187,30 +228,8 @@ int runAudit(const std::vector<std::string>& argv) {
     }
   }
 
-  std::string windowsDir;
-  if (args.has("--windows-dir")) {
-    if (args.value("--windows-dir").empty()) return usageError("audit", "--windows-dir is empty", kUsageText);
-    windowsDir = absoluteFolder(args.value("--windows-dir"));
-  }
-  ScanSources sources;
-  if (args.has("--root")) {
-    // A disk of another PC: this PC's registry is not read.
-    std::vector<AuditRoot> roots;
-    for (const std::string& root : args.values("--root")) {
-      if (!platform::isDirectory(root)) {
-        std::fprintf(stderr, "quorvanta-cli audit: %s: not a folder\n",
-                     codepage::shownOnTerminal(codepage::nativeToCp949(root)).c_str());
-        return kUsageError;
-      }
-      roots.push_back({absoluteFolder(root)});
-    }
-    sources = scanSourcesForRoots(roots, windowsDir);
-  } else {
-    sources = ScanSources::system();
-    if (!windowsDir.empty()) sources.windowsDir = windowsDir;
-  }
   if (args.has("--detail")) sources.detailSearch = true;
-  if (!machine.osName.empty()) sources.osName = info.osText;
+  if (!typed.osName.empty()) sources.osName = info.osText;
   sources.walkThreads = walkThreads;
 
   const ProgramContext context = setUpHome(args);
@@ -235,9 +254,10 @@ int runAudit(const std::vector<std::string>& argv) {
     std::string line = "audited machine:";
     for (size_t i = 0; i < 5; ++i)
       line += std::string(i == 0 ? " " : ", ") + names[i] + " \"" + values[i] + "\" (" +
-              (given[i] ? options[i]
-               : i == 4 ? "none"
-                        : "this machine") +
+              (typedGiven[i] ? options[i]
+               : given[i]    ? "the disk's registry"
+               : i == 4      ? "none"
+                             : "this machine") +
               ")";
     message(line);
   }

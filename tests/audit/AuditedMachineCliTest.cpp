@@ -59,7 +59,8 @@ TEST_F(AuditedMachineCli, ADiskOfAnotherPcGetsNoneOfThisPcsRegisteredApplication
   RunResult r = audit("disk", {});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_TRUE(section("HQ_disk.ipt", "#KEYLIST").empty());
-  EXPECT_NE(log().find(" - RegSearch : NO REGISTRY OF THE AUDITED DISK\r\n"), std::string::npos) << log();
+  EXPECT_NE(log().find(" - RegSearch : NO WINDOWS INSTALLATION ON THE AUDITED DISK\r\n"), std::string::npos)
+      << log();
 }
 
 TEST_F(AuditedMachineCli, TheAuditedMachinesNamesGoIntoTheUserAndOsRows) {

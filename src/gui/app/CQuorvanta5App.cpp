@@ -27,13 +27,21 @@ QString absoluteFolder(const QString& dir) {
 }  // namespace
 
 const char* DesktopOptions::usage() {
-  return "usage: quorvanta [--home DIR] [--root DIR]... [--windows-dir DIR] [FILE]\n"
+  return "usage: quorvanta [--home DIR] [--root [X:=]DIR]... [--windows-dir DIR]\n"
+         "                 [--pc-name T] [--user-name T] [--cpu-name T] [--os-name T]\n"
+         "                 [--manage-no T] [FILE]\n"
          "\n"
          "The desktop program. FILE (.ipt, .tls or .rst) is opened as File > Open does.\n"
          "  --home DIR         the program folder (default: QUORVANTA_HOME, else the\n"
          "                     program's own folder)\n"
-         "  --root DIR         the audit walks DIR instead of the fixed drives (repeatable)\n"
-         "  --windows-dir DIR  the folder that plays the Windows directory in the audit\n";
+         "  --root DIR         the audit walks DIR instead of the fixed drives (repeatable):\n"
+         "                     a disk of another PC; its own registry gives the names\n"
+         "  --root C:=DIR      the same, DIR being drive C: of that PC (paths written as\n"
+         "                     that PC writes them)\n"
+         "  --windows-dir DIR  the folder that plays the Windows directory in the audit\n"
+         "  --pc-name, --user-name, --cpu-name, --os-name, --manage-no TEXT\n"
+         "                     the audited machine's names for the user-information\n"
+         "                     dialog (editable there); they win over the disk's\n";
 }
 
 bool DesktopOptions::parse(const QStringList& arguments, DesktopOptions& options, QString& error) {
@@ -64,14 +72,31 @@ bool DesktopOptions::parse(const QStringList& arguments, DesktopOptions& options
       options.home = value;
     } else if (arg == QStringLiteral("--root") || arg == QStringLiteral("--windows-dir")) {
       if (!takeValue()) return false;
+      // "C:=DIR": drive C: of the audited PC.
+      QString letter;
+      if (arg == QStringLiteral("--root") && value.size() >= 3 && value[0].isLetter() &&
+          value[0].unicode() < 128 && value[1] == QLatin1Char(':') && value[2] == QLatin1Char('=')) {
+        letter = value.left(3).toUpper();
+        value = value.mid(3);
+      }
       if (value.isEmpty() || !QFileInfo(value).isDir()) {
         error = value + QStringLiteral(": not a folder");
         return false;
       }
       if (arg == QStringLiteral("--root"))
-        options.roots.push_back(absoluteFolder(value));
+        options.roots.push_back(letter + absoluteFolder(value));
       else
         options.windowsDir = absoluteFolder(value);
+    } else if (arg == QStringLiteral("--pc-name") || arg == QStringLiteral("--user-name") ||
+               arg == QStringLiteral("--cpu-name") || arg == QStringLiteral("--os-name") ||
+               arg == QStringLiteral("--manage-no")) {
+      if (!takeValue()) return false;
+      QString& field = arg == QStringLiteral("--pc-name")     ? options.pcName
+                       : arg == QStringLiteral("--user-name") ? options.userName
+                       : arg == QStringLiteral("--cpu-name")  ? options.cpuName
+                       : arg == QStringLiteral("--os-name")   ? options.osName
+                                                              : options.manageNo;
+      field = value;
     } else if (arg.startsWith(QStringLiteral("-")) && arg.size() > 1) {
       error = QStringLiteral("unknown option ") + arg;
       return false;
@@ -129,16 +154,25 @@ bool CQuorvanta5App::initInstance(const DesktopOptions& options) {
   context_.bannerUrls[0] = QString::fromStdString(program_.bannerUrl1);
   context_.bannerUrls[1] = QString::fromStdString(program_.bannerUrl2);
 
-  context_.auditRoots = options.roots;
+  // The folders alone, without a drive letter of the audited PC ("C:=").
+  for (const QString& root : options.roots)
+    context_.auditRoots << (root.size() >= 3 && root[1] == QLatin1Char(':') && root[2] == QLatin1Char('=')
+                                ? root.mid(3)
+                                : root);
   if (!options.roots.isEmpty() || !options.windowsDir.isEmpty()) {
     std::vector<std::string> roots;
     for (const QString& root : options.roots) roots.push_back(ui::pathFromQ(root));
     const std::string windowsDir = ui::pathFromQ(options.windowsDir);
     context_.scanSources = [roots, windowsDir] {
-      // A disk of another PC: this PC's registry is not read.
+      // A disk of another PC: this PC's registry is not read; the disk's
+      // own is, where it holds a Windows installation.
       if (!roots.empty()) {
         std::vector<AuditRoot> folders;
-        for (const std::string& root : roots) folders.push_back({root});
+        for (const std::string& value : roots) {
+          AuditRoot root;
+          std::string error;
+          if (parseAuditRoot(value, folders, root, error)) folders.push_back(root);
+        }
         return scanSourcesForRoots(folders, windowsDir);
       }
       ScanSources sources = ScanSources::system();
@@ -151,6 +185,15 @@ bool CQuorvanta5App::initInstance(const DesktopOptions& options) {
     if (!options.windowsDir.isEmpty()) note << QStringLiteral("Windows 폴더: ") + options.windowsDir;
     context_.sourcesNote = note.join(QStringLiteral("  |  "));
   }
+
+  // The audited machine's names typed on the command line win over what the
+  // disk tells; with them or with other roots the names are the auditor's to
+  // correct in the user-information dialog.
+  context_.typedMachine = {ui::fromQ(options.pcName), ui::fromQ(options.userName), ui::fromQ(options.cpuName),
+                           ui::fromQ(options.osName), ui::fromQ(options.manageNo)};
+  context_.namesEditable = !options.roots.isEmpty() || !options.pcName.isEmpty() ||
+                           !options.userName.isEmpty() || !options.cpuName.isEmpty() ||
+                           !options.osName.isEmpty() || !options.manageNo.isEmpty();
 
   document_ = std::make_unique<CQuorvanta5Doc>(program_);
   frame_ = std::make_unique<CMainFrame>(context_, *document_);

@@ -1,5 +1,6 @@
 // The desktop program's start-up: the command line (--home, --root,
-// --windows-dir, a file to open), the single-instance rule, the program
+// --windows-dir, the audited machine's names, a file to open), the
+// single-instance rule, the program
 // context, the log and the CheckOut folder, the document and the main window.
 #pragma once
 
@@ -22,13 +23,17 @@ class InstanceLock;
 
 struct DesktopOptions {
   QString home;        // --home DIR ("" : QUORVANTA_HOME, else the program's folder)
-  QStringList roots;   // --root DIR..., walked instead of the fixed drives
+  QStringList roots;   // --root [X:=]DIR..., walked instead of the fixed drives
   QString windowsDir;  // --windows-dir DIR
-  QString file;        // a file to open as File › Open does
+  // --pc-name, --user-name, --cpu-name, --os-name, --manage-no: the audited
+  // machine's names ("" : not given).
+  QString pcName, userName, cpuName, osName, manageNo;
+  QString file;  // a file to open as File › Open does
   bool help = false;
 
   // False with `error` for an unknown option, a missing value or a --root or
-  // --windows-dir that is not a folder.
+  // --windows-dir that is not a folder (a --root keeps its "X:=" and its
+  // folder is made absolute).
   static bool parse(const QStringList& arguments, DesktopOptions& options, QString& error);
   static const char* usage();
 };

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <functional>
 
+#include "audit/AuditRun.h"
 #include "audit/CSearchThread.h"
 #include "core/ProgramContext.h"
 #include "platform/LockKeys.h"
@@ -27,6 +28,12 @@ struct WindowContext {
   // The folders that --root named (native), walked instead of the fixed
   // drives; empty: the fixed drives.
   QStringList auditRoots;
+  // The audited machine's names given at start-up (cp949; "" : not given),
+  // which win over what an audited disk's registry tells.
+  AuditRun::AuditedMachine typedMachine;
+  // The user-information dialog lets the auditor correct the machine's
+  // names (an audit of another disk, or names given at start-up).
+  bool namesEditable = false;
   // Said in the status bar when the audit walks other folders than the fixed
   // drives ("" otherwise).
   QString sourcesNote;

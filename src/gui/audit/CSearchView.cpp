@@ -13,6 +13,7 @@
 #include "app/CQuorvanta5Doc.h"
 #include "audit/AddToList.h"
 #include "audit/AuditRun.h"
+#include "audit/DiskSources.h"
 #include "core/AppUtil.h"
 #include "core/Codepage.h"
 #include "core/Logger.h"
@@ -99,16 +100,22 @@ void CSearchView::onStartAudit() {
     context_.prompter->inform(this, ui::u8(msg::kNoChecklist));
     return;
   }
-  CUserInfoDialog userInfo(*context_.prompter, AuditRun::initialUserInfo(), this);
+  // The sources first: a disk of another PC names its machine.
+  ScanSources sources = context_.scanSources ? context_.scanSources() : ScanSources::system();
+  AuditRun::UserInfo initial = AuditRun::initialUserInfo();
+  AuditRun::applyAuditedMachine(
+      initial, AuditRun::overAuditedMachine(context_.typedMachine, auditedMachineOf(sources)));
+  CUserInfoDialog userInfo(*context_.prompter, initial, this, context_.namesEditable);
   if (userInfo.exec() != QDialog::Accepted) return;
   const AuditRun::UserInfo info = userInfo.info();
+  // The operating-system row names the system the dialog confirmed.
+  if (context_.namesEditable) sources.osName = info.osText;
 
   model_->clear();
   document_.releaseIpt();
   IptFile* audit = document_.ipt();
   AuditRun::begin(*audit);
 
-  ScanSources sources = context_.scanSources ? context_.scanSources() : ScanSources::system();
   // The settings file as it is now, not as it was at start-up.
   context_.program->reloadSettings();
   sources.detailSearch = context_.program->detailSearch;

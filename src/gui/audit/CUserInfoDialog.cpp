@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 #include <QValidator>
 
+#include "core/AppUtil.h"
 #include "gui/app/Prompter.h"
 #include "gui/app/QtText.h"
 
@@ -39,8 +40,9 @@ QString nameOfLabel(const QString& label) {
 
 }  // namespace
 
-CUserInfoDialog::CUserInfoDialog(ui::Prompter& prompter, AuditRun::UserInfo initial, QWidget* parent)
-    : QDialog(parent), prompter_(prompter), info_(std::move(initial)) {
+CUserInfoDialog::CUserInfoDialog(ui::Prompter& prompter, AuditRun::UserInfo initial, QWidget* parent,
+                                 bool editableNames)
+    : QDialog(parent), prompter_(prompter), info_(std::move(initial)), editableNames_(editableNames) {
   setObjectName(QStringLiteral("135"));
   setWindowTitle(QStringLiteral("사용자 정보를 입력하세요."));
   setModal(true);
@@ -60,7 +62,8 @@ CUserInfoDialog::CUserInfoDialog(ui::Prompter& prompter, AuditRun::UserInfo init
   QList<QWidget*> order;
   for (const Shown& s : shown) {
     const QString label = QString::fromUtf8(s.label);
-    QLineEdit* edit = readOnlyField(ui::toQ(*s.value), s.id);
+    QLineEdit* edit = systemField(ui::toQ(*s.value), s.id);
+    names_[&s - shown] = edit;
     edit->setAccessibleName(nameOfLabel(label));
     auto* caption = new QLabel(label, system);
     caption->setBuddy(edit);
@@ -129,15 +132,24 @@ CUserInfoDialog::CUserInfoDialog(ui::Prompter& prompter, AuditRun::UserInfo init
   groupName_->setFocus();
 }
 
-QLineEdit* CUserInfoDialog::readOnlyField(const QString& text, const char* id) {
+QLineEdit* CUserInfoDialog::systemField(const QString& text, const char* id) {
   auto* edit = new QLineEdit(text, this);
   edit->setObjectName(QString::fromLatin1(id));
-  edit->setReadOnly(true);
+  edit->setReadOnly(!editableNames_);
   edit->setCursorPosition(0);
   return edit;
 }
 
 void CUserInfoDialog::confirm() {
+  if (editableNames_) {
+    // A result name still made of the old computer name follows the new one.
+    const bool defaultName = info_.resultName == info_.computerName + "_" + info_.today &&
+                             ui::fromQ(resultName_->text()) == info_.resultName;
+    std::string* fields[4] = {&info_.osText, &info_.pcModel, &info_.computerName, &info_.userName};
+    for (int i = 0; i < 4; ++i)
+      *fields[i] = AppUtil::dashed(AppUtil::flattenLineBreaks(ui::fromQ(names_[i]->text())));
+    if (defaultName) resultName_->setText(ui::toQ(info_.computerName + "_" + info_.today));
+  }
   info_.groupName = ui::fromQ(groupName_->text());
   info_.pcKind = kinds_->checkedId();
   info_.resultName = ui::fromQ(resultName_->text());

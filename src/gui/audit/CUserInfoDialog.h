@@ -19,8 +19,11 @@ class CUserInfoDialog : public QDialog {
   Q_OBJECT
 
  public:
-  // `initial`: the start values (AuditRun::initialUserInfo()).
-  CUserInfoDialog(ui::Prompter& prompter, AuditRun::UserInfo initial, QWidget* parent = nullptr);
+  // `initial`: the start values (AuditRun::initialUserInfo()). With
+  // `editableNames` (an audit of another PC's disk) the OS, PC model,
+  // computer and user names can be corrected too; else they are read-only.
+  CUserInfoDialog(ui::Prompter& prompter, AuditRun::UserInfo initial, QWidget* parent = nullptr,
+                  bool editableNames = false);
 
   // The values confirmed (valid after the dialog was accepted).
   const AuditRun::UserInfo& info() const { return info_; }
@@ -36,7 +39,7 @@ class CUserInfoDialog : public QDialog {
   void confirm();
 
  private:
-  QLineEdit* readOnlyField(const QString& text, const char* id);
+  QLineEdit* systemField(const QString& text, const char* id);
 
   ui::Prompter& prompter_;
   AuditRun::UserInfo info_;
@@ -45,4 +48,6 @@ class CUserInfoDialog : public QDialog {
   QRadioButton* brand_ = nullptr;
   QRadioButton* assembled_ = nullptr;
   QButtonGroup* kinds_ = nullptr;
+  bool editableNames_ = false;
+  QLineEdit* names_[4] = {};  // OS, PC model, computer, user
 };
