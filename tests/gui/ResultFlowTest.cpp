@@ -374,6 +374,28 @@ class ResultFlowTest : public QObject {
     QVERIFY(previewed);
   }
 
+  // Long audit file names are shown whole in the aggregation view's list.
+  void auditFileNamesAreShownWhole() {
+    Desktop d;
+    QVERIFY(d.start());
+    const QString name = QStringLiteral("감사팀_vm_20261225_101500_본관3층.ipt");
+    std::filesystem::create_directories(d.folder.file("CheckOut/IPT"));
+    writeFile(d.folder.file("CheckOut/IPT/" + ui::pathFromQ(name)), "#HEADER_START\r\n");
+    d.frame().resize(900, 650);
+    d.frame().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&d.frame()));
+    d.frame().switchView(CMainFrame::kJoinView);
+    QTreeWidget* list = d.frame().joinView()->fileList();
+    QCOMPARE(list->topLevelItemCount(), 1);
+    QTreeWidgetItem* item = list->topLevelItem(0);
+    QCOMPARE(item->toolTip(0), name);
+    const QRect shown = list->visualItemRect(item);
+    QVERIFY2(list->columnWidth(0) > list->fontMetrics().horizontalAdvance(name),
+             qPrintable(QString::number(list->columnWidth(0))));
+    QVERIFY2(shown.right() <= list->viewport()->width(),
+             qPrintable(QStringLiteral("%1 > %2").arg(shown.right()).arg(list->viewport()->width())));
+  }
+
   // Tab leaves the lists as in any table; the views' commands have keys.
   void keyboardWayThroughTheViews() {
     Desktop d;
@@ -667,9 +689,11 @@ class ResultFlowTest : public QObject {
     // The page list by keyboard: its last entry is the usage per PC, shown
     // from its first part, the part list next in the Tab order.
     dialog.pageList()->setFocus();
+    const int width = dialog.width();
     QTest::keyClick(dialog.pageList(), Qt::Key_End);
     QCOMPARE(dialog.pageList()->currentIndex(), 3);
     QVERIFY(dialog.partList()->isVisible());
+    QCOMPARE(dialog.width(), width);  // the part list had its place already
     QCOMPARE(dialog.partList()->currentIndex(), 0);
     QTRY_VERIFY_WITH_TIMEOUT(dialog.pageLoaded(), 30000);
     QString text = shownText(dialog.view());

@@ -15,6 +15,7 @@
 #include <QTableView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <chrono>
 
 #include "app/CQuorvanta5Doc.h"
@@ -61,7 +62,8 @@ CJoinView::CJoinView(ui::WindowContext& context, CQuorvanta5Doc& document, QWidg
   setObjectName(QStringLiteral("102"));
   setAccessibleName(QStringLiteral("취합"));
 
-  auto* files = new QGroupBox(QStringLiteral("IPT 파일목록"), this);
+  files_ = new QGroupBox(QStringLiteral("IPT 파일목록"), this);
+  QGroupBox* files = files_;
   files->setObjectName(QStringLiteral("1009"));
   writeResult_ = new QPushButton(QStringLiteral("결과작성"), files);
   writeResult_->setObjectName(QStringLiteral("1000"));
@@ -170,6 +172,29 @@ void CJoinView::fillFileList() {
     item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
     item->setCheckState(0, Qt::Unchecked);
   }
+  fitFileList();
+}
+
+void CJoinView::fitFileList() {
+  // The box is as wide as the longest name needs (the check box, the
+  // list's frame and scroll bar besides), at least 140 pixels and at most a
+  // third of the view; longer names scroll, and the tool tip holds them.
+  int longest = 0;
+  for (int i = 0; i < fileList_->topLevelItemCount(); ++i)
+    longest =
+        std::max(longest, fileList_->fontMetrics().horizontalAdvance(fileList_->topLevelItem(i)->text(0)));
+  const int indicator = fileList_->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, fileList_);
+  const int chrome = indicator + 12 + 2 * fileList_->frameWidth() +
+                     fileList_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, fileList_) + 20 +
+                     16;
+  const int wanted = longest + chrome;
+  const int widest = std::max(140, width() / 3);
+  files_->setFixedWidth(std::clamp(wanted, 140, widest));
+}
+
+void CJoinView::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  fitFileList();
 }
 
 void CJoinView::fillProgramList() {

@@ -18,6 +18,7 @@ class CQuorvanta5Doc;
 class CollectionThread;
 class ProgramListModel;
 class QCheckBox;
+class QGroupBox;
 class QProgressBar;
 class QPushButton;
 class QTableView;
@@ -70,9 +71,11 @@ class CJoinView : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void setBusy(bool busy);
+  void fitFileList();
   void setControlsEnabled(bool enabled);
   bool askStop(const QString& path);
   void onCollectionFinished(int failed, bool stopped);
@@ -81,6 +84,7 @@ class CJoinView : public QWidget {
 
   ui::WindowContext& context_;
   CQuorvanta5Doc& document_;
+  QGroupBox* files_ = nullptr;          // 1009
   QPushButton* writeResult_ = nullptr;  // 1000
   QCheckBox* checkAll_ = nullptr;       // 1017
   QPushButton* collect_ = nullptr;      // 1015

@@ -104,6 +104,13 @@ CReportPrintDlg::CReportPrintDlg(ui::WindowContext& context, CQuorvanta5Doc& doc
     }
   }
   parts_->setVisible(false);
+  if (parts_->count() > 1) {
+    // Its place is kept while it is hidden, so that the dialog keeps its
+    // width when the list appears.
+    QSizePolicy policy = parts_->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    parts_->setSizePolicy(policy);
+  }
   view_ = ReportView::create(this);
   QWidget* shown = view_->widget();
   shown->setObjectName(QStringLiteral("1005"));
