@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -64,41 +65,133 @@ std::string withStyle(std::string tag, const std::string& css) {
   return withAdded(std::move(tag), " style='" + css + "'");
 }
 
-std::string cellTag(std::string_view tag) {
+// A percentage in the form's numbers: at most two decimals, no trailing
+// zeros.
+std::string percent(double value) {
+  const long long hundredths = static_cast<long long>(value * 100 + 0.5);
+  std::string out = std::to_string(hundredths / 100);
+  const long long rest = hundredths % 100;
+  if (rest != 0) {
+    out += '.';
+    out += static_cast<char>('0' + rest / 10);
+    if (rest % 10 != 0) out += static_cast<char>('0' + rest % 10);
+  }
+  return out;
+}
+
+// The line height in pixels of the page's style for text of class `name`:
+// the title's 25pt, the totals' 20pt, all other text's 15pt.
+int lineHeight(std::string_view name) {
+  if (name == "title") return 33;
+  if (name == "total") return 27;
+  return 20;
+}
+
+// What the cells of a table get from it.
+struct TableScope {
+  double widthFactor = 1;  // its column widths in percent are scaled by
+  int height = 0;          // its own height, which its cells get
+};
+
+// `after`: the page after the tag (the cell's content).
+std::string cellTag(std::string_view tag, std::string_view after, const TableScope& table) {
   std::string out(tag);
-  // The line height of the cell's text in the page's style (15pt, 20pt for
-  // the totals), in pixels.
+  const Attribute width = findAttribute(tag, "width");
+  if (table.widthFactor != 1 && width.found() && !value(tag, width).empty() &&
+      value(tag, width).back() == '%') {
+    const std::string_view number = value(tag, width).substr(0, value(tag, width).size() - 1);
+    out.replace(width.valueStart, width.valueEnd - width.valueStart,
+                percent(std::atof(std::string(number).c_str()) * table.widthFactor) + "%");
+    TableScope rest = table;
+    rest.widthFactor = 1;
+    return cellTag(out, after, rest);
+  }
+  // The line of the cell's text: its own class, or the first class inside
+  // it (the title's table inside the title's frame).
   const Attribute cls = findAttribute(tag, "class");
-  const int line = cls.found() && value(tag, cls) == "total" ? 27 : 20;
+  int line = lineHeight(cls.found() ? value(tag, cls) : "");
+  if (!cls.found()) {
+    const std::string_view content = after.substr(0, after.find("</td>"));
+    const size_t inner = content.find("class='");
+    if (inner != std::string_view::npos) {
+      const size_t start = inner + 7, end = content.find('\'', start);
+      if (end != std::string_view::npos) line = lineHeight(content.substr(start, end - start));
+    }
+  }
   std::string css;
   const Attribute height = findAttribute(tag, "height");
-  if (height.found()) {
-    const int h = std::atoi(std::string(value(tag, height)).c_str());
-    const int pad = std::max(0, (h - line) / 2);
-    if (pad > 0)
-      css = "padding-top:" + std::to_string(pad) + "px; padding-bottom:" + std::to_string(pad) + "px;";
-  }
+  const int h = height.found() ? std::atoi(std::string(value(tag, height)).c_str()) : table.height;
+  const int pad = std::max(0, (h - line) / 2);
+  if (pad > 0)
+    css = "padding-top:" + std::to_string(pad) + "px; padding-bottom:" + std::to_string(pad) + "px;";
   if (!findAttribute(tag, "valign").found()) out = withAdded(std::move(out), " valign='middle'");
   if (!css.empty()) out = withStyle(std::move(out), css);
   return out;
 }
 
-std::string tableTag(std::string_view tag) {
+// What a full-width table's column widths are scaled by so that they fill
+// it: 100 over their sum when every cell of its first row (the text after
+// the tag) has a width in percent and they add up to less than 100; else 1.
+double widthFactor(std::string_view tableTag, std::string_view after) {
+  const Attribute tableWidth = findAttribute(tableTag, "width");
+  if (!tableWidth.found() || value(tableTag, tableWidth) != "100%") return 1;
+  const size_t rowEnd = after.find("</tr>");
+  const std::string_view row = after.substr(0, rowEnd);
+  if (rowEnd == std::string_view::npos || row.find("<table") != std::string_view::npos) return 1;
+  double sum = 0;
+  int cells = 0;
+  for (size_t at = row.find("<td"); at != std::string_view::npos; at = row.find("<td", at + 3)) {
+    const size_t end = row.find('>', at);
+    if (end == std::string_view::npos) return 1;
+    const std::string_view cell = row.substr(at, end + 1 - at);
+    const Attribute width = findAttribute(cell, "width");
+    if (!width.found() || value(cell, width).empty() || value(cell, width).back() != '%') return 1;
+    sum += std::atof(std::string(value(cell, width)).c_str());
+    ++cells;
+  }
+  return cells > 0 && sum > 0 && sum < 100 ? 100 / sum : 1;
+}
+
+// The table's tag; its height goes to `scope`, for its cells.
+std::string tableTag(std::string_view tag, TableScope& scope) {
   std::string out(tag);
-  const Attribute style = findAttribute(tag, "style");
-  if (style.found() && value(tag, style).find("border:1px solid") != std::string_view::npos) {
+  const Attribute height = findAttribute(out, "height");
+  if (height.found()) {
+    scope.height = std::atoi(std::string(value(out, height)).c_str());
+    out.erase(height.start, height.valueEnd + 1 - height.start);
+  }
+  const Attribute style = findAttribute(out, "style");
+  if (style.found() && value(out, style).find("border:1px solid") != std::string_view::npos) {
     // The frame of the title and the grand total.
     out.erase(style.start, style.valueEnd + 1 - style.start);
     return withAdded(std::move(out), " border='1' bordercolor='#000000' style='border-style:solid'");
   }
-  const Attribute border = findAttribute(tag, "border");
-  if (border.found() && value(tag, border) == "1" && findAttribute(tag, "bordercolorlight").found())
+  const Attribute border = findAttribute(out, "border");
+  if (border.found() && value(out, border) == "1" && findAttribute(out, "bordercolorlight").found())
     return withAdded(std::move(out), " bordercolor='#000000' style='border-collapse:collapse'");
   return out;
 }
 
-std::string styleText(std::string_view text) {
+// The style without its font families (the page's font is the view's).
+std::string withoutFamilies(std::string_view text) {
+  std::string out;
+  size_t at = 0;
+  for (;;) {
+    const size_t found = text.find("font-family:", at);
+    const size_t end = found == std::string_view::npos ? found : text.find(';', found);
+    if (end == std::string_view::npos) break;
+    out.append(text.substr(at, found - at));
+    at = end + 1;
+    while (at < text.size() && text[at] == ' ') ++at;
+  }
+  out.append(text.substr(at));
+  return out;
+}
+
+std::string styleText(std::string_view page) {
   // "line-height: 15pt" as "line-height: 20px".
+  const std::string families = withoutFamilies(page);
+  const std::string_view text = families;
   std::string out;
   size_t at = 0;
   for (;;) {
@@ -115,7 +208,7 @@ std::string styleText(std::string_view text) {
     }
     const int points = std::atoi(std::string(text.substr(number, end - number)).c_str());
     out.append(text.substr(at, number - at));
-    out += std::to_string((points * 4 + 2) / 3) + "px";
+    out += std::to_string((points * 4 + 1) / 3) + "px";  // nearest
     at = end + 2;
   }
   out.append(text.substr(at));
@@ -129,6 +222,7 @@ std::string reportPrintForm(std::string_view page) {
   out.reserve(page.size() + page.size() / 4);
   bool inStyle = false;
   size_t styleStart = 0;
+  std::vector<TableScope> tables;  // open here, innermost last
   size_t i = 0;
   while (i < page.size()) {
     const unsigned char c = static_cast<unsigned char>(page[i]);
@@ -147,9 +241,15 @@ std::string reportPrintForm(std::string_view page) {
           inStyle = false;
         }
       } else if (name == "td") {
-        out += cellTag(tag);
+        out += cellTag(tag, page.substr(end + 1), tables.empty() ? TableScope() : tables.back());
       } else if (name == "table") {
-        out += tableTag(tag);
+        TableScope scope;
+        scope.widthFactor = widthFactor(tag, page.substr(end + 1));
+        out += tableTag(tag, scope);
+        tables.push_back(scope);
+      } else if (name == "/table") {
+        if (!tables.empty()) tables.pop_back();
+        out.append(tag);
       } else if (name == "center" || name == "/center") {
         // left out
       } else {

@@ -4,9 +4,11 @@
 // desktop program shows and prints this form where it has no web engine.
 //
 // What the rich text would lose, and how the form keeps it:
-// - cell heights (height='30'): the rows' height, as padding above and below
-//   the cell's text;
+// - cell heights (height='30') and table heights (the title's frame): the
+//   rows' height, as padding above and below the cell's text;
 // - line-height in points: given in pixels, which it reads;
+// - font families: left out, so that the view's font (one that the system
+//   has, with Hangul) sets the whole page;
 // - runs of ideographic spaces (U+3000, the date line's gaps), which it
 //   collapses: each one as two non-breaking spaces;
 // - vertical centring of a row's cells, a row-spanning cell included (it
@@ -14,6 +16,9 @@
 // - a table framed by a style border ("border:1px solid"): a table border;
 // - bordered tables (border='1' with light and dark colours): single black
 //   lines around every cell;
+// - column widths in percent that add up to less than a full-width table
+//   (10, 10, 25 and 35 on the usage per PC), which it leaves unfilled:
+//   scaled to fill it, as a browser does;
 // - <center>, which narrows the full-width tables inside it: left out (the
 //   tables are full width, their cells say their own alignment).
 #pragma once

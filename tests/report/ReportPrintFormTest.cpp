@@ -29,9 +29,18 @@ TEST(ReportPrintForm, RewritesWhatRichTextWouldLose) {
       // A height no taller than the line adds nothing; a given valign stays.
       {"<td height='5' valign='top'> </td>", "<td height='5' valign='top'> </td>"},
       // Frames and bordered tables.
-      {"<table width='100%' height='60' cellspacing='0' cellpadding='0' style='border:1px solid #000000'>",
-       "<table width='100%' height='60' cellspacing='0' cellpadding='0' border='1' bordercolor='#000000' "
+      {"<table width='100%' cellspacing='0' cellpadding='0' style='border:1px solid #000000'>",
+       "<table width='100%' cellspacing='0' cellpadding='0' border='1' bordercolor='#000000' "
        "style='border-style:solid'>"},
+      // A table's height goes to its cells, by the line of the text they
+      // hold (the title's inside the title's frame); not to an inner table's.
+      {"<table width='100%' height='60' cellpadding='0'><tr><td align='center'><table border='0'><tr>"
+       "<td class='title'>T</td></tr></table></td></tr></table>",
+       "<table width='100%' cellpadding='0'><tr><td align='center' valign='middle' style='padding-top:13px; "
+       "padding-bottom:13px;'><table border='0'><tr><td class='title' valign='middle'>T</td></tr></table>"
+       "</td></tr></table>"},
+      {"<table height='40'><tr><td>a</td></tr></table>",
+       "<table><tr><td valign='middle' style='padding-top:10px; padding-bottom:10px;'>a</td></tr></table>"},
       {"<table width='100%' border='1' bordercolordark='white' bordercolorlight='black'>",
        "<table width='100%' border='1' bordercolordark='white' bordercolorlight='black' "
        "bordercolor='#000000' "
@@ -42,6 +51,35 @@ TEST(ReportPrintForm, RewritesWhatRichTextWouldLose) {
       // Line heights in points become pixels, only inside the style.
       {"<style>  td { font-size: 10pt; line-height: 15pt; }</style>line-height: 15pt",
        "<style>  td { font-size: 10pt; line-height: 20px; }</style>line-height: 15pt"},
+      // So do font families there.
+      {"<style>  .title { font-family: 'x'; font-size: 22pt; line-height: 25pt; }</style>",
+       "<style>  .title { font-size: 22pt; line-height: 33px; }</style>"},
+      // Columns of a full-width table that leave room: scaled to fill it,
+      // in every row; nested tables and tables filled already as they are.
+      {"<table width='100%'><tr><td width='10%'>a</td><td width='30%'>b</td></tr>"
+       "<tr><td width='10%'>c</td><td>d</td></tr></table><table width='100%'><tr><td width='50%'></td>"
+       "<td width='50%'></td></tr></table>",
+       "<table width='100%'><tr><td width='25%' valign='middle'>a</td><td width='75%' "
+       "valign='middle'>b</td></tr>"
+       "<tr><td width='25%' valign='middle'>c</td><td valign='middle'>d</td></tr></table><table width='100%'>"
+       "<tr><td width='50%' valign='middle'></td><td width='50%' valign='middle'></td></tr></table>"},
+      {"<table width='100%'><tr><td width='10%'>a</td><td width='25%'>b</td><td width='35%'><table "
+       "width='100%'>"
+       "<tr><td width='10%'>x</td></tr></table></td></tr></table>",
+       "<table width='100%'><tr><td width='10%' valign='middle'>a</td><td width='25%' valign='middle'>b</td>"
+       "<td width='35%' valign='middle'><table width='100%'><tr><td width='100%' valign='middle'>x</td></tr>"
+       "</table></td></tr></table>"},
+      {"<table width='100%'><tr><td width='10%'>a</td><td>b</td></tr></table>",
+       "<table width='100%'><tr><td width='10%' valign='middle'>a</td><td "
+       "valign='middle'>b</td></tr></table>"},
+      {"<table width='100%'><tr><td width='10%' height='30'>1</td><td width='30%'>2</td></tr></table>",
+       "<table width='100%'><tr><td width='25%' height='30' valign='middle' style='padding-top:5px; "
+       "padding-bottom:5px;'>1</td><td width='75%' valign='middle'>2</td></tr></table>"},
+      {"<table width='100%'><tr><td width='10%'>a</td><td width='25%'>b</td><td "
+       "width='35%'>c</td></tr></table>",
+       "<table width='100%'><tr><td width='14.29%' valign='middle'>a</td><td width='35.71%' "
+       "valign='middle'>b</td>"
+       "<td width='50%' valign='middle'>c</td></tr></table>"},
       // An unterminated tag is kept.
       {"a<td height='30'", "a<td height='30'"},
   };
