@@ -3,6 +3,8 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 
+#include "gui/app/PrintFont.h"
+
 namespace ui {
 
 QString koreanFamily() {
@@ -18,7 +20,7 @@ QString koreanFamily() {
 
 QFont reportFont() {
   QFont font = QGuiApplication::font();
-  const QString family = koreanFamily();
+  const QString family = printableFamily(koreanFamily());
   if (!family.isEmpty()) font.setFamily(family);
   font.setPointSize(10);
   return font;

@@ -11,7 +11,8 @@ namespace ui {
 // of Windows and Linux, then any family the system lists for Korean; "" when
 // the system knows none.
 QString koreanFamily();
-// The report pages' font: that family at 10 point (the pages' cell text).
+// The report pages' font: that family at 10 point (the pages' cell text),
+// as a copy whose spaces a PDF keeps where the family needs one (PrintFont).
 QFont reportFont();
 
 }  // namespace ui
