@@ -28,7 +28,7 @@ packages=(
   qt6-translations-l10n
   # The lock keys' state from the X server (the status bar).
   libx11-dev
-  qt6-webengine-dev libxlsxwriter-dev poppler-utils unzip
+  qt6-webengine-dev qt6-pdf-dev libxlsxwriter-dev poppler-utils unzip
   # The audit benchmark's comparison walk, system-call counts and peak memory.
   fd-find strace time
 )

@@ -93,13 +93,15 @@ class TextReportView : public ReportView {
     root.setPadding(0);
     copy->rootFrame()->setFrameFormat(root);
     copy->setDocumentMargin(0);
-    copy->setPageSize(area);
+    // A full-width table's right border is drawn just beyond its width:
+    // the layout leaves it a pixel and a half.
+    copy->setPageSize(QSizeF(area.width() - 1.5, area.height()));
     const int pages = std::max(1, copy->pageCount());
     for (int p = 0; p < pages; ++p) {
       if (p > 0) printer.newPage();
       painter.save();
       painter.scale(scale, scale);
-      const QRectF page(0, p * area.height(), area.width(), area.height());
+      const QRectF page(0, p * area.height(), area.width(), area.height());  // as laid out
       painter.translate(0, -page.top());
       painter.setClipRect(page);
       QAbstractTextDocumentLayout::PaintContext context;

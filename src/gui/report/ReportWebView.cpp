@@ -1,14 +1,18 @@
 // The page in the web engine: the page file itself, loaded by its file URL.
-// Printers and the preview get the engine's rendering of the page (pictures
-// of it); a PDF file gets the engine's own PDF output, which keeps the text.
+// Printers and the preview get pictures of the engine's PDF of the page; a
+// PDF file gets that PDF itself, which keeps the text.
+#include <QBuffer>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QPainter>
+#include <QPdfDocument>
 #include <QPointer>
 #include <QPrinter>
 #include <QTimer>
 #include <QUrl>
 #include <QWebEnginePage>
 #include <QWebEngineView>
+#include <algorithm>
 #include <memory>
 
 #include "gui/app/QtText.h"
@@ -72,26 +76,18 @@ class WebReportView : public ReportView {
 
   bool print(QPrinter& printer) override {
     if (!waitForLoad()) return false;
+    if (printer.outputFormat() != QPrinter::PdfFormat || printer.outputFileName().isEmpty())
+      return printPictures(printer);
+    // The page's own PDF keeps its text (a printer's pictures would not).
     QEventLoop loop;
     bool ok = false;
-    QMetaObject::Connection done;
-    if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty()) {
-      // The page's own PDF keeps its text (a rendered print would be a
-      // picture).
-      done = connect(view_->page(), &QWebEnginePage::pdfPrintingFinished, &loop,
-                     [&loop, &ok](const QString&, bool success) {
-                       ok = success;
-                       loop.quit();
-                     });
-      view_->page()->printToPdf(printer.outputFileName(), printer.pageLayout());
-    } else {
-      done = connect(view_, &QWebEngineView::printFinished, &loop, [&loop, &ok](bool success) {
-        ok = success;
-        loop.quit();
-      });
-      view_->print(&printer);
-    }
+    auto done = connect(view_->page(), &QWebEnginePage::pdfPrintingFinished, &loop,
+                        [&loop, &ok](const QString&, bool success) {
+                          ok = success;
+                          loop.quit();
+                        });
     auto ended = connect(this, &ReportView::failed, &loop, &QEventLoop::quit);
+    view_->page()->printToPdf(printer.outputFileName(), printer.pageLayout());
     loop.exec();
     disconnect(done);
     disconnect(ended);
@@ -99,14 +95,7 @@ class WebReportView : public ReportView {
   }
 
   void paintPreview(QPrinter& printer) override {
-    if (!waitForLoad()) return;
-    QEventLoop loop;
-    auto done = connect(view_, &QWebEngineView::printFinished, &loop, &QEventLoop::quit);
-    auto ended = connect(this, &ReportView::failed, &loop, &QEventLoop::quit);
-    view_->print(&printer);
-    loop.exec();
-    disconnect(done);
-    disconnect(ended);
+    if (waitForLoad()) printPictures(printer);
   }
 
   QString plainText() override {
@@ -133,6 +122,54 @@ class WebReportView : public ReportView {
   }
 
  private:
+  // The engine's own drawing on a printer (QWebEngineView::print) lays
+  // the page out wider than the printable area and so cuts off its right
+  // edge. Instead the engine makes a PDF of pages as large as the printable
+  // area (without margins of its own), and each page's picture fills the
+  // printable area exactly. The pictures are drawn at most at 300 dots to the
+  // inch (a printer's 1200 would take half a gigabyte a page).
+  bool printPictures(QPrinter& printer) {
+    const QRectF area = printer.pageLayout().paintRect(QPageLayout::Point);
+    const QPageLayout onArea(QPageSize(area.size(), QPageSize::Point, QString(), QPageSize::ExactMatch),
+                             QPageLayout::Portrait, QMarginsF());
+    struct Answer {
+      QByteArray pdf;
+      bool done = false;
+      QPointer<QEventLoop> waiting;
+    };
+    auto answer = std::make_shared<Answer>();
+    QEventLoop loop;
+    answer->waiting = &loop;
+    auto ended = connect(this, &ReportView::failed, &loop, &QEventLoop::quit);
+    view_->page()->printToPdf(
+        [answer](const QByteArray& pdf) {
+          answer->pdf = pdf;
+          answer->done = true;
+          if (answer->waiting) answer->waiting->quit();
+        },
+        onArea);
+    if (!answer->done) loop.exec();
+    disconnect(ended);
+    answer->waiting = nullptr;
+    if (answer->pdf.isEmpty()) return false;
+
+    QBuffer buffer(&answer->pdf);
+    buffer.open(QIODevice::ReadOnly);
+    QPdfDocument document;
+    document.load(&buffer);
+    if (document.status() != QPdfDocument::Status::Ready || document.pageCount() < 1) return false;
+    QPainter painter;
+    if (!painter.begin(&printer)) return false;
+    const QRect target(0, 0, printer.width(), printer.height());
+    const qreal dpi = std::min<qreal>(printer.resolution(), 300);
+    const QSize picture = (area.size() / 72.0 * dpi).toSize();
+    for (int page = 0; page < document.pageCount(); ++page) {
+      if (page > 0 && !printer.newPage()) return false;
+      painter.drawImage(target, document.render(page, picture));
+    }
+    return painter.end();
+  }
+
   QPointer<QWebEngineView> view_;
   bool loaded_ = false;
   bool loading_ = false;
