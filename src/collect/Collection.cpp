@@ -36,8 +36,15 @@ class Preloader {
     PreparedAudit prepared;
   };
 
-  Preloader(const std::vector<std::string>& paths, unsigned threads, size_t window, bool stamps)
-      : paths_(paths), loaded_(paths.size()), ready_(paths.size(), 0), window_(window) {
+  // `suites`, when not null, is the package list's: the suites of each
+  // Windows audit are matched on the worker.
+  Preloader(const std::vector<std::string>& paths, unsigned threads, size_t window, bool stamps,
+            std::shared_ptr<const TlsFile::SuiteIndex> suites)
+      : paths_(paths),
+        loaded_(paths.size()),
+        ready_(paths.size(), 0),
+        window_(window),
+        suites_(std::move(suites)) {
     if (stamps) stamps_.resize(paths.size());
     for (unsigned i = 0; i < threads; ++i) threads_.emplace_back([this] { work(); });
   }
@@ -125,6 +132,10 @@ class Preloader {
             audit.reset();
         }
       }
+      // The suites, from the audit and the package list alone.
+      if (audit && suites_ && audit->prepared.ready &&
+          audit->audit.headerTable().cell(0, "QuorvantaVer") != "6")
+        TlsFile::matchSuites(*suites_, audit->audit, audit->prepared);
       {
         std::lock_guard<std::mutex> lock(mutex_);
         if (!stamps_.empty()) stamps_[i] = std::move(stamp);
@@ -151,6 +162,7 @@ class Preloader {
   bool stop_ = false;
   std::mutex mutex_;
   std::condition_variable workCv_, readyCv_;
+  std::shared_ptr<const TlsFile::SuiteIndex> suites_;
   std::vector<std::thread> threads_;
 };
 
@@ -171,7 +183,8 @@ CollectOutcome collectAuditFiles(TlsFile& tls, PackageFile& package, const std::
   if (paths.size() < 2) threads = 0;
   std::unique_ptr<Preloader> preloader;
   if (threads > 0)
-    preloader = std::make_unique<Preloader>(paths, static_cast<unsigned>(threads), 64, stamps != nullptr);
+    preloader = std::make_unique<Preloader>(paths, static_cast<unsigned>(threads), 64, stamps != nullptr,
+                                            TlsFile::suiteIndex(package));
   if (stamps != nullptr) {
     stamps->clear();
     stamps->resize(paths.size());

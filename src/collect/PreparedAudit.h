@@ -3,10 +3,18 @@
 // the collection's read-ahead only.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
+
+// A suite edition that an audit's "#SWLIST" rows make up.
+struct FoundSuite {
+  std::string dbId, company, product, price;  // the totals' "#PACKAGE" row but its COUNT
+  std::string key;                            // the lookup key of those four
+  std::vector<int> rows;                      // the "#SWLIST" rows it claims, ascending
+};
 
 // The lookup keys of an audit's rows with their hashes and the rows cut
 // into cells, made on any thread from the audit alone, so
@@ -27,4 +35,13 @@ struct PreparedAudit {
   std::string keys;
   std::vector<std::string_view> cells;
   List sw, keyList, addList;
+
+  // The suite editions that the audit's "#SWLIST" rows make up, found by
+  // TlsFile::matchSuites() from the audit and the package list alone.
+  bool suitesMatched = false;  // false: addAudit() matches them itself
+  std::vector<FoundSuite> suites;
+  std::vector<char> claimed;  // per "#SWLIST" row: claimed by a suite
+  // Scratch lists of the matching, kept from audit to audit.
+  std::vector<std::vector<int>> rowsOfComponent;
+  std::vector<int> touchedComponents, candidates;
 };

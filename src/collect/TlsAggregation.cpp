@@ -149,6 +149,7 @@ bool cutLine(std::string_view line, std::vector<std::string_view>& cells) {
 
 void TlsFile::prepare(const IptFile& ipt, PreparedAudit& out) {
   out.ready = false;
+  out.suitesMatched = false;
   out.keys.clear();
   out.cells.clear();
   // Cuts every row of `list` into out.cells; false when a row is not held
@@ -186,6 +187,7 @@ void TlsFile::prepare(const IptFile& ipt, PreparedAudit& out) {
 
 bool TlsFile::prepareBytes(const std::shared_ptr<std::string>& bytes, IptFile& ipt, PreparedAudit& out) {
   out.ready = false;
+  out.suitesMatched = false;
   out.keys.clear();
   out.cells.clear();
   const std::string_view data(*bytes);
@@ -288,14 +290,22 @@ bool TlsFile::addAudit(IptFile& ipt, PackageFile* package, const PreparedAudit& 
   const bool windows = ipt.headerTable().cell(0, "QuorvantaVer") != "6";
   const std::string_view origin = windows ? "1" : "2";
   std::vector<char> claimed;
-  if (windows && package != nullptr) packageSuites(ipt.swList(), user, *package, claimed, &prepared);
+  const std::vector<char>* claims = &claimed;
+  if (windows && package != nullptr) {
+    if (prepared.suitesMatched) {
+      countSuites(ipt.swList(), user, prepared.suites, prepared.claimed, &prepared);
+      claims = &prepared.claimed;
+    } else {
+      packageSuites(ipt.swList(), user, *package, claimed, &prepared);
+    }
+  }
 
   const MultiTable& audit = ipt.swList();
   const auto [dbId, company, product, version, original, exeFile, dispCompany, dispProduct, price, folder] =
       ProgramColumns::of(audit);
   const PreparedAudit::List& sw = prepared.sw;
   for (size_t i = 0; i < sw.rows.size(); ++i) {
-    if (i < claimed.size() && claimed[i]) continue;
+    if (i < claims->size() && (*claims)[i]) continue;
     const PreparedAudit::Row& row = sw.rows[i];
     auto at = [&](int column) {
       return column >= 0 && static_cast<size_t>(column) < sw.width
@@ -349,39 +359,34 @@ void TlsFile::Packaging(MultiTable& auditSwList, int userIndex, PackageFile& pac
   packageSuites(auditSwList, userIndex, package, claimed);
 }
 
-void TlsFile::packageSuites(MultiTable& auditSwList, int userIndex, PackageFile& package,
-                            std::vector<char>& claimedRows, const PreparedAudit* prepared) {
-  claimedRows.clear();
-  DataTable* editions = package.table(PackageFile::kSub);
-  DataTable* suites = package.table(PackageFile::kPackage);
-  if (editions == nullptr || suites == nullptr) return;
-  PackageIndex& index = indexes_->packageList;
-  if (!index.fits(package, *suites, *editions)) index.build(package);
+namespace {
 
-  const int dbIdColumn = auditSwList.findColumn(col::kDbId);
-  const int exeColumn = auditSwList.findColumn(col::kExeFile);
-  const int pathColumn = auditSwList.findColumn(col::kPath);
-  const int rows = auditSwList.rowCount();
-  // The DB_IDs from the prepared cells where there are any (the same rows,
-  // not yet changed).
-  const bool cut = prepared != nullptr && dbIdColumn >= 0 &&
-                   prepared->sw.rows.size() == static_cast<size_t>(rows) &&
-                   static_cast<size_t>(dbIdColumn) < prepared->sw.width;
-  auto dbIdOf = [&](int j) {
-    return cut ? prepared->cells[prepared->sw.rows[static_cast<size_t>(j)].cellsAt +
-                                 static_cast<size_t>(dbIdColumn)]
-               : auditSwList.cellView(j, dbIdColumn);
-  };
+// Scratch lists of the matching, kept from audit to audit.
+struct SuiteScratch {
+  std::vector<std::vector<int>>& rowsOf;
+  std::vector<int>& touched;
+  std::vector<int>& candidates;
+};
 
+// The suite editions among an audit's "#SWLIST" rows, in the package list's
+// order, each claiming its rows (`claimed`, one per row) so that later
+// suites cannot: the rules of Packaging() but the counting. `dbIdOf(j)` is
+// row j's DB_ID; `edition(i, product, price)` gives "#SUB" row i's product
+// name suffix and price.
+template <typename DbIdOf, typename Edition>
+void findSuites(const PackageIndex& index, int rows, DbIdOf dbIdOf, Edition edition, SuiteScratch scratch,
+                std::vector<FoundSuite>& found, std::vector<char>& claimed) {
+  found.clear();
+  claimed.clear();
   // The audit's rows of each wanted component, ascending, and the suites that
   // could claim any of them (in the package list's order); the lists are
-  // kept from audit to audit, emptied first.
-  std::vector<std::vector<int>>& rowsOf = indexes_->rowsOfComponent;
-  std::vector<int>& touched = indexes_->touchedComponents;
+  // emptied first.
+  std::vector<std::vector<int>>& rowsOf = scratch.rowsOf;
+  std::vector<int>& touched = scratch.touched;
   if (rowsOf.size() < index.wantedBy.size()) rowsOf.resize(index.wantedBy.size());
   for (int c : touched) rowsOf[static_cast<size_t>(c)].clear();
   touched.clear();
-  std::vector<int>& candidates = indexes_->candidates;
+  std::vector<int>& candidates = scratch.candidates;
   candidates.assign(index.emptyKeySuites.begin(), index.emptyKeySuites.end());
   for (int j = 0; j < rows; ++j) {
     auto it = index.componentOf.find(dbIdOf(j));
@@ -398,7 +403,7 @@ void TlsFile::packageSuites(MultiTable& auditSwList, int userIndex, PackageFile&
   std::sort(candidates.begin(), candidates.end());
   candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
 
-  std::vector<char> claimed(static_cast<size_t>(rows), 0);
+  claimed.assign(static_cast<size_t>(rows), 0);
   std::vector<int> matched;
   StringList matchedIds;
   std::string key;
@@ -419,47 +424,137 @@ void TlsFile::packageSuites(MultiTable& auditSwList, int userIndex, PackageFile&
     }
     std::sort(matched.begin(), matched.end());
     matchedIds.clear();
-    for (int j : matched) matchedIds.emplace_back(auditSwList.cellView(j, dbIdColumn));
+    for (int j : matched) matchedIds.emplace_back(dbIdOf(j));
     AppUtil::sortNumericTexts(matchedIds, true);
     std::string editionKey;
     for (const std::string& id : matchedIds) {
       editionKey += id;
       editionKey += ';';
     }
-    auto edition = index.firstEdition.find(makeKey(key, suite.dbId, editionKey));
-    if (edition == index.firstEdition.end()) continue;
+    auto first = index.firstEdition.find(makeKey(key, suite.dbId, editionKey));
+    if (first == index.firstEdition.end()) continue;
 
-    const int i = edition->second;
-    std::string product = suite.product;
-    const std::string name = editions->cell(i, col::kName);
-    if (!name.empty() && name != "-") product += "(" + name + ")";
-    const std::string price = editions->cell(i, col::kPrice);
-    int k = indexes_->packages.find(packages_, makeKey(key, suite.dbId, suite.company, product, price));
+    FoundSuite& f = found.emplace_back();
+    f.dbId = suite.dbId;
+    f.company = suite.company;
+    f.product = suite.product;
+    edition(first->second, f.product, f.price);
+    makeKey(f.key, f.dbId, f.company, f.product, f.price);
+    f.rows = matched;
+    for (int j : matched) claimed[static_cast<size_t>(j)] = 1;
+  }
+  if (found.empty()) claimed.clear();
+}
+
+// Appends "(NAME)" of an edition with a name to `product`.
+void appendEditionName(std::string& product, const std::string& name) {
+  if (!name.empty() && name != "-") product += "(" + name + ")";
+}
+
+}  // namespace
+
+// The package list's suites and each edition's name and price, read once.
+class TlsFile::SuiteIndex {
+ public:
+  PackageIndex index;
+  std::vector<std::string> names, prices;
+};
+
+std::shared_ptr<const TlsFile::SuiteIndex> TlsFile::suiteIndex(const PackageFile& package) {
+  auto s = std::make_shared<SuiteIndex>();
+  PackageFile& p = const_cast<PackageFile&>(package);
+  DataTable* editions = p.table(PackageFile::kSub);
+  if (editions == nullptr || p.table(PackageFile::kPackage) == nullptr) return nullptr;
+  s->index.build(p);
+  for (int i = 0; i < editions->rowCount(); ++i) {
+    s->names.push_back(editions->cell(i, col::kName));
+    s->prices.push_back(editions->cell(i, col::kPrice));
+  }
+  return s;
+}
+
+void TlsFile::matchSuites(const SuiteIndex& suites, const IptFile& audit, PreparedAudit& out) {
+  out.suitesMatched = false;
+  const MultiTable& swList = audit.swList();
+  const int dbIdColumn = swList.findColumn(col::kDbId);
+  if (!out.ready || dbIdColumn < 0 || static_cast<size_t>(dbIdColumn) >= out.sw.width ||
+      out.sw.rows.size() != static_cast<size_t>(swList.rowCount()))
+    return;
+  findSuites(
+      suites.index, swList.rowCount(),
+      [&](int j) {
+        return out.cells[out.sw.rows[static_cast<size_t>(j)].cellsAt + static_cast<size_t>(dbIdColumn)];
+      },
+      [&](int i, std::string& product, std::string& price) {
+        appendEditionName(product, suites.names[static_cast<size_t>(i)]);
+        price = suites.prices[static_cast<size_t>(i)];
+      },
+      SuiteScratch{out.rowsOfComponent, out.touchedComponents, out.candidates}, out.suites, out.claimed);
+  out.suitesMatched = true;
+}
+
+void TlsFile::packageSuites(MultiTable& auditSwList, int userIndex, PackageFile& package,
+                            std::vector<char>& claimedRows, const PreparedAudit* prepared) {
+  claimedRows.clear();
+  DataTable* editions = package.table(PackageFile::kSub);
+  DataTable* suites = package.table(PackageFile::kPackage);
+  if (editions == nullptr || suites == nullptr) return;
+  PackageIndex& index = indexes_->packageList;
+  if (!index.fits(package, *suites, *editions)) index.build(package);
+
+  const int dbIdColumn = auditSwList.findColumn(col::kDbId);
+  const int rows = auditSwList.rowCount();
+  // The DB_IDs from the prepared cells where there are any (the same rows,
+  // not yet changed).
+  const bool cut = prepared != nullptr && dbIdColumn >= 0 &&
+                   prepared->sw.rows.size() == static_cast<size_t>(rows) &&
+                   static_cast<size_t>(dbIdColumn) < prepared->sw.width;
+  std::vector<FoundSuite> found;
+  findSuites(
+      index, rows,
+      [&](int j) {
+        return cut ? prepared->cells[prepared->sw.rows[static_cast<size_t>(j)].cellsAt +
+                                     static_cast<size_t>(dbIdColumn)]
+                   : auditSwList.cellView(j, dbIdColumn);
+      },
+      [&](int i, std::string& product, std::string& price) {
+        appendEditionName(product, editions->cell(i, col::kName));
+        price = editions->cell(i, col::kPrice);
+      },
+      SuiteScratch{indexes_->rowsOfComponent, indexes_->touchedComponents, indexes_->candidates}, found,
+      claimedRows);
+  countSuites(auditSwList, userIndex, found, claimedRows, cut ? prepared : nullptr);
+}
+
+void TlsFile::countSuites(MultiTable& auditSwList, int userIndex, const std::vector<FoundSuite>& suites,
+                          const std::vector<char>& claimed, const PreparedAudit* prepared) {
+  if (suites.empty()) return;
+  const int exeColumn = auditSwList.findColumn(col::kExeFile);
+  const int pathColumn = auditSwList.findColumn(col::kPath);
+  for (const FoundSuite& suite : suites) {
+    int k = indexes_->packages.find(packages_, suite.key);
     if (k >= 0) {
       std::vector<uint32_t>& added = added_[kPackageCounts];
       if (static_cast<size_t>(k) >= added.size()) added.resize(static_cast<size_t>(k) + 1);
       ++added[static_cast<size_t>(k)];
     } else {
-      k = addJoined(packages_, {suite.dbId, suite.company, product, price, "1"});
+      k = addJoined(packages_, {suite.dbId, suite.company, suite.product, suite.price, "1"});
     }
-
-    for (auto j = matched.rbegin(); j != matched.rend(); ++j) {
-      if (k >= 0) {
-        const std::string_view exe = auditSwList.cellView(*j, exeColumn),
-                               where = auditSwList.cellView(*j, pathColumn);
-        addHistory(0, k, userIndex, exe, where, HistoryRecords::pairHash(exe, where));
-      }
-      claimed[static_cast<size_t>(*j)] = 1;
+    if (k < 0) continue;
+    for (auto j = suite.rows.rbegin(); j != suite.rows.rend(); ++j) {
+      const std::string_view exe = auditSwList.cellView(*j, exeColumn),
+                             where = auditSwList.cellView(*j, pathColumn);
+      const uint64_t pair = prepared != nullptr ? prepared->sw.rows[static_cast<size_t>(*j)].pairHash
+                                                : HistoryRecords::pairHash(exe, where);
+      addHistory(0, k, userIndex, exe, where, pair);
     }
   }
-
   // The claimed rows go, highest index first, so the others keep their places
   // until they are removed.
-  for (int j = rows - 1; j >= 0; --j) {
+  for (int j = static_cast<int>(claimed.size()) - 1; j >= 0; --j) {
     if (!claimed[static_cast<size_t>(j)]) continue;
     if (!auditSwList.removeRow(j)) Logger::instance().write("Packaging : SwList Delete Fail !!!");
   }
-  claimedRows.swap(claimed);
 }
 
 void TlsFile::orderByVendor() {

@@ -38,6 +38,7 @@
 class IptFile;
 class PackageFile;
 struct PreparedAudit;
+struct FoundSuite;
 
 class TlsFile : public DataFile {
  public:
@@ -114,6 +115,14 @@ class TlsFile : public DataFile {
   static bool prepareBytes(const std::shared_ptr<std::string>& bytes, IptFile& audit, PreparedAudit& out);
   // addAudit() with the rows prepared from this audit (before any change).
   bool addAudit(IptFile& audit, PackageFile* package, const PreparedAudit& prepared);
+  // The package list's suites made ready for matching on any thread; valid
+  // while `package` lives unchanged.
+  class SuiteIndex;
+  static std::shared_ptr<const SuiteIndex> suiteIndex(const PackageFile& package);
+  // Finds the suite editions among the prepared rows of a Windows audit
+  // (`out` ready, from this audit), as Packaging() finds them, so that
+  // addAudit() only counts them. Any thread.
+  static void matchSuites(const SuiteIndex& index, const IptFile& audit, PreparedAudit& out);
   // Counts the suite editions among the rows of an audit's "#SWLIST" for the
   // PC at `userIndex` of "#USERINFO" and removes their component rows from
   // `auditSwList`.
@@ -186,6 +195,10 @@ class TlsFile : public DataFile {
   // was looked at. `prepared`, when given, holds the rows' cells.
   void packageSuites(MultiTable& auditSwList, int userIndex, PackageFile& package,
                      std::vector<char>& claimedRows, const PreparedAudit* prepared = nullptr);
+  // Counts the suites found (`claimed`: their rows) and removes their rows
+  // from `auditSwList`; `prepared`, when given, holds the rows' cells.
+  void countSuites(MultiTable& auditSwList, int userIndex, const std::vector<FoundSuite>& suites,
+                   const std::vector<char>& claimed, const PreparedAudit* prepared);
   // One history row; `pairHash` is HistoryRecords::pairHash(exeFile, path).
   // A row of the plain form is kept as a record behind the table's rows;
   // any other is added to the table, after the records before it.

@@ -575,8 +575,13 @@ TEST_F(AggregationTest, ReadingAheadChangesNeitherTotalsNorLog) {
   std::vector<std::string> paths;
   for (int f = 0; f < 60; ++f) {
     Audit a;
-    a.sw = {osRow("Windows 10", "1"), program(std::to_string(300 + f % 9), f % 2 ? "Adobe" : "Acme"),
-            program("101"), program("102")};
+    a.sw = {osRow("Windows 10", "1"), program(std::to_string(300 + f % 9), f % 2 ? "Adobe" : "Acme")};
+    // Suites matched on the reading threads: each edition, a member short,
+    // members twice, a suite without editions, a Mac audit's members.
+    const std::vector<std::vector<const char*>> members = {
+        {"101", "102"}, {"105", "101", "102"}, {"101"}, {"102", "101", "102", "101"}, {"201", "202"}};
+    for (const char* id : members[static_cast<size_t>(f % 5)]) a.sw.push_back(program(id));
+    if (f % 8 == 3) a.version = "6";
     a.keys = {"K" + std::to_string(f % 4) + "\tP\t1\tk.exe\tk.exe\tC:\\K"};
     if (f % 5 == 0) a.sw.push_back("7\tshort\trow");  // logged, skipped, the file still loads
     // Rows the reader changes without a word: an empty cell is held as "-",
@@ -607,6 +612,7 @@ TEST_F(AggregationTest, ReadingAheadChangesNeitherTotalsNorLog) {
       EXPECT_NE(lines.find("IPT DAMAGED\nAddIPT FAIL : "), std::string::npos);
       EXPECT_NE(lines.find("IPT SWLIST INSERT FALE : 7\tshort\trow\n"), std::string::npos);
       EXPECT_GT(totals.userInfo().rowCount(), 30);
+      EXPECT_EQ(totals.packageList().rowCount(), 2);  // both editions
     } else {
       EXPECT_EQ(readFile(dir.file("ahead.tls")), first);
       EXPECT_EQ(lines, firstLog);
