@@ -31,9 +31,12 @@ struct PreparedAudit {
     std::vector<Row> rows;
     size_t width = 0;
   };
-  bool ready = false;  // false: addAudit() works from the audit itself
+  bool ready = false;  // false: TlsFile::addAudit() prepares the audit itself
   std::string keys;
+  // The cells of every row, one per column: views of the audit file's bytes,
+  // or of `own` for rows held otherwise.
   std::vector<std::string_view> cells;
+  std::string own;
   List sw, keyList, addList;
 
   // The suite editions that the audit's "#SWLIST" rows make up, found by

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "collect/PreparedAudit.h"
 #include "collect/TlsFile.h"
@@ -68,65 +70,9 @@ bool TlsFile::AddIPT(const std::string& path, PackageFile* package) {
 }
 
 bool TlsFile::addAudit(IptFile& ipt, PackageFile* package) {
-  const int user = userInfo_.addRowText(ipt.userInfo().rowText(0), "\t");
-  if (user < 0) return false;
-
-  const bool windows = ipt.headerTable().cell(0, "QuorvantaVer") != "6";
-  const std::string_view origin = windows ? "1" : "2";
-  if (windows && package != nullptr) Packaging(ipt.swList(), user, *package);
-
-  MultiTable& audit = ipt.swList();
-  const auto [dbId, company, product, version, original, exeFile, dispCompany, dispProduct, price, folder] =
-      ProgramColumns::of(audit);
-  std::string key;
-  // Each audit row is cut into its cells once.
-  std::vector<std::string_view> cells;
-  auto cellIn = [&cells](int column) {
-    return column >= 0 && static_cast<size_t>(column) < cells.size() ? cells[static_cast<size_t>(column)]
-                                                                     : std::string_view();
-  };
-  for (int i = 0; i < audit.rowCount(); ++i) {
-    audit.rowCells(i, cells);
-    auto at = cellIn;
-    // A Windows checklist program is one row whatever its names; the
-    // operating-system entries and Mac programs are told apart by name and
-    // price as well.
-    const bool byNames = !windows || at(dbId) == "0";
-    const int j = byNames ? indexes_->swLong.find(swList_, makeKey(key, at(dbId), origin, at(dispCompany),
-                                                                   at(dispProduct), at(price)))
-                          : indexes_->swShort.find(swList_, makeKey(key, at(dbId), origin));
-    const int listId = countInstallation(swList_, j, added_[kSwCounts],
-                                         {at(dbId), origin, at(company), at(product), at(version),
-                                          at(original), at(dispCompany), at(dispProduct), at(price), "1"});
-    if (listId >= 0)
-      addHistory(1, listId, user, at(exeFile), at(folder), HistoryRecords::pairHash(at(exeFile), at(folder)));
-  }
-
-  if (windows) {
-    struct Pass {
-      MultiTable& audit;
-      MultiTable& totals;
-      std::vector<uint32_t>& added;
-      FirstRowIndex& index;
-      int status;
-    };
-    for (const Pass& pass : {Pass{ipt.keyList(), keyList_, added_[kKeyCounts], indexes_->keys, 2},
-                             Pass{ipt.addList(), addList_, added_[kAddCounts], indexes_->adds, 3}}) {
-      MultiTable& list = pass.audit;
-      const int c = list.findColumn(IdentityKey::kColumns[0]), p = list.findColumn(IdentityKey::kColumns[1]),
-                v = list.findColumn(IdentityKey::kColumns[2]), o = list.findColumn(IdentityKey::kColumns[3]),
-                e = list.findColumn(col::kExeFile), f = list.findColumn(col::kPath);
-      for (int i = 0; i < list.rowCount(); ++i) {
-        list.rowCells(i, cells);
-        auto at = cellIn;
-        const int j = pass.index.find(pass.totals, IdentityKey::assign(key, at(c), at(p), at(v), at(o)));
-        const int listId = countInstallation(pass.totals, j, pass.added, {at(c), at(p), at(v), at(o), "1"});
-        if (listId >= 0)
-          addHistory(pass.status, listId, user, at(e), at(f), HistoryRecords::pairHash(at(e), at(f)));
-      }
-    }
-  }
-  return true;
+  PreparedAudit prepared;
+  prepare(ipt, prepared);
+  return addAudit(ipt, package, prepared);
 }
 
 namespace {
@@ -178,10 +124,40 @@ void TlsFile::prepare(const IptFile& ipt, PreparedAudit& out) {
   out.cells.reserve(static_cast<size_t>(ipt.swList().rowCount()) * ipt.swList().header().size() +
                     static_cast<size_t>(ipt.keyList().rowCount()) * ipt.keyList().header().size() +
                     static_cast<size_t>(ipt.addList().rowCount()) * ipt.addList().header().size());
-  if (!cut(ipt.swList(), out.sw)) return;
-  if (ipt.headerTable().cell(0, "QuorvantaVer") != "6" &&
-      (!cut(ipt.keyList(), out.keyList) || !cut(ipt.addList(), out.addList)))
-    return;
+  const bool windows = ipt.headerTable().cell(0, "QuorvantaVer") != "6";
+  if (!cut(ipt.swList(), out.sw) ||
+      (windows && (!cut(ipt.keyList(), out.keyList) || !cut(ipt.addList(), out.addList)))) {
+    // Rows held otherwise (as cell lists, with a number or a trailing cell
+    // beside them): their cells are copied, as rowCells() gives them, one
+    // per column ("" for a column a row lacks).
+    out.cells.clear();
+    out.own.clear();
+    std::vector<std::pair<size_t, size_t>> places;  // of each cell in out.own
+    std::vector<std::string_view> rowCells;
+    auto copy = [&](const MultiTable& list, PreparedAudit::List& rows) {
+      rows.rows.clear();
+      rows.width = list.header().size();
+      for (int i = 0; i < list.rowCount(); ++i) {
+        list.rowCells(i, rowCells);
+        rows.rows.push_back(PreparedAudit::Row{0, 0, 0, static_cast<uint32_t>(places.size()), 0});
+        for (size_t c = 0; c < rows.width; ++c) {
+          const std::string_view cell = c < rowCells.size() ? rowCells[c] : std::string_view();
+          places.emplace_back(out.own.size(), cell.size());
+          out.own.append(cell);
+        }
+      }
+    };
+    copy(ipt.swList(), out.sw);
+    if (windows) {
+      copy(ipt.keyList(), out.keyList);
+      copy(ipt.addList(), out.addList);
+    } else {
+      out.keyList.rows.clear();
+      out.addList.rows.clear();
+    }
+    out.cells.reserve(places.size());
+    for (const auto& [at, size] : places) out.cells.emplace_back(out.own.data() + at, size);
+  }
   makeKeys(ipt, out);
 }
 
@@ -284,6 +260,7 @@ void TlsFile::makeKeys(const IptFile& ipt, PreparedAudit& out) {
 
 bool TlsFile::addAudit(IptFile& ipt, PackageFile* package, const PreparedAudit& prepared) {
   if (!prepared.ready) return addAudit(ipt, package);
+  // The rules of adding an audit read its cells from `prepared` only.
   const int user = userInfo_.addRowText(ipt.userInfo().rowText(0), "\t");
   if (user < 0) return false;
 

@@ -100,10 +100,11 @@ class TlsFile : public DataFile {
   // path) or its user row is refused.
   bool AddIPT(const std::string& path, PackageFile* package);
   // The same for an audit already loaded from `path` (its "#SWLIST" loses
-  // the rows counted as suites). False when its user row is refused.
+  // the rows counted as suites): prepare(), then the addAudit() below. False
+  // when its user row is refused.
   bool addAudit(IptFile& audit, PackageFile* package);
-  // Prepares the audit's rows for addAudit(); leaves `out` not ready when a
-  // list is not held as the file's rows (addAudit() then reads them itself).
+  // Prepares the audit's rows for addAudit(): the cells of rows held as the
+  // file's text are views of its bytes, those of any other row are copied.
   static void prepare(const IptFile& audit, PreparedAudit& out);
   // Reads the audit file's `bytes` into the fresh `audit` and prepares its
   // rows in the same pass, when the file is one that the reader would read
@@ -113,7 +114,9 @@ class TlsFile : public DataFile {
   // must be read again another way. The audit's loaded flag and path stay
   // unset. Any thread.
   static bool prepareBytes(const std::shared_ptr<std::string>& bytes, IptFile& audit, PreparedAudit& out);
-  // addAudit() with the rows prepared from this audit (before any change).
+  // addAudit() with the rows prepared from this audit (before any change):
+  // the one place of the rules of adding an audit, which read its cells from
+  // `prepared` only. A `prepared` that is not ready is made here.
   bool addAudit(IptFile& audit, PackageFile* package, const PreparedAudit& prepared);
   // The package list's suites made ready for matching on any thread; valid
   // while `package` lives unchanged.

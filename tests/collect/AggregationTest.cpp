@@ -7,8 +7,10 @@
 #include "AuditFiles.h"
 #include "TestSupport.h"
 #include "collect/Collection.h"
+#include "collect/PreparedAudit.h"
 #include "collect/TlsFile.h"
 #include "core/AppUtil.h"
+#include "core/DataFile.h"
 #include "core/DataInput.h"
 #include "core/Logger.h"
 #include "data/IptFile.h"
@@ -45,8 +47,48 @@ class AggregationTest : public ::testing::Test {
         dir.file("package.dat"), {"900\tAcme\tSuite\t101;102;105", "910\tZeta\tNoEdition\t201;202"},
         {"900\tPro\t500\t101;102;105;", "900\t-\t300\t101;102;"}, package));
   }
+  // Every audit add() takes is added again at the end, into fresh totals,
+  // each of the ways an audit reaches the rules: read from its file
+  // (AddIPT), read ahead from its bytes as the collection's workers read it,
+  // and with its rows turned into cell lists first. All must save the same
+  // bytes.
+  std::vector<std::string> added;
   bool add(const Audit& audit) {
-    return tls.AddIPT(audit.write(dir.file("a" + std::to_string(files++) + ".ipt")), &package);
+    added.push_back(audit.write(dir.file("a" + std::to_string(files++) + ".ipt")));
+    return tls.AddIPT(added.back(), &package);
+  }
+  void addTheWay(TlsFile& totals, const std::string& path, int way) {
+    if (way == 1) {
+      auto bytes = std::make_shared<std::string>();
+      int err = 0;
+      IptFile audit;
+      PreparedAudit prepared;
+      if (sectioned::readWhole(path, false, *bytes, err) && TlsFile::prepareBytes(bytes, audit, prepared)) {
+        totals.addAudit(audit, &package, prepared);
+        return;
+      }
+    } else if (way == 2) {
+      IptFile audit;
+      if (audit.load(path)) {
+        for (MultiTable* list : {&audit.swList(), &audit.keyList(), &audit.addList()})
+          if (list->rowCount() > 0) list->row(0);
+        totals.addAudit(audit, &package);
+        return;
+      }
+    }
+    totals.AddIPT(path, &package);
+  }
+  void TearDown() override {
+    if (added.empty() || HasFatalFailure()) return;
+    std::string saved[3];
+    for (int way = 0; way < 3; ++way) {
+      TlsFile totals;
+      for (const std::string& path : added) addTheWay(totals, path, way);
+      ASSERT_TRUE(totals.save(dir.file("way.tls")));
+      saved[way] = readFile(dir.file("way.tls"));
+    }
+    EXPECT_EQ(saved[1], saved[0]) << "read ahead from the bytes";
+    EXPECT_EQ(saved[2], saved[0]) << "rows as cell lists";
   }
   std::vector<std::string> rows(const MultiTable& t) {
     std::vector<std::string> out;
