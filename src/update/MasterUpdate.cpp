@@ -224,19 +224,36 @@ const ListFile kListFiles[] = {
     {"filter", [](const std::string& p, const std::string& k) { return loadsAs<FilterFile>(p, k); }},
 };
 
-// The temporary downloads of updates in `folder` (names X.<token>.tmp, and
-// X.tmp of earlier versions), by list.
+// True for a name part that runToken() makes: digits, "-", digits.
+bool isRunToken(std::string_view text) {
+  const size_t dash = text.find('-');
+  if (dash == 0 || dash == std::string_view::npos || dash + 1 == text.size()) return false;
+  for (size_t i = 0; i < text.size(); ++i)
+    if (i != dash && (text[i] < '0' || text[i] > '9')) return false;
+  return true;
+}
+
+// The temporary downloads of updates in `folder` for `list` (names
+// X.<token>.tmp, and X.tmp of earlier versions), and for "ver" the version
+// files of runs that were killed (ver.<token>.dat). Only names that an
+// update makes: a user's "checklist.old.tmp" stays.
 std::vector<std::string> leftDownloads(const std::string& folder, const std::string& list) {
   std::vector<std::string> names;
   auto finder = platform::localFileSystem().openFolder(folder);
   if (!finder) return names;
   const std::string prefix = list + ".";
+  const std::string suffix = list == "ver" ? ".dat" : ".tmp";
   while (finder->next()) {
     const std::string& name = finder->name();
-    if (!finder->isFile() || name.size() < prefix.size() + 3 || name.compare(0, prefix.size(), prefix) != 0 ||
-        name.compare(name.size() - 4, 4, ".tmp") != 0)
-      continue;
-    names.push_back(name);
+    if (!finder->isFile()) continue;
+    if (list != "ver" && name == list + ".tmp") {
+      names.push_back(name);
+    } else if (name.size() > prefix.size() + suffix.size() && name.compare(0, prefix.size(), prefix) == 0 &&
+               name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0 &&
+               isRunToken(std::string_view(name).substr(prefix.size(),
+                                                        name.size() - prefix.size() - suffix.size()))) {
+      names.push_back(name);
+    }
   }
   return names;
 }
@@ -272,6 +289,7 @@ int repairLocked(const std::string& folder, const std::string& key) {
     for (const std::string& name : left)
       if (platform::pathExists(folder + name)) platform::removeFile(folder + name);
   }
+  for (const std::string& name : leftDownloads(folder, "ver")) platform::removeFile(folder + name);
   return repaired;
 }
 
@@ -295,6 +313,7 @@ int repairMasterLists(const std::string& folder, const std::string& masterKey) {
   for (const ListFile& list : kListFiles)
     if (!platform::pathExists(folder + list.name + ".dat") || !leftDownloads(folder, list.name).empty())
       needed = true;
+  if (!leftDownloads(folder, "ver").empty()) needed = true;
   if (!needed) return 0;
   platform::FileLock lock(updateLockPath(folder));
   if (!lock.acquired()) return 0;

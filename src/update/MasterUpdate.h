@@ -89,8 +89,9 @@ std::string updateLockPath(const std::string& folder);
 
 // Repairs the program folder `folder` after an update that was killed: each
 // list X whose X.dat is missing is put back from a temporary download of an
-// update (X.*.tmp) that loads as its kind of list, else from X.bak, with a
-// log line; temporary downloads that were left behind are removed. Does
+// update (X.<token>.tmp) that loads as its kind of list, else from X.bak,
+// with a log line; temporary downloads that were left behind are removed,
+// and so are the version files of killed runs (ver.<token>.dat). Does
 // nothing while an update of the folder runs (it holds the lock). Returns
 // the number of lists put back. Call at start-up and before an update.
 int repairMasterLists(const std::string& folder, const std::string& masterKey);

@@ -468,6 +468,34 @@ TEST_F(MasterUpdate, AListThatAKilledUpdateLeftMissingIsPutBack) {
   EXPECT_EQ(readFile(home_.file("checklist.dat")), old);
 }
 
+// With all three lists in place, start-up (and the next update) still
+// removes what killed updates left: their downloads and their version files.
+// Names that only look alike are a user's and stay.
+TEST_F(MasterUpdate, WhatKilledUpdatesLeftGoesEvenWhenNoListIsMissing) {
+  installAll("1");
+  const std::string lists[] = {readFile(local("checklist.dat")), readFile(local("package.dat")),
+                               readFile(local("filter.dat"))};
+  for (const char* name : {"checklist.77-1.tmp", "filter.tmp", "ver.1766700000123456789-1.dat"})
+    writeFile(local(name), "left");
+  for (const char* name : {"checklist.old.tmp", "ver.backup.dat", "package.-1.tmp"})
+    writeFile(local(name), "mine");
+  EXPECT_EQ(repairMasterLists(home_.context().folder, home_.context().masterKey), 0);
+  for (const char* name : {"checklist.77-1.tmp", "filter.tmp", "ver.1766700000123456789-1.dat"})
+    EXPECT_FALSE(std::filesystem::exists(local(name))) << name;
+  for (const char* name : {"checklist.old.tmp", "ver.backup.dat", "package.-1.tmp"})
+    EXPECT_EQ(readFile(local(name)), "mine") << name;
+  EXPECT_EQ(readFile(local("checklist.dat")), lists[0]);
+  EXPECT_EQ(readFile(local("package.dat")), lists[1]);
+  EXPECT_EQ(readFile(local("filter.dat")), lists[2]);
+
+  // The next update takes them too.
+  writeFile(local("ver.1766700000123456789-2.dat"), "left");
+  publishAll("1");
+  ui_.document = &doc_;
+  EXPECT_TRUE(update());
+  EXPECT_FALSE(std::filesystem::exists(local("ver.1766700000123456789-2.dat")));
+}
+
 TEST_F(MasterUpdate, OneUpdateOfAFolderAtATime) {
   installAll("1");
   publishAll("2");
