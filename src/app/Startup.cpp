@@ -15,9 +15,11 @@ std::unique_ptr<platform::InstanceLock> takeInstanceLock() {
   return lock;
 }
 
-void openLogAndOutput(const ProgramContext& context) {
+void openLogAndOutput(const ProgramContext& context, const platform::InstanceLock* lock) {
   AppUtil::instance().setAppFolder(context.folder);
   Logger::instance().open(context.folder);
+  if (lock != nullptr && !lock->acquired() && lock->error() != 0)
+    Logger::instance().write("INSTANCE LOCK FAIL : " + platform::errorText(lock->error()));
   AppUtil::createFolder(context.checkOutFolder());
   cleanUpAfterKilledRuns(context);
 }

@@ -18,8 +18,11 @@ std::unique_ptr<platform::InstanceLock> takeInstanceLock();
 
 // Points AppUtil's program folder at the context's folder, opens the log
 // there, makes its "CheckOut" folder (failures are not fatal) and cleans up
-// after killed runs (cleanUpAfterKilledRuns).
-void openLogAndOutput(const ProgramContext& context);
+// after killed runs (cleanUpAfterKilledRuns). `lock`, the single-instance
+// lock the program took: when its file could not be made the program runs
+// all the same (a second instance is then not kept out), and the log says
+// so: "INSTANCE LOCK FAIL : " and the system's reason.
+void openLogAndOutput(const ProgramContext& context, const platform::InstanceLock* lock = nullptr);
 
 // Puts back master lists that a killed update left missing
 // (repairMasterLists) and removes the stale temporary files of killed saves

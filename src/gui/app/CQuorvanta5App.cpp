@@ -150,7 +150,7 @@ bool CQuorvanta5App::initInstance(const DesktopOptions& options) {
   }
   if (folder.empty()) folder = ProgramContext::executableFolder();
   program_ = ProgramContext::load(folder);
-  Startup::openLogAndOutput(program_);
+  Startup::openLogAndOutput(program_, lock_.get());
   context_.bannerUrls[0] = QString::fromStdString(program_.bannerUrl1);
   context_.bannerUrls[1] = QString::fromStdString(program_.bannerUrl2);
 
