@@ -40,6 +40,12 @@ TempDir::TempDir() {
   std::error_code ec;
   std::string base = env != nullptr && *env ? env : nativeOf(std::filesystem::temp_directory_path(ec));
   while (base.size() > 1 && (base.back() == '/' || base.back() == '\\')) base.pop_back();
+#ifdef _WIN32
+  // A folder named without its drive (the Linux side's TMPDIR under Wine)
+  // gets the drive the system gives it, so that the test's paths are the
+  // paths the program reports.
+  base = platform::absolutePath(nativePath(base));
+#endif
   static std::atomic<unsigned> counter{0};
   const auto seed =
       static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
