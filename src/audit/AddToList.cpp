@@ -9,9 +9,7 @@
 
 namespace {
 
-std::string nameCell(const std::string& native) {
-  return AppUtil::dashed(AppUtil::flattenLineBreaks(codepage::nativeToCp949(native)));
-}
+std::string nameCell(const std::string& native) { return AppUtil::nameCell(codepage::nativeToCp949(native)); }
 
 std::string baseName(const std::string& path) {
   const size_t slash = path.find_last_of("/\\");

@@ -29,9 +29,7 @@ namespace {
 // A name from the file system or the registry as a cell: cp949, with tabs
 // and line breaks (which a Linux file name may hold) turned into spaces, so
 // the row keeps its width.
-std::string nameCell(const std::string& native) {
-  return AppUtil::dashed(AppUtil::flattenLineBreaks(codepage::nativeToCp949(native)));
-}
+std::string nameCell(const std::string& native) { return AppUtil::nameCell(codepage::nativeToCp949(native)); }
 
 // The registry's texts and the environment's values are held in buffers of
 // this size, terminating zero included.

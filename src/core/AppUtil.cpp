@@ -112,6 +112,13 @@ std::string AppUtil::dashed(std::string_view text) {
   return text.empty() ? std::string("-") : std::string(text);
 }
 
+std::string AppUtil::nameCell(std::string_view text) {
+  std::string cell = flattenLineBreaks(text);
+  for (char& c : cell)
+    if (c == '\r') c = ' ';
+  return dashed(cell);
+}
+
 std::string AppUtil::flattenLineBreaks(std::string_view text) {
   std::string out;
   out.reserve(text.size());

@@ -39,6 +39,10 @@ class AppUtil {
   static void emptyToDash(std::string& text);
   static std::string dashed(std::string_view text);
   static std::string flattenLineBreaks(std::string_view text);
+  // A file or folder name or path (cp949) as a cell: flattenLineBreaks, and
+  // a lone CR becomes a space too (a name may hold one, a cell may not);
+  // "" becomes "-".
+  static std::string nameCell(std::string_view text);
   static std::string majorVersion(std::string_view text);
 
   // -1 when any byte is not a digit (or the value does not fit); 0 for "".

@@ -684,6 +684,16 @@ TEST_F(ScanTest, WhatCannotBeExaminedIsLogged) {
                          }));
 }
 
+#ifndef _WIN32
+// A folder name may hold a CR (POSIX): the PATH cell holds a space instead,
+// as for a tab or an LF.
+TEST_F(ScanTest, LineBreaksInAFolderNameBecomeSpacesInThePath) {
+  program("odd\rname/line\nbreak/zeta.exe", "Zeta", "Zeta", "3.0", "zeta.exe");
+  EXPECT_EQ(scan(false), ScanResult::Ok);
+  EXPECT_EQ(found(), (std::vector<std::string>{"1006 " + at("odd name/line break")}));
+}
+#endif
+
 // On the system's file system, through the file layer's fault seam: a
 // folder whose listing fails part way, and a program file that may not be
 // read (as a file of mode 000 for a user without rights), are logged by

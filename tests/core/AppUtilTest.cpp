@@ -81,6 +81,19 @@ TEST(AppUtil, MajorVersion) {
   for (const auto& [text, major] : cases) EXPECT_EQ(AppUtil::majorVersion(text), major) << text;
 }
 
+// A name goes into a cell with no tab, LF or CR left: a reader would cut
+// the row there, and the path shown would not exist.
+TEST(AppUtil, ANameCellHoldsNoLineBreakOrTab) {
+  const struct {
+    const char* name;
+    const char* cell;
+  } cases[] = {
+      {"C:\\a\rb", "C:\\a b"}, {"a\r\nb", "a b"}, {"a\nb\tc", "a b c"}, {"\r", " "}, {"", "-"},
+      {"plain", "plain"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(AppUtil::nameCell(c.name), c.cell) << c.name;
+}
+
 TEST(AppUtil, FlattenLineBreaksKeepsALoneCr) {
   EXPECT_EQ(AppUtil::flattenLineBreaks("a\r\nb\tc\nd\re"), "a b c d\re");
 }
