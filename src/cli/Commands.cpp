@@ -16,6 +16,7 @@ int runUpdateCommand(const std::vector<std::string>& argv);
 int runAdd(const std::vector<std::string>& argv);
 int runMerge(const std::vector<std::string>& argv);
 int runCompare(const std::vector<std::string>& argv);
+int runRollup(const std::vector<std::string>& argv);
 
 const std::vector<Command>& commands() {
   static const std::vector<Command> table = {
@@ -27,6 +28,7 @@ const std::vector<Command>& commands() {
        runCompare},
       {"merge", "merge totals files into the totals of all their audit files", runMerge},
       {"result", "build a result file (.rst) from a totals file", runResult},
+      {"rollup", "roll department results up into the organisation's result", runRollup},
       {"report", "write the report pages of a result file", runReport},
       {"audit", "audit this PC and save the audit file (.ipt)", runAudit},
       {"identify", "print the identity of program files from their version resource", runIdentify},

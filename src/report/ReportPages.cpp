@@ -59,6 +59,8 @@ std::string ReportPages::fileName(ReportPage page) {
       return codepage::ko("SW별 사용현황.html");
     case ReportPage::kPcUsage:
       return codepage::ko("PC별 사용현황.html");
+    case ReportPage::kGroups:
+      return codepage::ko("부서별 현황.html");
   }
   return "";
 }
@@ -76,6 +78,9 @@ void ReportPages::writePage(ReportPage page, TextStream& stream) const {
       break;
     case ReportPage::kPcUsage:
       pcUsageText(stream, 0, pcCount());
+      break;
+    case ReportPage::kGroups:
+      groupsText(stream);
       break;
   }
 }
@@ -113,6 +118,7 @@ std::string ReportPages::pcUsageText(int firstPc, int pcs) const {
   return text;
 }
 std::string ReportPages::makeSwUsagePage() { return write(ReportPage::kSwUsage); }
+std::string ReportPages::makeGroupsPage() { return write(ReportPage::kGroups); }
 std::string ReportPages::makeCheckTablePage(bool withPrices) {
   return write(withPrices ? ReportPage::kCheckTableWithPrices : ReportPage::kCheckTable);
 }
@@ -127,6 +133,8 @@ std::string ReportPages::makePage(int index) {
       return makeSwUsagePage();
     case 3:
       return makePcUsagePage();
+    case 4:
+      return makeGroupsPage();
     default:
       return "";
   }

@@ -17,8 +17,10 @@
 class RstFile;
 class TextStream;
 
-// The four pages, in the order of the print dialog's list.
-enum class ReportPage { kCheckTable = 0, kCheckTableWithPrices = 1, kSwUsage = 2, kPcUsage = 3 };
+// The pages, in the order of the print dialog's list: the four of a result,
+// then the departments page (installs and illegal copies per group).
+enum class ReportPage { kCheckTable = 0, kCheckTableWithPrices = 1, kSwUsage = 2, kPcUsage = 3, kGroups = 4 };
+inline constexpr int kReportPageCount = 5;
 
 class ReportPages {
  public:
@@ -32,7 +34,11 @@ class ReportPages {
   std::string makePcUsagePage();
   std::string makeSwUsagePage();
   std::string makeCheckTablePage(bool withPrices);
-  // The page of the print dialog's list entry `index` (0 to 3); "" for any
+  // The departments page "부서별 현황"; the group licences a roll-up wrote
+  // beside the result's file, when there are any, give each department's
+  // licences.
+  std::string makeGroupsPage();
+  // The page of the print dialog's list entry `index` (0 to 4); "" for any
   // other index.
   std::string makePage(int index);
   std::string makePage(ReportPage page) { return makePage(static_cast<int>(page)); }
@@ -83,6 +89,7 @@ class ReportPages {
   long long pcRangeText(TextStream& stream, PcWriter& writer, const PcPrograms& p, int begin, int end) const;
   void swUsageText(TextStream& stream) const;
   void checkTableText(TextStream& stream, bool withPrices) const;
+  void groupsText(TextStream& stream) const;
 
   RstFile& rst_;
   std::string folder_;

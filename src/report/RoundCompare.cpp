@@ -9,42 +9,16 @@
 #include "core/WholeLines.h"
 #include "data/IptFile.h"
 #include "report/PageText.h"
+#include "report/ProgramIdentity.h"
 #include "result/RstFile.h"
 
 using namespace reportpage;
 
 namespace {
 
-void part(std::string& key, std::string_view cell) {
-  key.append(cell);
-  key += '\t';
-}
-
-// The identities, as the totals count programs.
-std::string packageKey(std::string_view dbId, std::string_view company, std::string_view product,
-                       std::string_view price) {
-  std::string key = "0\t";
-  for (std::string_view c : {dbId, company, product, price}) part(key, c);
-  return key;
-}
-std::string programKey(std::string_view dbId, std::string_view gubun, std::string_view company,
-                       std::string_view product, std::string_view price) {
-  std::string key = "1\t";
-  part(key, dbId);
-  part(key, gubun);
-  // A Windows checklist program is one whatever its names; the
-  // operating-system entries and Mac programs are told apart by them.
-  if (gubun != "1" || dbId == "0")
-    for (std::string_view c : {company, product, price}) part(key, c);
-  return key;
-}
-std::string identityKey(std::string_view status, std::string_view company, std::string_view product,
-                        std::string_view version, std::string_view original) {
-  std::string key(status);
-  key += '\t';
-  for (std::string_view c : {company, product, version, original}) part(key, c);
-  return key;
-}
+using identity::listed;
+using identity::package;
+using identity::program;
 
 // Adds a program (or counts it once more when its identity is there); its
 // index.
@@ -129,8 +103,8 @@ Round roundOf(const IptFile& audit) {
             path = sw.findColumn("PATH");
   for (int r = 0; r < sw.rowCount(); ++r) {
     Round::Program p;
-    p.key = programKey(sw.cellView(r, dbId), windows ? "1" : "2", sw.cellView(r, company),
-                       sw.cellView(r, product), sw.cellView(r, price));
+    p.key = program(sw.cellView(r, dbId), windows ? "1" : "2", sw.cellView(r, company),
+                    sw.cellView(r, product), sw.cellView(r, price));
     p.status = "1";
     p.company = sw.cellView(r, company);
     p.product = sw.cellView(r, product);
@@ -147,8 +121,8 @@ Round roundOf(const IptFile& audit) {
                 f = list->findColumn("PATH");
       for (int r = 0; r < list->rowCount(); ++r) {
         Round::Program p;
-        p.key = identityKey(status, list->cellView(r, c), list->cellView(r, pr), list->cellView(r, v),
-                            list->cellView(r, o));
+        p.key = listed(status, list->cellView(r, c), list->cellView(r, pr), list->cellView(r, v),
+                       list->cellView(r, o));
         p.status = status;
         p.company = list->cellView(r, c);
         p.product = list->cellView(r, pr);
@@ -173,8 +147,8 @@ Round roundOf(TlsFile& totals) {
   const MultiTable& packages = totals.packageList();
   for (int r = 0; r < packages.rowCount(); ++r) {
     Round::Program p;
-    p.key = packageKey(packages.cellView(r, 0), packages.cellView(r, 1), packages.cellView(r, 2),
-                       packages.cellView(r, 3));
+    p.key = package(packages.cellView(r, 0), packages.cellView(r, 1), packages.cellView(r, 2),
+                    packages.cellView(r, 3));
     p.status = "0";
     p.company = packages.cellView(r, 1);
     p.product = packages.cellView(r, 2);
@@ -185,8 +159,8 @@ Round roundOf(TlsFile& totals) {
   const MultiTable& sw = totals.swList();
   for (int r = 0; r < sw.rowCount(); ++r) {
     Round::Program p;
-    p.key = programKey(sw.cellView(r, 0), sw.cellView(r, 1), sw.cellView(r, 6), sw.cellView(r, 7),
-                       sw.cellView(r, 8));
+    p.key = program(sw.cellView(r, 0), sw.cellView(r, 1), sw.cellView(r, 6), sw.cellView(r, 7),
+                    sw.cellView(r, 8));
     p.status = "1";
     p.company = sw.cellView(r, 6);
     p.product = sw.cellView(r, 7);
@@ -200,8 +174,8 @@ Round roundOf(TlsFile& totals) {
     const std::string_view status = s == 2 ? "2" : "3";
     for (int r = 0; r < list.rowCount(); ++r) {
       Round::Program p;
-      p.key = identityKey(status, list.cellView(r, 0), list.cellView(r, 1), list.cellView(r, 2),
-                          list.cellView(r, 3));
+      p.key =
+          listed(status, list.cellView(r, 0), list.cellView(r, 1), list.cellView(r, 2), list.cellView(r, 3));
       p.status = status;
       p.company = list.cellView(r, 0);
       p.product = list.cellView(r, 1);
@@ -252,14 +226,14 @@ Round roundOf(const RstFile& result) {
     Round::Program p;
     p.status = sw.cellView(r, status);
     if (p.status == "0")
-      p.key = packageKey(sw.cellView(r, dbId), sw.cellView(r, company), sw.cellView(r, product),
-                         sw.cellView(r, price));
+      p.key = package(sw.cellView(r, dbId), sw.cellView(r, company), sw.cellView(r, product),
+                      sw.cellView(r, price));
     else if (p.status == "1")
-      p.key = programKey(sw.cellView(r, dbId), sw.cellView(r, gubun), sw.cellView(r, company),
-                         sw.cellView(r, product), sw.cellView(r, price));
+      p.key = program(sw.cellView(r, dbId), sw.cellView(r, gubun), sw.cellView(r, company),
+                      sw.cellView(r, product), sw.cellView(r, price));
     else
-      p.key = identityKey(p.status, sw.cellView(r, company), sw.cellView(r, product), sw.cellView(r, version),
-                          sw.cellView(r, original));
+      p.key = listed(p.status, sw.cellView(r, company), sw.cellView(r, product), sw.cellView(r, version),
+                     sw.cellView(r, original));
     p.company = sw.cellView(r, company);
     p.product = sw.cellView(r, product);
     p.version = sw.cellView(r, version);

@@ -208,7 +208,7 @@ TEST_F(ReportPagesTest, PagesAreReplacedAndFailuresWriteNothing) {
   const std::string path = pages.makeSwUsagePage();
   EXPECT_EQ(path, testing_support::nativePath(home.path() + "/CheckOut/RST/SW별 사용현황.html"));
   EXPECT_NE(readFile(path), "old");
-  EXPECT_EQ(pages.makePage(4), "");
+  EXPECT_EQ(pages.makePage(kReportPageCount), "");
   EXPECT_EQ(pages.makePage(-1), "");
 
   // A file stands where the folder should be.

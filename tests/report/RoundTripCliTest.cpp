@@ -141,7 +141,7 @@ TEST_F(RoundTripCliTest, CollectResultReportAndExport) {
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.out, nativePath(pages + "/SW 점검결과 확인표.html\n" + pages +
                               "/SW 점검결과 확인표(소비자가포함).html\n" + pages + "/SW별 사용현황.html\n" +
-                              pages + "/PC별 사용현황.html\n"));
+                              pages + "/PC별 사용현황.html\n" + pages + "/부서별 현황.html\n"));
   EXPECT_EQ(readFile(pages + "/SW 점검결과 확인표.html"), expectedPage("check-table.pieces"));
   EXPECT_EQ(readFile(pages + "/SW 점검결과 확인표(소비자가포함).html"),
             expectedPage("check-table-prices.pieces"));
