@@ -56,7 +56,11 @@ ScanSources scanSourcesForRoots(const std::vector<AuditRoot>& roots, const std::
   ScanSources sources;
   for (const AuditRoot& root : roots) sources.drives.push_back({root.folder, platform::DriveType::Fixed});
   sources.windowsDir = windowsDir.empty() ? windowsFolderUnder(roots) : windowsDir;
-  sources.fileSystem = &platform::localFileSystem();
+  // A disk given as a drive of its PC is walked in that PC's order, so the
+  // copy of a product found first is the one the PC itself finds first.
+  bool lettered = false;
+  for (const AuditRoot& root : roots) lettered |= !root.letter.empty();
+  sources.fileSystem = lettered ? &platform::windowsOrderFileSystem() : &platform::localFileSystem();
 
   auto disk = std::make_shared<DiskPaths>();
   for (const AuditRoot& root : roots)

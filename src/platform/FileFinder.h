@@ -106,5 +106,9 @@ class FileSystem {
 
 // The file system of this computer. Thread-safe.
 FileSystem& localFileSystem();
+// The same, each folder listed in the order Windows lists a folder of its
+// own disks (by the names in capitals), for a Windows disk walked as the PC
+// itself would walk it; on Windows localFileSystem() itself. Thread-safe.
+FileSystem& windowsOrderFileSystem();
 
 }  // namespace platform

@@ -403,6 +403,35 @@ TEST(Processors, UsableProcessorsFollowTheAffinity) {
 }
 #endif
 
+// A Windows disk walked from outside lists its folders as Windows does, by
+// the names in capitals, whatever order this file system keeps; so do the
+// subfolders. (On Windows the order is the system's own.)
+#ifndef _WIN32
+TEST(FileFinder, TheWindowsOrderListsByTheNamesInCapitals) {
+  TempDir dir;
+  fs::create_directories(dir.file("sub"));
+  for (const char* name : {"b.exe", "Zeta", "a.exe", "_x", "C.exe", "10", "9", "A.exe"})
+    writeFile(dir.file(std::string("sub/") + name), "x");
+  auto names = [](platform::FileFinder& f) {
+    std::vector<std::string> out;
+    while (f.next())
+      if (!f.isDots()) out.push_back(f.name());
+    return out;
+  };
+  const std::vector<std::string> expected = {"10", "9", "A.exe", "a.exe", "b.exe", "C.exe", "Zeta", "_x"};
+  auto sub = platform::windowsOrderFileSystem().openFolder(dir.file("sub"));
+  ASSERT_TRUE(sub);
+  EXPECT_EQ(names(*sub), expected);
+  auto top = platform::windowsOrderFileSystem().openFolder(dir.path());
+  ASSERT_TRUE(top);
+  while (top->next() && top->name() != "sub") {
+  }
+  auto child = top->openFolder();
+  ASSERT_TRUE(child);
+  EXPECT_EQ(names(*child), expected);
+}
+#endif
+
 TEST(FileFinder, FindsOneFile) {
   TempDir dir;
   writeFile(dir.file("a.exe"), "a");

@@ -7,6 +7,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstddef>
@@ -63,6 +64,23 @@ bool factsOf(int fd, HandleFacts& facts) {
 // tens of kilobytes per level of a deep walk). Per folder the walk makes five
 // system calls: open, one look at the handle, two reads of the entries (the
 // second finds the end) and the close.
+// The order in which Windows lists a folder of its own disks: by the names
+// in capitals (the case of ASCII letters ignored, other characters by their
+// code), the same name in another case after.
+template <typename E>
+void sortAsWindowsLists(std::vector<E>& entries) {
+  auto capitals = [](const std::string& name) {
+    std::string out = name;
+    for (char& c : out)
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    return out;
+  };
+  std::stable_sort(entries.begin(), entries.end(), [&](const E& a, const E& b) {
+    const std::string x = capitals(a.name), y = capitals(b.name);
+    return x != y ? x < y : a.name < b.name;
+  });
+}
+
 class PosixFinder : public FileFinder {
  public:
   struct Entry {
@@ -186,6 +204,7 @@ class PosixFinder : public FileFinder {
         at += e->d_reclen;
       }
     }
+    if (windowsOrder_) sortAsWindowsLists(entries_);
   }
 
   // The current entry opened once for all that is asked of it: a folder as
@@ -240,6 +259,7 @@ class PosixFinder : public FileFinder {
     auto* self = const_cast<PosixFinder*>(this);
     preparedFolder_ = std::make_unique<PosixFinder>(fd, facts, depth > kDepthKeepingHandles ? self : nullptr,
                                                     depth, name());
+    preparedFolder_->windowsOrder_ = windowsOrder_;
   }
 
  public:
@@ -319,6 +339,8 @@ class PosixFinder : public FileFinder {
   }
 
   friend class PosixLaterFolder;
+  friend class PosixFileSystem;
+  bool windowsOrder_ = false;  // entries by their names in capitals
 
   int fd_;
   // fd_ once subfolders to be opened later hold it too: it closes with the
@@ -346,8 +368,13 @@ class PosixFinder : public FileFinder {
 
 class PosixLaterFolder : public LaterFolder {
  public:
-  PosixLaterFolder(std::shared_ptr<const int> parent, dev_t device, std::string name, int depth)
-      : parent_(std::move(parent)), device_(device), name_(std::move(name)), depth_(depth) {}
+  PosixLaterFolder(std::shared_ptr<const int> parent, dev_t device, std::string name, int depth,
+                   bool windowsOrder)
+      : parent_(std::move(parent)),
+        device_(device),
+        name_(std::move(name)),
+        depth_(depth),
+        windowsOrder_(windowsOrder) {}
 
   std::unique_ptr<FileFinder> open(bool& passedOver, int& error) override {
     passedOver = false;
@@ -355,6 +382,7 @@ class PosixLaterFolder : public LaterFolder {
     if (!parent_) return nullptr;
     bool compressed = false;
     auto finder = PosixFinder::openBelow(*parent_, device_, name_, depth_, compressed, error);
+    if (finder) finder->windowsOrder_ = windowsOrder_;
     parent_.reset();
     passedOver = compressed;
     return finder;
@@ -365,6 +393,7 @@ class PosixLaterFolder : public LaterFolder {
   dev_t device_;
   std::string name_;
   int depth_;
+  bool windowsOrder_;
 };
 
 std::unique_ptr<LaterFolder> PosixFinder::laterFolder() {
@@ -374,11 +403,13 @@ std::unique_ptr<LaterFolder> PosixFinder::laterFolder() {
       close(*fd);
       delete fd;
     });
-  return std::make_unique<PosixLaterFolder>(lent_, device_, name(), depth_ + 1);
+  return std::make_unique<PosixLaterFolder>(lent_, device_, name(), depth_ + 1, windowsOrder_);
 }
 
 class PosixFileSystem : public FileSystem {
  public:
+  explicit PosixFileSystem(bool windowsOrder = false) : windowsOrder_(windowsOrder) {}
+
   std::unique_ptr<FileFinder> openFolder(const std::string& folder) override {
     int err = 0;
     if (detail::fileFaultFires(FileStep::Open, folder, err)) return nullptr;
@@ -389,7 +420,9 @@ class PosixFileSystem : public FileSystem {
       close(fd);
       return nullptr;
     }
-    return std::make_unique<PosixFinder>(fd, facts, nullptr, 0, folder);
+    auto finder = std::make_unique<PosixFinder>(fd, facts, nullptr, 0, folder);
+    finder->windowsOrder_ = windowsOrder_;
+    return finder;
   }
 
   int openFileLimit() const override {
@@ -414,12 +447,20 @@ class PosixFileSystem : public FileSystem {
       found.isCompressed = (sx.stx_attributes & STATX_ATTR_COMPRESSED) != 0;
     return true;
   }
+
+ private:
+  bool windowsOrder_;
 };
 
 }  // namespace
 
 FileSystem& localFileSystem() {
   static PosixFileSystem fs;
+  return fs;
+}
+
+FileSystem& windowsOrderFileSystem() {
+  static PosixFileSystem fs(true);
   return fs;
 }
 

@@ -196,4 +196,6 @@ FileSystem& localFileSystem() {
   return fs;
 }
 
+FileSystem& windowsOrderFileSystem() { return localFileSystem(); }
+
 }  // namespace platform
