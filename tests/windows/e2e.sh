@@ -3,8 +3,10 @@
 # scripts/test-windows.sh):
 #  1. an audit in a fresh Wine prefix with program files in C:\Program Files
 #     and the user's folder and App Paths entries of every kind; the saved
-#     audit file checked row by row, and its "#SWLIST" compared with the
-#     Linux build's `audit --root` over the prefix's drive_c;
+#     audit file checked row by row, and its "#SWLIST" and "#KEYLIST"
+#     compared byte for byte with the Linux build's `audit --root C:=...`
+#     over the prefix's drive_c, whose Windows folder then holds the
+#     prefix's registry as hive files (wine_registry_hives);
 #  2. the update against the loopback test server (tests/update/serve.py).
 #   tests/windows/e2e.sh WINDOWS_BUILD_DIR NATIVE_BUILD_DIR
 set -euo pipefail
@@ -102,13 +104,22 @@ else
   lhome="$work/home-linux"
   mkdir -p "$lhome"
   cp "$home"/*.dat "$lhome/"
-  "$linux_cli" audit --group E2E --pc-kind brand --name linux --home "$lhome" --root "$drive_c" \
-    --windows-dir "$drive_c/windows" >"$work/linux.out" 2>&1 || fail "Linux audit --root: $(tail -n 3 "$work/linux.out")"
-  linux_rows=$(section SWLIST "$lhome/CheckOut/IPT/E2E_linux.ipt" | tail -n +2 |
-    awk -F'\t' -v OFS='\t' -v c="$drive_c" '{ if (index($NF, c) == 1) $NF = "C:" substr($NF, length(c) + 1); gsub("/", "\\", $NF); print }' | sort)
-  if [[ "$win_rows" == "$linux_rows" ]]; then pass "#SWLIST equals the Linux build's over drive_c"; else
-    fail "#SWLIST differs from the Linux build's:"$'\n'"$(diff <(echo "$win_rows") <(echo "$linux_rows") || true)"
-  fi
+  # The same disk from outside: the prefix's registry as the hives of its
+  # Windows folder, drive_c as drive C:.
+  config="$drive_c/windows/system32/config"
+  mkdir -p "$config"
+  wineserver -w  # the registry written out
+  "$native/bin/wine_registry_hives" "$WINEPREFIX/system.reg" "$config" || fail "wine_registry_hives"
+  "$linux_cli" audit --group E2E --pc-kind brand --name linux --home "$lhome" --root "C:=$drive_c" \
+    >"$work/linux.out" 2>&1 || fail "Linux audit --root C:=: $(tail -n 3 "$work/linux.out")"
+  lipt="$lhome/CheckOut/IPT/E2E_linux.ipt"
+  for s in SWLIST KEYLIST; do
+    if [[ "$(section $s "$ipt")" == "$(section $s "$lipt")" ]]; then
+      pass "#$s equals the Linux build's over drive_c as C:"
+    else
+      fail "#$s differs from the Linux build's over drive_c as C::"$'\n'"$(diff <(section $s "$ipt") <(section $s "$lipt") || true)"
+    fi
+  done
 fi
 
 # The update against the loopback server: newer lists published from the
