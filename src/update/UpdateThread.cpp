@@ -3,12 +3,17 @@
 #include <system_error>
 
 #include "core/Logger.h"
+#include "platform/ThreadFaults.h"
 
 UpdateThread::~UpdateThread() { wait(); }
 
 bool UpdateThread::start() {
   if (started_) return false;
   started_ = true;
+  if (platform::threadStartRefused()) {
+    Logger::instance().write("CHECKLIST UPDATE : THREAD NULL");
+    return false;
+  }
   running_.store(true);
   try {
     thread_ = std::thread([this] {

@@ -24,6 +24,7 @@
 #include "data/PackageFile.h"
 #include "gui/app/QtText.h"
 #include "gui/update/CUpdateDialog.h"
+#include "platform/ThreadFaults.h"
 
 using guitest::Desktop;
 using testing_support::checklistRow;
@@ -197,6 +198,29 @@ class UpdateDialogTest : public QObject {
     QTest::qWait(600);
     QVERIFY(!reopened);
     QCOMPARE(s.d.prompter.messages, QStringList{QStringLiteral("업데이트 할 파일이 없습니다.")});
+  }
+
+  void aWorkerThatCannotStartIsSaidAndLogged() {
+    UpdateScene s;
+    QVERIFY(s.start());
+    QVERIFY(s.publish(ui::fromQ(localVersion(s.doc().checklist())) + "9",
+                      ui::fromQ(localVersion(s.doc().package())) + "9", "2"));
+    LogCapture log;
+    platform::injectThreadFault();
+    bool stayedOpen = false;
+    guitest::onNextModal<CUpdateDialog>([&stayedOpen](CUpdateDialog* dialog) {
+      dialog->startButton()->click();
+      stayedOpen = dialog->isVisible() && !dialog->running();
+      dialog->closeButton()->click();
+      if (dialog->isVisible()) dialog->done(QDialog::Rejected);
+    });
+    s.d.frame().command(32773)->trigger();
+    QVERIFY(stayedOpen);
+    QCOMPARE(s.d.prompter.messages.last(),
+             QStringLiteral("체크리스트를 갱신 할 수 없습니다.\n프로그램 종료 후 다시 시도해 주십시요."));
+    const auto lines = log.lines();
+    QVERIFY(std::find(lines.begin(), lines.end(), "CHECKLIST UPDATE : THREAD NULL") != lines.end());
+    QVERIFY(!platform::threadStartRefused());  // the one refusal was used
   }
 
   void closeWaitsForTheWorkerAndAServerThatGoesFailsEveryStage() {
