@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPageSetupDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QtTest>
@@ -71,6 +73,24 @@ class MainFrameTest : public QObject {
     QCOMPARE(menus[3]->text(), QStringLiteral("도움말(&H)"));
     QCOMPARE(itemsOf(menus[3]->menu()),
              (QStringList{"Quorvanta4 정보(&A)...||57664", "Zelkora||32772", "-", "온라인도움말||32771"}));
+  }
+
+  void printSetupAndExitRun() {
+    Desktop d;
+    QVERIFY(d.start());
+    d.frame().show();
+    // 인쇄 설정: the page setup of the printer the print commands share.
+    bool setUp = false;
+    guitest::onNextModal<QPageSetupDialog>([&setUp, &d](QPageSetupDialog* dialog) {
+      setUp = dialog->printer() == &d.frame().printer();
+      dialog->reject();
+    });
+    d.frame().command(57606)->trigger();
+    QVERIFY(setUp);
+    QVERIFY(d.frame().isVisible());
+    // 종료: the main window closes, which ends the program.
+    d.frame().command(57665)->trigger();
+    QVERIFY(!d.frame().isVisible());
   }
 
   void acceleratorsReachTheirCommands() {

@@ -142,6 +142,18 @@ class ResultFlowTest : public QObject {
     // Nothing checked: nothing to collect.
     view.collectButton()->click();
     QCOMPARE(d.prompter.messages.takeLast(), QStringLiteral("취합할 대상이 없습니다."));
+    // No package list: said first, and nothing is asked or changed.
+    std::filesystem::rename(d.folder.file("package.dat"), d.folder.file("package.away"));
+    d.app->document()->releasePackage();  // the list read by the click above
+    checkAll(view);
+    d.files.lastFilter.clear();
+    view.collectButton()->click();
+    QCOMPARE(d.prompter.messages.takeLast(),
+             QStringLiteral("패키지 파일이 없습니다.\n패키지파일을 갱신해 주십시요(CTRL+U)"));
+    QVERIFY(d.files.lastFilter.isEmpty());
+    QVERIFY(!d.app->document()->holdsTls());
+    std::filesystem::rename(d.folder.file("package.away"), d.folder.file("package.dat"));
+    view.checkAllBox()->setChecked(false);
 
     // "No" for the damaged file: the other two are collected and saved.
     checkAll(view);
@@ -528,6 +540,28 @@ class ResultFlowTest : public QObject {
     QVERIFY2(text.contains(QStringLiteral("SW 점검결과 확인표")), qPrintable(text.left(400)));
     QVERIFY(text.contains(ui::toQ(d.app->document()->rst()->swList().cell(0, "PRODUCT"))));
     QVERIFY2(text.contains(QStringLiteral("총 1대 PC")), qPrintable(text));
+  }
+
+  // A page that cannot be written on a selection is said; the page shown
+  // stays.
+  void aPageThatCannotBeWrittenIsSaid() {
+    Desktop d;
+    const std::string rst = savedResult(d);
+    QVERIFY(!rst.empty());
+    QVERIFY(d.start());
+    d.frame().openFile(ui::pathToQ(rst));
+    QPrinter printer;
+    CReportPrintDlg dialog(d.app->windowContext(), *d.app->document(), printer);
+    dialog.show();
+    QTRY_VERIFY_WITH_TIMEOUT(dialog.pageLoaded(), 30000);
+    QVERIFY(d.prompter.messages.isEmpty());
+    // A file where the pages' folder should be.
+    std::filesystem::remove_all(d.folder.file("CheckOut/RST"));
+    writeFile(d.folder.file("CheckOut/RST"), "not a folder");
+    dialog.pageList()->setFocus();
+    QTest::keyClick(dialog.pageList(), Qt::Key_Down);
+    QCOMPARE(d.prompter.messages, QStringList{QStringLiteral("인쇄 페이지 생성에 실패하였습니다.")});
+    QVERIFY(dialog.pageLoaded());
   }
 
   // The page setup's choice (landscape here) is what the next print and the
