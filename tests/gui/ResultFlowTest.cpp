@@ -300,6 +300,19 @@ class ResultFlowTest : public QObject {
     QCOMPARE(grid.editor()->editColumn(), int(ResultGrid::kInstall));
     QTest::keyClick(grid.editor(), Qt::Key_Escape);
 
+    // Up on the first row and Down on the last leave the editor where it is.
+    grid.editCell(0, ResultGrid::kInstall);
+    QTest::keyClick(grid.editor(), Qt::Key_Up);
+    QVERIFY(grid.editing());
+    QCOMPARE(grid.editor()->editRow(), 0);
+    const int last = model.rowCount() - 1;
+    grid.editCell(last, ResultGrid::kLicensed);
+    QTest::keyClick(grid.editor(), Qt::Key_Down);
+    QVERIFY(grid.editing());
+    QCOMPARE(grid.editor()->editRow(), last);
+    QCOMPARE(grid.editor()->editColumn(), int(ResultGrid::kLicensed));
+    QTest::keyClick(grid.editor(), Qt::Key_Escape);
+
     // A refused edit left pending by a click on another row is validated
     // at that click: the message, and the editor back on the refused cell.
     if (model.rowCount() > 1) {
