@@ -14,8 +14,10 @@
 #include <thread>
 
 #include "GuiTestSupport.h"
+#include "HiveBuilder.h"
 #include "app/CQuorvanta5Doc.h"
 #include "core/AppUtil.h"
+#include "data/IptFile.h"
 #include "gui/app/QtText.h"
 #include "gui/audit/AuditListModel.h"
 #include "gui/audit/CSearchProgressDialog.h"
@@ -294,6 +296,57 @@ class AuditViewTest : public QObject {
     QVERIFY(!d.frame().searchView()->scanning());
     QVERIFY(d.prompter.messages.isEmpty());
     QVERIFY(!d.app->document()->holdsIpt());
+  }
+
+  // A disk of another PC given as its drive C:: the dialog starts with the
+  // names its hives tell (a name typed at start-up winning) and lets them be
+  // corrected; the audit saves the corrected names and writes the PC's paths.
+  void aDiskOfAnotherPcFillsTheDialogWithItsNames() {
+    Desktop d;
+    const std::string config = d.folder.root() + "/Windows/System32/config";
+    std::filesystem::create_directories(config);
+    HiveBuilder software;
+    software.setString("Microsoft\\Windows NT\\CurrentVersion", "ProductName", "Windows 10 Pro");
+    software.setString("Microsoft\\Windows NT\\CurrentVersion", "CurrentBuildNumber", "22631");
+    software.setDword("Microsoft\\Windows NT\\CurrentVersion", "CurrentMajorVersionNumber", 10);
+    software.setString("Microsoft\\Windows NT\\CurrentVersion", "SystemRoot", "C:\\Windows");
+    software.setString("Microsoft\\Windows\\CurrentVersion\\Authentication\\LogonUI", "LastLoggedOnSAMUser",
+                       ".\\kim");
+    HiveBuilder system;
+    system.setString("ControlSet001\\Control\\ComputerName\\ComputerName", "ComputerName", "PC-07");
+    system.setString("ControlSet001\\Control\\Session Manager\\Environment", "PROCESSOR_ARCHITECTURE",
+                     "AMD64");
+    writeFile(config + "/SOFTWARE", software.bytes());
+    writeFile(config + "/SYSTEM", system.bytes());
+    QVERIFY(
+        d.start({QStringLiteral("--root"), QStringLiteral("C:=") + QString::fromStdString(d.folder.root()),
+                 QStringLiteral("--user-name"), QStringLiteral("lee")}));
+    QStringList shown;
+    bool editable = false;
+    guitest::onNextModal<CUserInfoDialog>([&](CUserInfoDialog* dialog) {
+      for (const char* id : {"1015", "1013", "1011", "1012"}) {
+        auto* edit = dialog->findChild<QLineEdit*>(QString::fromLatin1(id));
+        shown << edit->text();
+        editable = !edit->isReadOnly();
+      }
+      shown << dialog->resultNameEdit()->text();
+      dialog->findChild<QLineEdit*>(QStringLiteral("1011"))->setText(QStringLiteral("PC-08"));
+      dialog->groupNameEdit()->setText(QStringLiteral("HQ"));
+      dialog->brandButton()->setChecked(true);
+      dialog->confirm();
+    });
+    d.frame().searchView()->startButton()->click();
+    const QString today = QString::fromStdString(AppUtil::dateStamp(false));
+    QCOMPARE(shown, (QStringList{QStringLiteral("Windows 11"), QStringLiteral("-"), QStringLiteral("PC-07"),
+                                 QStringLiteral("lee"), QStringLiteral("PC-07_") + today}));
+    QVERIFY(editable);
+    // The result name that was still the default follows the new PC name.
+    const std::string saved = d.folder.file("CheckOut/IPT/HQ_PC-08_" + today.toStdString() + ".ipt");
+    QVERIFY2(exists(saved), saved.c_str());
+    IptFile ipt;
+    QVERIFY(ipt.load(saved));
+    QCOMPARE(ipt.userInfo().rowText(0), std::string("HQ\tPC-08\tlee\t-\tWindows 11\t0\t-"));
+    QCOMPARE(ipt.swList().cell(0, "PATH"), std::string("C:\\Windows"));
   }
 
   void endCloseClosesAfterTheSave() {

@@ -12,6 +12,7 @@
 
 #include "GuiTestSupport.h"
 #include "app/Startup.h"
+#include "audit/DiskPaths.h"
 #include "core/Logger.h"
 #include "gui/app/QtTranslations.h"
 #include "gui/audit/AuditListModel.h"
@@ -89,12 +90,33 @@ class StartupTest : public QObject {
     QCOMPARE(QString::fromStdString(sources.drives[0].root), root);
   }
 
+  // "C:=DIR" names the drive the folder is on its own PC; the folder is
+  // walked as before.
+  void aRootWithItsDriveLetterIsWalkedAsThatDrive() {
+    Desktop desktop;
+    const QString root = QString::fromStdString(desktop.folder.root());
+    QVERIFY(desktop.start({QStringLiteral("--root"), QStringLiteral("d:=") + root,
+                           QStringLiteral("--pc-name"), QStringLiteral("PC-07")}));
+    const ScanSources sources = desktop.app->windowContext().scanSources();
+    QCOMPARE(sources.drives.size(), size_t(1));
+    QCOMPARE(QString::fromStdString(sources.drives[0].root), root);
+    QVERIFY(sources.disk != nullptr);
+    QCOMPARE(QString::fromStdString(sources.disk->pcPath(desktop.folder.root() + "/Rocket")),
+             QStringLiteral("D:\\Rocket"));
+    QCOMPARE(desktop.app->windowContext().typedMachine.pcName, std::string("PC-07"));
+    QVERIFY(desktop.app->windowContext().namesEditable);
+  }
+
   void commandLineErrors_data() {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("error");
     QTest::newRow("root that is no folder")
         << QStringList{"--root", "/no/such/folder"} << QStringLiteral("/no/such/folder: not a folder");
     QTest::newRow("root without value") << QStringList{"--root"} << QStringLiteral("--root needs a value");
+    QTest::newRow("drive of no folder")
+        << QStringList{"--root", "C:=/no/such/folder"} << QStringLiteral("/no/such/folder: not a folder");
+    QTest::newRow("name without value")
+        << QStringList{"--pc-name"} << QStringLiteral("--pc-name needs a value");
     QTest::newRow("unknown option") << QStringList{"--fast"} << QStringLiteral("unknown option --fast");
     QTest::newRow("two files") << QStringList{"a.ipt", "b.ipt"}
                                << QStringLiteral("only one file can be opened");
