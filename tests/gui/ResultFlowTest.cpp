@@ -30,6 +30,7 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <set>
 
 #include "GuiTestSupport.h"
 #include "XlsxReader.h"
@@ -434,6 +435,18 @@ class ResultFlowTest : public QObject {
     d.frame().openFile(QString::fromStdString(d.folder.file("t.tls")));
     CJoinView& join = *d.frame().joinView();
     QVERIFY(join.model()->rowCount() > 1);
+    // The columns' widths in pixels; the name columns widen to their
+    // longest text but never below their width.
+    const auto checkWidths = [](QTableView* list, const std::vector<int>& widths, std::set<int> names) {
+      QCOMPARE(list->model()->columnCount(), int(widths.size()));
+      for (int c = 0; c < int(widths.size()); ++c) {
+        if (names.count(c) != 0)
+          QVERIFY2(list->columnWidth(c) >= widths[c], qPrintable(QString::number(c)));
+        else
+          QCOMPARE(list->columnWidth(c), widths[size_t(c)]);
+      }
+    };
+    checkWidths(join.programList(), {50, 120, 170, 70, 85, 65, 40, 50}, {1, 2, 4});
     join.programList()->setFocus();
     join.programList()->setCurrentIndex(join.model()->index(0, 0));
     QTest::keyClick(join.programList(), Qt::Key_Tab);
@@ -447,6 +460,7 @@ class ResultFlowTest : public QObject {
     CResultView& view = *d.frame().resultView();
     CEditListCtrl& grid = *view.programList();
     QVERIFY(view.model()->rowCount() > 0);
+    checkWidths(&grid, {50, 80, 80, 70, 80, 70, 70, 70, 100, 40, 60}, {1, 2, 4});
     grid.setFocus();
     grid.setCurrentIndex(view.model()->index(0, ResultGrid::kProduct));
     QTest::keyClick(&grid, Qt::Key_Tab);
