@@ -17,16 +17,23 @@ bool x11LockKeys(platform::LockKeys& keys) {
   auto* x11 = qGuiApp != nullptr ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
   Display* display = x11 != nullptr ? x11->display() : nullptr;
   if (display == nullptr) return false;
-  auto indicator = [display](const char* name, bool& on) {
+  // The indicators' names are asked once per display: the panes poll.
+  static Display* named = nullptr;
+  static Atom atoms[3] = {None, None, None};
+  if (named != display) {
+    const char* names[3] = {"Caps Lock", "Num Lock", "Scroll Lock"};
+    for (int i = 0; i < 3; ++i) atoms[i] = XInternAtom(display, names[i], True);
+    named = display;
+  }
+  auto indicator = [display](Atom atom, bool& on) {
     Bool state = False;
-    const Atom atom = XInternAtom(display, name, True);
     if (atom == None || !XkbGetNamedIndicator(display, atom, nullptr, &state, nullptr, nullptr)) return false;
     on = state != False;
     return true;
   };
-  const bool caps = indicator("Caps Lock", keys.capsLock);
-  const bool num = indicator("Num Lock", keys.numLock);
-  const bool scroll = indicator("Scroll Lock", keys.scrollLock);
+  const bool caps = indicator(atoms[0], keys.capsLock);
+  const bool num = indicator(atoms[1], keys.numLock);
+  const bool scroll = indicator(atoms[2], keys.scrollLock);
   keys.known = caps || num || scroll;
   return keys.known;
 }
