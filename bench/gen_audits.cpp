@@ -119,7 +119,9 @@ int main(int argc, char** argv) {
   for (int pc = 0; pc < count; ++pc) {
     const bool mac = random() % 20 == 0;
     const std::string group = groups[random() % groups.size()];
-    const std::string pcName = "PC" + std::to_string(100000 + pc).substr(1);
+    // Five digits up to 100,000 PCs (the names of earlier runs), seven above.
+    const std::string pcName = "PC" + (count <= 100000 ? std::to_string(100000 + pc).substr(1)
+                                                       : std::to_string(10000000 + pc).substr(1));
     std::string text =
         "#HEADER_START\r\n" + row({mac ? "6" : "1", "20261223_101500", "-"}) + "#HEADER_END\r\n";
     text += "#USERINFO_START\r\n" +

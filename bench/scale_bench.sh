@@ -81,6 +81,16 @@ tls=$WORK/totals.tls
 tlsBytes=$(stat -c %s "$tls")
 line "collect vs cat" "$tq" "$kq" "$tcat" "$tlsBytes"
 
+read -r twc _ < <(run "${pin[@]}" wc -l "$tls")
+read -r tc kc < <(run "${pin[@]}" "$CLI" check --home "$WORK/home" "$tls")
+line "check vs wc -l" "$tc" "$kc" "$twc" "$tlsBytes"
+read -r te ke < <(run "${pin[@]}" "$CLI" export --home "$WORK/home" "$tls" -o "$WORK/totals.txt")
+line "export vs wc -l" "$te" "$ke" "$twc" "$tlsBytes"
+read -r tlt klt < <(run "${pin[@]}" "$CLI" list --home "$WORK/home" "$tls")
+line "list (totals) vs wc -l" "$tlt" "$klt" "$twc" "$tlsBytes"
+# With CLEAN=1 each input goes once nothing else reads it.
+[ "${CLEAN:-0}" = 1 ] && rm -rf "$WORK/ipt" "$WORK/totals.txt"
+
 read -r tcp _ < <(run "${pin[@]}" cp "$tls" "$WORK/copy.tls")
 rm -f "$WORK/copy.tls"
 read -r tr kr < <(run "${pin[@]}" "$CLI" result --home "$WORK/home" "$tls" -o "$WORK/result.rst" \
@@ -90,6 +100,7 @@ rstBytes=$(stat -c %s "$WORK/result.rst")
 read -r twr _ < <(run "${pin[@]}" cp "$WORK/result.rst" "$WORK/copy.rst")
 rm -f "$WORK/copy.rst"
 line "result vs cp in + write out" "$tr" "$kr" "$(awk -v a="$tcp" -v b="$twr" 'BEGIN { print a + b }')" "$tlsBytes"
+[ "${CLEAN:-0}" = 1 ] && rm -f "$tls"
 
 rm -rf "$WORK/pages"
 mkdir -p "$WORK/pages"
@@ -107,12 +118,5 @@ read -r tl kl < <(run "${pin[@]}" "$CLI" list --home "$WORK/home" "$WORK/result.
 read -r twr2 _ < <(run "${pin[@]}" wc -l "$WORK/result.rst")
 line "list (result) vs wc -l" "$tl" "$kl" "$twr2" "$rstBytes"
 
-read -r twc _ < <(run "${pin[@]}" wc -l "$tls")
-read -r tc kc < <(run "${pin[@]}" "$CLI" check --home "$WORK/home" "$tls")
-line "check vs wc -l" "$tc" "$kc" "$twc" "$tlsBytes"
-read -r te ke < <(run "${pin[@]}" "$CLI" export --home "$WORK/home" "$tls" -o "$WORK/totals.txt")
-line "export vs wc -l" "$te" "$ke" "$twc" "$tlsBytes"
-read -r tlt klt < <(run "${pin[@]}" "$CLI" list --home "$WORK/home" "$tls")
-line "list (totals) vs wc -l" "$tlt" "$klt" "$twc" "$tlsBytes"
 echo "totals $(mib "$tlsBytes") MiB, result $(mib "$rstBytes") MiB, pages $(mib "$pageBytes") MiB in $pageFiles files (largest $(mib "$largest") MiB)"
 echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
