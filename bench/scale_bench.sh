@@ -9,7 +9,8 @@
 # 10000) audit files are generated into WORK_DIR (default
 # BUILD_DIR/scale-bench-PCS) unless they are there already. RUNS (default 3)
 # runs of each step, the best counts; THREADS (default: the collect command's
-# own choice) is passed to collect as --threads; CORES (e.g. 0,1) runs every
+# own choice) is passed to collect as --threads; COMPARE=0 leaves out compare;
+# CORES (e.g. 0,1) runs every
 # command, the bases too, under taskset -c CORES. The copies made for the
 # bases are removed as soon as they are timed; CLEAN=1 removes the audit
 # files and every output at the end (at 1,000,000 PCs they take ~25 GB).
@@ -82,12 +83,24 @@ tlsBytes=$(stat -c %s "$tls")
 line "collect vs cat" "$tq" "$kq" "$tcat" "$tlsBytes"
 
 read -r twc _ < <(run "${pin[@]}" wc -l "$tls")
+read -r tcp0 _ < <(run "${pin[@]}" cp "$tls" "$WORK/copy.tls")
+rm -f "$WORK/copy.tls"
 read -r tc kc < <(run "${pin[@]}" "$CLI" check --home "$WORK/home" "$tls")
 line "check vs wc -l" "$tc" "$kc" "$twc" "$tlsBytes"
 read -r te ke < <(run "${pin[@]}" "$CLI" export --home "$WORK/home" "$tls" -o "$WORK/totals.txt")
 line "export vs wc -l" "$te" "$ke" "$twc" "$tlsBytes"
 read -r tlt klt < <(run "${pin[@]}" "$CLI" list --home "$WORK/home" "$tls")
 line "list (totals) vs wc -l" "$tlt" "$klt" "$twc" "$tlsBytes"
+# merge of the one totals file (reads it, writes the same totals) and
+# compare of it with itself; COMPARE=0 leaves compare out (it holds both
+# rounds in memory).
+read -r tm km < <(run "${pin[@]}" "$CLI" merge --home "$WORK/home" -o "$WORK/merged.tls" "$tls")
+line "merge (one file) vs cp" "$tm" "$km" "$tcp0" "$tlsBytes"
+rm -f "$WORK/merged.tls"
+if [ "${COMPARE:-1}" = 1 ]; then
+  read -r tco kco < <(run "${pin[@]}" "$CLI" compare --home "$WORK/home" "$tls" "$tls")
+  line "compare (totals, itself) vs wc -l" "$tco" "$kco" "$twc" "$tlsBytes"
+fi
 # With CLEAN=1 each input goes once nothing else reads it.
 [ "${CLEAN:-0}" = 1 ] && rm -rf "$WORK/ipt" "$WORK/totals.txt"
 
