@@ -123,7 +123,10 @@ pageBytes=$(find "$WORK/pages" -name '*.html' -print0 | xargs -0 cat | wc -c)
 largest=$(find "$WORK/pages" -name '*.html' -printf '%s\n' | sort -n | tail -n 1)
 read -r trc _ < <(run "${pin[@]}" cp "$WORK/result.rst" "$WORK/copy2.rst")
 rm -f "$WORK/copy2.rst"
-read -r tpw _ < <(run "${pin[@]}" bash -c "find '$WORK/pages' -name '*.html' -print0 | xargs -0 cat > '$WORK/copy.html'")
+# Writing as many bytes as the pages hold (the pages gone first: at
+# 1,000,000 PCs they take ~8 GB).
+rm -rf "$WORK/pages"
+read -r tpw _ < <(run "${pin[@]}" bash -c "head -c $pageBytes /dev/zero > '$WORK/copy.html'")
 rm -f "$WORK/copy.html"
 line "report --page all vs cp + write" "$tp" "$kp" "$(awk -v a="$trc" -v b="$tpw" 'BEGIN { print a + b }')" "$rstBytes"
 
