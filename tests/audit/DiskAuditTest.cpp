@@ -209,6 +209,25 @@ TEST_F(DiskAudit, AMissingOrDamagedHiveLeavesTheRegisteredApplicationsOut) {
   }
 }
 
+TEST_F(DiskAudit, ADriveGivenTwiceOrWithoutAFolderIsRefused) {
+  struct Case {
+    const char* label;
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"twice", {"--root", "C:=" + disk_, "--root", "c:=" + disk_}, "drive C: is given twice"},
+      {"no folder", {"--root", "D:="}, "--root D:=: no folder"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    RunResult r = audit("refused", c.args);
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_FALSE(exists(home_.path() + "/CheckOut/IPT/HQ_refused.ipt"));
+  }
+}
+
 // The operating system's name as an audit on that PC writes it, from the
 // version values of the hives.
 TEST(DiskRegistryNames, TheSystemIsNamedAsOnThePcItself) {
