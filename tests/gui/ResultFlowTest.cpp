@@ -379,7 +379,7 @@ class ResultFlowTest : public QObject {
     QPrinter printer;
     CReportPrintDlg dialog(d.app->windowContext(), *d.app->document(), printer);
     QCOMPARE(dialog.pageList()->currentIndex(), 0);
-    QCOMPARE(dialog.pageList()->count(), 4);
+    QCOMPARE(dialog.pageList()->count(), 5);
     QTRY_VERIFY_WITH_TIMEOUT(dialog.pageLoaded(), 30000);
     const std::string pdf = d.folder.file("table.pdf");
     QPrinter file(QPrinter::HighResolution);
@@ -549,6 +549,8 @@ class ResultFlowTest : public QObject {
     bool printDialogShown = false;
     guitest::onNextModal<CReportPrintDlg>([&](CReportPrintDlg* dialog) {
       opened = true;
+      QCOMPARE(dialog->pageList()->count(), 5);
+      QCOMPARE(dialog->pageList()->itemText(4), QStringLiteral("부서별 현황"));
       QTRY_VERIFY_WITH_TIMEOUT(dialog->pageLoaded(), 30000);
       guitest::onNextModal<QPrintDialog>([&printDialogShown](QPrintDialog* print) {
         printDialogShown = true;
@@ -589,6 +591,52 @@ class ResultFlowTest : public QObject {
     QTest::keyClick(dialog.pageList(), Qt::Key_Down);
     QCOMPARE(d.prompter.messages, QStringList{QStringLiteral("인쇄 페이지 생성에 실패하였습니다.")});
     QVERIFY(dialog.pageLoaded());
+  }
+
+  // The grid filtered by department: "전체" first, then the result's groups;
+  // a group shows the programs installed on its PCs, also after sorting.
+  void theGridIsFilteredByGroup() {
+    Desktop d;
+    QVERIFY(d.start());
+    const std::string rst = d.folder.file("groups.rst");
+    writeFile(
+        rst,
+        testing_support::crlf(
+            {"#HEADER_START", "1", "#HEADER_END", "#BASEINFO_START", "#BASEINFO_END", "#SWLIST_START",
+             "300\t1\t1\tAcme\tWriter\t1\tw.exe\t2\t0\t100", "301\t1\t1\tAcme\tDraw\t1\td.exe\t1\t0\t100",
+             "#SWLIST_END", "#USERINFO_START", ui::fromQ(QStringLiteral("영업부\tS1\tu\tc\to\t0\t-")),
+             ui::fromQ(QStringLiteral("개발부\tD1\tu\tc\to\t0\t-")), "#USERINFO_END", "#PCHISTORY_START",
+             "0\t0\tw.exe\tC:\\W", "0\t1\tw.exe\tC:\\W", "1\t1\td.exe\tC:\\D", "#PCHISTORY_END"}));
+    d.frame().switchView(CMainFrame::kResultView);
+    QVERIFY(d.app->document()->rst()->load(rst));
+    CResultView& view = *d.frame().resultView();
+    view.fillProgramList();
+    QComboBox* filter = view.groupFilter();
+    QCOMPARE(filter->count(), 3);
+    QCOMPARE(filter->itemText(0), QStringLiteral("전체"));
+    QCOMPARE(filter->itemText(1), QStringLiteral("영업부"));
+    QCOMPARE(filter->currentIndex(), 0);
+    auto shownProducts = [&view] {
+      QStringList out;
+      for (int r = 0; r < view.model()->rowCount(); ++r)
+        if (!view.programList()->isRowHidden(r)) out << ui::toQ(view.model()->grid().text(r, 2));
+      return out;
+    };
+    QCOMPARE(shownProducts(), (QStringList{QStringLiteral("Writer"), QStringLiteral("Draw")}));
+    filter->setCurrentIndex(1);
+    QCOMPARE(shownProducts(), QStringList{QStringLiteral("Writer")});
+    filter->setCurrentIndex(2);
+    QCOMPARE(shownProducts(), (QStringList{QStringLiteral("Writer"), QStringLiteral("Draw")}));
+    filter->setCurrentIndex(1);
+    // Sorted by name twice (descending, then ascending): Writer moves down.
+    view.programList()->horizontalHeader()->sectionClicked(2);
+    view.programList()->horizontalHeader()->sectionClicked(2);
+    QCOMPARE(ui::toQ(view.model()->grid().text(1, 2)), QStringLiteral("Writer"));
+    QCOMPARE(shownProducts(), QStringList{QStringLiteral("Writer")});
+    // Filled again: the group chosen stays.
+    view.fillProgramList();
+    QCOMPARE(filter->currentText(), QStringLiteral("영업부"));
+    QCOMPARE(shownProducts(), QStringList{QStringLiteral("Writer")});
   }
 
   // The page setup's choice (landscape here) is what the next print and the
@@ -747,11 +795,13 @@ class ResultFlowTest : public QObject {
     QCOMPARE(dialog.partList()->itemText(2), QStringLiteral("PC 7-7 / 7"));
     QCOMPARE(dialog.partList()->accessibleName(), QStringLiteral("인쇄할 PC 범위"));
 
-    // The page list by keyboard: its last entry is the usage per PC, shown
-    // from its first part, the part list next in the Tab order.
+    // The page list by keyboard: the entry before its last (the departments
+    // page) is the usage per PC, shown from its first part, the part list
+    // next in the Tab order.
     dialog.pageList()->setFocus();
     const int width = dialog.width();
     QTest::keyClick(dialog.pageList(), Qt::Key_End);
+    QTest::keyClick(dialog.pageList(), Qt::Key_Up);
     QCOMPARE(dialog.pageList()->currentIndex(), 3);
     QVERIFY(dialog.partList()->isVisible());
     QCOMPARE(dialog.width(), width);  // the part list had its place already

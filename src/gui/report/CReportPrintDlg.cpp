@@ -86,7 +86,8 @@ CReportPrintDlg::CReportPrintDlg(ui::WindowContext& context, CQuorvanta5Doc& doc
   pages_->setObjectName(QStringLiteral("1010"));
   pages_->setAccessibleName(QStringLiteral("인쇄 페이지"));
   pages_->addItems({QStringLiteral("SW 점검결과 확인표"), QStringLiteral("SW 점검결과 확인표(소비자가포함)"),
-                    QStringLiteral("SW별 사용현황"), QStringLiteral("PC별 사용현황")});
+                    QStringLiteral("SW별 사용현황"), QStringLiteral("PC별 사용현황"),
+                    QStringLiteral("부서별 현황")});
   pages_->setMinimumWidth(190);
   // The parts of the usage-per-PC page, by the result's PC rows.
   parts_ = new QComboBox(this);

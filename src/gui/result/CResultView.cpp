@@ -1,9 +1,11 @@
 #include "gui/result/CResultView.h"
 
+#include <QComboBox>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QPainter>
 #include <QPushButton>
 #include <QShortcut>
@@ -25,6 +27,7 @@
 #include "gui/result/InstallListModel.h"
 #include "gui/result/ResultGridModel.h"
 #include "result/CompanyInfo.h"
+#include "result/ResultGroups.h"
 #include "result/RstFile.h"
 
 CResultView::CResultView(ui::WindowContext& context, CQuorvanta5Doc& document, QWidget* parent)
@@ -63,6 +66,20 @@ CResultView::CResultView(ui::WindowContext& context, CQuorvanta5Doc& document, Q
     installList_->setColumnWidth(c, InstallListModel::columnWidth(c));
   installList_->hide();
 
+  // The grid filtered by department: the programs installed on a group's PCs.
+  groupFilter_ = new QComboBox(programBox_);
+  groupFilter_->setObjectName(QStringLiteral("groupFilter"));
+  groupFilter_->setAccessibleName(QStringLiteral("부서(그룹)"));
+  groupFilter_->setMinimumWidth(160);
+  groupFilter_->addItem(QStringLiteral("전체"));
+  auto* groupLabel = new QLabel(QStringLiteral("부서(그룹) :"), programBox_);
+  groupLabel->setBuddy(groupFilter_);
+  auto* filterRow = new QHBoxLayout;
+  filterRow->setSpacing(6);
+  filterRow->addWidget(groupLabel);
+  filterRow->addWidget(groupFilter_);
+  filterRow->addStretch(1);
+
   auto* upper = new QHBoxLayout;
   upper->setSpacing(8);
   upper->addWidget(programList_, 1);
@@ -70,6 +87,7 @@ CResultView::CResultView(ui::WindowContext& context, CQuorvanta5Doc& document, Q
   auto* inner = new QVBoxLayout(programBox_);
   inner->setContentsMargins(10, 14, 10, 10);
   inner->setSpacing(5);
+  inner->addLayout(filterRow);
   inner->addLayout(upper, 3);
   inner->addWidget(installList_, 2);
 
@@ -120,7 +138,35 @@ CResultView::CResultView(ui::WindowContext& context, CQuorvanta5Doc& document, Q
   connect(programList_->horizontalHeader(), &QHeaderView::sectionClicked, this,
           [this](int column) { model_->sortByHeaderClick(column); });
   connect(programList_, &CEditListCtrl::countsChanged, this, &CResultView::updateChart);
+  connect(groupFilter_, &QComboBox::currentIndexChanged, this, [this] { applyGroupFilter(); });
+  // Sorting moves the rows: the filter follows them.
+  connect(model_, &QAbstractItemModel::layoutChanged, this, [this] { applyGroupFilter(); });
+  connect(model_, &QAbstractItemModel::modelReset, this, [this] { applyGroupFilter(); });
   updateChart();
+}
+
+void CResultView::fillGroupFilter() {
+  const QString chosen = groupFilter_->currentIndex() > 0 ? groupFilter_->currentText() : QString();
+  QSignalBlocker block(groupFilter_);
+  groupFilter_->clear();
+  groupFilter_->addItem(QStringLiteral("전체"));
+  if (RstFile* rst = currentResult())
+    for (const std::string& g : resultGroups(*rst)) groupFilter_->addItem(ui::toQ(g), ui::toQ(g));
+  const int again = chosen.isEmpty() ? 0 : groupFilter_->findText(chosen);
+  groupFilter_->setCurrentIndex(again > 0 ? again : 0);
+}
+
+void CResultView::applyGroupFilter() {
+  RstFile* rst = currentResult();
+  const bool all = groupFilter_->currentIndex() <= 0 || rst == nullptr;
+  std::vector<char> shown;
+  if (!all) shown = programsOfGroup(*rst, ui::fromQ(groupFilter_->currentData().toString()));
+  for (int r = 0; r < model_->rowCount(); ++r) {
+    const long long program = AppUtil::toInt(grid_.text(r, ResultGrid::kNumber)) - 1;
+    const bool hide = !all && (program < 0 || static_cast<size_t>(program) >= shown.size() ||
+                               !shown[static_cast<size_t>(program)]);
+    programList_->setRowHidden(r, hide);
+  }
 }
 
 CResultView::~CResultView() = default;
@@ -140,12 +186,14 @@ void CResultView::paintEvent(QPaintEvent*) {
 void CResultView::updateChart() { chart_->showCounts(grid_); }
 
 void CResultView::fillProgramList() {
+  fillGroupFilter();
   model_->fill();
   grid_.indexInstallations();
   programList_->fitTextColumns();
   installModel_->clear();
   shownProgram_ = -1;
   updateChart();
+  applyGroupFilter();
 }
 
 void CResultView::fillBaseInfo() { companyPanel_->fillFrom(*document_.rst()); }

@@ -16,6 +16,7 @@ class CEditListCtrl;
 class CQuorvanta5Doc;
 class IllegalCopyChart;
 class InstallListModel;
+class QComboBox;
 class QGroupBox;
 class QPushButton;
 class QTableView;
@@ -53,6 +54,9 @@ class CResultView : public QWidget, public ResultGrid::Owner {
   QPushButton* expandButton() const { return expandButton_; }
   QPushButton* installInfoButton() const { return installInfoButton_; }
   int shownProgram() const { return shownProgram_; }
+  // "전체" and the result's groups; a group shows only the programs installed
+  // on its PCs.
+  QComboBox* groupFilter() const { return groupFilter_; }
 
  public slots:
   void onSave();
@@ -69,6 +73,8 @@ class CResultView : public QWidget, public ResultGrid::Owner {
  private:
   RstFile* currentResult();
   void updateChart();
+  void fillGroupFilter();
+  void applyGroupFilter();
 
   ui::WindowContext& context_;
   CQuorvanta5Doc& document_;
@@ -84,5 +90,6 @@ class CResultView : public QWidget, public ResultGrid::Owner {
   CCompanyInfoDlg* companyPanel_ = nullptr;  // dialog 131
   IllegalCopyChart* chart_ = nullptr;
   QGroupBox* programBox_ = nullptr;  // 1026
+  QComboBox* groupFilter_ = nullptr;
   int shownProgram_ = -1;
 };
