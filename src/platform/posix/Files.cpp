@@ -13,15 +13,11 @@
 #include <vector>
 
 #include "platform/FileFaults.h"
+#include "platform/FileHandle.h"
 #include "platform/Path.h"
 
 namespace platform {
 namespace {
-
-bool writingMode(const char* mode) {
-  return std::strchr(mode, 'w') != nullptr || std::strchr(mode, 'a') != nullptr ||
-         std::strchr(mode, '+') != nullptr;
-}
 
 // A stream on the descriptor `fd` (open for reading and writing) that
 // refuses every write, for the Write fault: fwrite fails and sets the
@@ -30,64 +26,21 @@ std::FILE* refusingWrites(int fd) { return fdopen(fd, "rb"); }
 
 }  // namespace
 
-std::FILE* openFile(const std::string& path, const char* mode, int& err) {
-  err = 0;
-  if (detail::fileFaultFires(FileStep::Open, path, err)) {
-    errno = err;
-    return nullptr;
-  }
-  if (writingMode(mode) && detail::fileFaultFires(FileStep::OpenForWriting, path, err)) {
-    errno = err;
-    return nullptr;
-  }
+namespace detail {
+
+std::FILE* openStream(const std::string& path, const char* mode, int& err) {
   std::FILE* f = std::fopen(path.c_str(), mode);
-  if (f == nullptr) {
-    err = errno != 0 ? errno : EIO;
-    return nullptr;
-  }
-  int writeErr = 0;
-  if (writingMode(mode) && detail::fileFaultFires(FileStep::Write, path, writeErr)) {
-    // The file is made (or cut) as the mode says, then read-only from here.
-    std::fclose(f);
-    f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) err = errno != 0 ? errno : EIO;
-  }
+  if (f == nullptr) err = errno != 0 ? errno : EIO;
   return f;
 }
 
-bool readFile(const std::string& path, std::string& bytes, int& err) {
-  bytes.clear();
-  std::FILE* f = openFile(path, "rb", err);
-  if (f == nullptr) return false;
-  char buffer[65536];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.append(buffer, n);
-  const bool failed = std::ferror(f) != 0;
-  err = failed ? (errno != 0 ? errno : EIO) : 0;
-  std::fclose(f);
-  if (failed) bytes.clear();
-  return !failed;
-}
+bool syncStream(std::FILE* file) { return fsync(fileno(file)) == 0; }
 
-bool syncFile(std::FILE* file) {
-  int err = 0;
-  if (detail::fileFaultFires(FileStep::Sync, "", err)) {
-    errno = err;
-    return false;
-  }
-  if (std::ferror(file) != 0) {
-    if (errno == 0) errno = EIO;
-    return false;
-  }
-  if (std::fflush(file) != 0) return false;
-  return fsync(fileno(file)) == 0;
-}
-
-int renameFile(const std::string& from, const std::string& to) {
-  int err = 0;
-  if (detail::fileFaultFires(FileStep::Rename, to, err)) return err;
+int renamePlain(const std::string& from, const std::string& to) {
   return std::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
+
+}  // namespace detail
 
 int replaceFile(const std::string& from, const std::string& to) {
   int err = renameFile(from, to);
@@ -219,22 +172,6 @@ std::string absolutePath(const std::string& path) {
   return path.empty() ? std::string(buffer) : path::join(buffer, path);
 }
 
-struct RandomAccessFile::Handle {
-  int fd = -1;
-  uint64_t size = 0;
-};
-
-RandomAccessFile::RandomAccessFile() = default;
-RandomAccessFile::~RandomAccessFile() { close(); }
-RandomAccessFile::RandomAccessFile(RandomAccessFile&&) noexcept = default;
-RandomAccessFile& RandomAccessFile::operator=(RandomAccessFile&& other) noexcept {
-  if (this != &other) {
-    close();
-    handle_ = std::move(other.handle_);
-  }
-  return *this;
-}
-
 void RandomAccessFile::adoptDescriptor(int fd, uint64_t size) {
   close();
   handle_ = std::make_unique<Handle>();
@@ -242,68 +179,32 @@ void RandomAccessFile::adoptDescriptor(int fd, uint64_t size) {
   handle_->size = size;
 }
 
-bool RandomAccessFile::open(const std::string& path) { return openRegular(path) == 0; }
-
-int RandomAccessFile::openRegular(const std::string& path) {
-  close();
-  int err = 0;
-  if (detail::fileFaultFires(FileStep::Open, path, err)) return err;
+int RandomAccessFile::Handle::open(const std::string& path) {
   // Non-blocking, so that opening a FIFO does not wait for a writer.
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return errno;
+  const int opened = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (opened < 0) return errno;
   struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) {
-    ::close(fd);
+  if (::fstat(opened, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) {
+    ::close(opened);
     return EINVAL;
   }
-  handle_ = std::make_unique<Handle>();
-  handle_->fd = fd;
-  handle_->size = static_cast<uint64_t>(st.st_size);
+  fd = opened;
+  size = static_cast<uint64_t>(st.st_size);
   return 0;
 }
 
-void RandomAccessFile::close() {
-  if (handle_ != nullptr && handle_->fd >= 0) ::close(handle_->fd);
-  handle_.reset();
+void RandomAccessFile::Handle::close() {
+  if (fd >= 0) ::close(fd);
+  fd = -1;
 }
 
-bool RandomAccessFile::isOpen() const { return handle_ != nullptr; }
-
-uint64_t RandomAccessFile::size() const { return handle_ != nullptr ? handle_->size : 0; }
-
-bool RandomAccessFile::readAt(uint64_t offset, void* out, size_t n) const {
-  if (handle_ == nullptr) return false;
-  auto* p = static_cast<unsigned char*>(out);
-  while (n > 0) {
-    ssize_t got = ::pread(handle_->fd, p, n, static_cast<off_t>(offset));
+int64_t RandomAccessFile::Handle::readPiece(uint64_t offset, void* out, size_t n, int& err) const {
+  for (;;) {
+    const ssize_t got = ::pread(fd, out, n, static_cast<off_t>(offset));
     if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return false;  // error, or the file shrank meanwhile
-    p += got;
-    n -= static_cast<size_t>(got);
-    offset += static_cast<uint64_t>(got);
+    if (got < 0) err = errno != 0 ? errno : EIO;
+    return got;
   }
-  return true;
-}
-
-size_t RandomAccessFile::readUpTo(uint64_t offset, void* out, size_t n, int& err) const {
-  err = 0;
-  if (handle_ == nullptr) {
-    err = EBADF;
-    return 0;
-  }
-  auto* p = static_cast<unsigned char*>(out);
-  size_t done = 0;
-  while (done < n) {
-    const ssize_t got = ::pread(handle_->fd, p + done, n - done, static_cast<off_t>(offset + done));
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      err = errno != 0 ? errno : EIO;
-      return 0;
-    }
-    if (got == 0) break;
-    done += static_cast<size_t>(got);
-  }
-  return done;
 }
 
 }  // namespace platform

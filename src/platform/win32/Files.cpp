@@ -8,16 +8,12 @@
 #include <cstring>
 
 #include "platform/FileFaults.h"
+#include "platform/FileHandle.h"
 #include "platform/Path.h"
 #include "platform/win32/Win32Text.h"
 
 namespace platform {
 namespace {
-
-bool writingMode(const char* mode) {
-  return std::strchr(mode, 'w') != nullptr || std::strchr(mode, 'a') != nullptr ||
-         std::strchr(mode, '+') != nullptr;
-}
 
 int lastErrno() { return win32::errnoFromWin32(GetLastError()); }
 
@@ -60,60 +56,19 @@ std::atomic<unsigned> tempCounter{0};
 
 }  // namespace
 
-std::FILE* openFile(const std::string& path, const char* mode, int& err) {
-  err = 0;
-  if (detail::fileFaultFires(FileStep::Open, path, err)) {
-    errno = err;
-    return nullptr;
-  }
-  if (writingMode(mode) && detail::fileFaultFires(FileStep::OpenForWriting, path, err)) {
-    errno = err;
-    return nullptr;
-  }
+namespace detail {
+
+std::FILE* openStream(const std::string& path, const char* mode, int& err) {
   std::wstring wideMode = win32::widen(mode);
   if (wideMode.find(L'b') == std::wstring::npos) wideMode += L'b';
   const std::wstring wide = win32::widePath(path);
   errno = 0;
   std::FILE* f = _wfopen(wide.c_str(), wideMode.c_str());
-  if (f == nullptr) {
-    err = errno != 0 ? errno : EIO;
-    return nullptr;
-  }
-  int writeErr = 0;
-  if (writingMode(mode) && detail::fileFaultFires(FileStep::Write, path, writeErr)) {
-    // The file is made (or cut) as the mode says, then read-only from here.
-    std::fclose(f);
-    f = _wfopen(wide.c_str(), L"rb");
-    if (f == nullptr) err = errno != 0 ? errno : EIO;
-  }
+  if (f == nullptr) err = errno != 0 ? errno : EIO;
   return f;
 }
 
-bool readFile(const std::string& path, std::string& bytes, int& err) {
-  bytes.clear();
-  std::FILE* f = openFile(path, "rb", err);
-  if (f == nullptr) return false;
-  char buffer[65536];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.append(buffer, n);
-  const bool failed = std::ferror(f) != 0;
-  err = failed ? (errno != 0 ? errno : EIO) : 0;
-  std::fclose(f);
-  if (failed) bytes.clear();
-  return !failed;
-}
-
-bool syncFile(std::FILE* file) {
-  int err = 0;
-  if (detail::fileFaultFires(FileStep::Sync, "", err)) {
-    errno = err;
-    return false;
-  }
-  if (std::ferror(file) != 0) {
-    if (errno == 0) errno = EIO;
-    return false;
-  }
-  if (std::fflush(file) != 0) return false;
+bool syncStream(std::FILE* file) {
   const auto h = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
   if (h == INVALID_HANDLE_VALUE) {
     errno = EBADF;
@@ -126,13 +81,13 @@ bool syncFile(std::FILE* file) {
   return true;
 }
 
-int renameFile(const std::string& from, const std::string& to) {
-  int err = 0;
-  if (detail::fileFaultFires(FileStep::Rename, to, err)) return err;
+int renamePlain(const std::string& from, const std::string& to) {
   if (!MoveFileExW(win32::widePath(from).c_str(), win32::widePath(to).c_str(), MOVEFILE_REPLACE_EXISTING))
     return lastErrno();
   return 0;
 }
+
+}  // namespace detail
 
 int replaceFile(const std::string& from, const std::string& to) {
   int err = 0;
@@ -317,28 +272,7 @@ std::string absolutePath(const std::string& path) {
   return path::join(current, path);
 }
 
-struct RandomAccessFile::Handle {
-  HANDLE file = INVALID_HANDLE_VALUE;
-  uint64_t size = 0;
-};
-
-RandomAccessFile::RandomAccessFile() = default;
-RandomAccessFile::~RandomAccessFile() { close(); }
-RandomAccessFile::RandomAccessFile(RandomAccessFile&&) noexcept = default;
-RandomAccessFile& RandomAccessFile::operator=(RandomAccessFile&& other) noexcept {
-  if (this != &other) {
-    close();
-    handle_ = std::move(other.handle_);
-  }
-  return *this;
-}
-
-bool RandomAccessFile::open(const std::string& path) { return openRegular(path) == 0; }
-
-int RandomAccessFile::openRegular(const std::string& path) {
-  close();
-  int err = 0;
-  if (detail::fileFaultFires(FileStep::Open, path, err)) return err;
+int RandomAccessFile::Handle::open(const std::string& path) {
   // A folder does not open without FILE_FLAG_BACKUP_SEMANTICS: it is told
   // apart by its attributes first. A device or a pipe is refused by its type.
   const std::wstring wide = win32::widePath(path);
@@ -347,69 +281,34 @@ int RandomAccessFile::openRegular(const std::string& path) {
   HANDLE h = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                          nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return win32::errnoFromWin32(GetLastError());
-  LARGE_INTEGER size;
-  if (GetFileType(h) != FILE_TYPE_DISK || !GetFileSizeEx(h, &size) || size.QuadPart < 0) {
+  LARGE_INTEGER length;
+  if (GetFileType(h) != FILE_TYPE_DISK || !GetFileSizeEx(h, &length) || length.QuadPart < 0) {
     CloseHandle(h);
     return EINVAL;
   }
-  handle_ = std::make_unique<Handle>();
-  handle_->file = h;
-  handle_->size = static_cast<uint64_t>(size.QuadPart);
+  file = h;
+  size = static_cast<uint64_t>(length.QuadPart);
   return 0;
 }
 
-void RandomAccessFile::close() {
-  if (handle_ != nullptr && handle_->file != INVALID_HANDLE_VALUE) CloseHandle(handle_->file);
-  handle_.reset();
+void RandomAccessFile::Handle::close() {
+  if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+  file = INVALID_HANDLE_VALUE;
 }
 
-bool RandomAccessFile::isOpen() const { return handle_ != nullptr; }
-
-uint64_t RandomAccessFile::size() const { return handle_ != nullptr ? handle_->size : 0; }
-
-bool RandomAccessFile::readAt(uint64_t offset, void* out, size_t n) const {
-  if (handle_ == nullptr) return false;
-  auto* p = static_cast<unsigned char*>(out);
-  while (n > 0) {
-    OVERLAPPED at = {};
-    at.Offset = static_cast<DWORD>(offset);
-    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
-    const DWORD want = n > 0x40000000 ? 0x40000000 : static_cast<DWORD>(n);
-    DWORD got = 0;
-    if (!ReadFile(handle_->file, p, want, &got, &at) || got == 0) return false;  // or the file shrank
-    p += got;
-    n -= got;
-    offset += got;
+int64_t RandomAccessFile::Handle::readPiece(uint64_t offset, void* out, size_t n, int& err) const {
+  OVERLAPPED at = {};
+  at.Offset = static_cast<DWORD>(offset);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  const DWORD want = n > 0x40000000 ? 0x40000000 : static_cast<DWORD>(n);
+  DWORD got = 0;
+  if (!ReadFile(file, out, want, &got, &at)) {
+    const DWORD code = GetLastError();
+    if (code == ERROR_HANDLE_EOF) return 0;
+    err = win32::errnoFromWin32(code);
+    return -1;
   }
-  return true;
-}
-
-size_t RandomAccessFile::readUpTo(uint64_t offset, void* out, size_t n, int& err) const {
-  err = 0;
-  if (handle_ == nullptr) {
-    err = EBADF;
-    return 0;
-  }
-  auto* p = static_cast<unsigned char*>(out);
-  size_t done = 0;
-  while (done < n) {
-    OVERLAPPED at = {};
-    const uint64_t where = offset + done;
-    at.Offset = static_cast<DWORD>(where);
-    at.OffsetHigh = static_cast<DWORD>(where >> 32);
-    const size_t left = n - done;
-    const DWORD want = left > 0x40000000 ? 0x40000000 : static_cast<DWORD>(left);
-    DWORD got = 0;
-    if (!ReadFile(handle_->file, p + done, want, &got, &at)) {
-      const DWORD code = GetLastError();
-      if (code == ERROR_HANDLE_EOF) break;
-      err = win32::errnoFromWin32(code);
-      return 0;
-    }
-    if (got == 0) break;
-    done += got;
-  }
-  return done;
+  return got;
 }
 
 }  // namespace platform
