@@ -66,7 +66,7 @@ int runExport(const std::vector<std::string>& argv) {
   const std::string& target = args.value("-o");
   const bool workbook = args.has("--xlsx") || codepage::toLower(AppUtil::fileExtension(target)) == ".xlsx";
   makeOutputFolder(target);
-  if (!exportFile(*file, kind, target, workbook)) {
+  if (!file->exportTo(target, workbook)) {
     for (const auto& l : capture.lines()) message(l);
     message(msg::text(msg::kCannotCreate) + codepage::nativeToCp949(target));
     message(msg::text(msg::kSaveFailed));

@@ -42,6 +42,12 @@ class DataFile {
   // when the file does not load.
   virtual bool countRows(const std::string& path, std::vector<int>& counts);
 
+  // The spreadsheet export of the file's kind at the native `target`: tab
+  // text, or with `workbook` an .xlsx workbook of the same rows. False (and
+  // logged by the kind) when it cannot be written, and for a kind that has
+  // no export.
+  virtual bool exportTo(const std::string& /*target*/, bool /*workbook*/) { return false; }
+
  protected:
   void setPath(std::string path) { path_ = std::move(path); }
 

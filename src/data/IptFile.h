@@ -55,6 +55,9 @@ class IptFile : public DataFile {
   bool exportText(const std::string& path);
   // The same rows as an .xlsx workbook; logged alike ("IPT EXCEL CREATE FAIL").
   bool exportXlsx(const std::string& path);
+  bool exportTo(const std::string& target, bool workbook) override {
+    return workbook ? exportXlsx(target) : exportText(target);
+  }
   // The rows both exports write: the PC's title and values, an empty row,
   // the programs' title and one row per program of the three lists.
   Sheet exportSheet() const;

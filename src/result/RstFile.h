@@ -63,6 +63,9 @@ class RstFile : public DataFile {
   bool exportText(const std::string& path);
   // The same rows as an .xlsx workbook, counts as numbers; logged alike.
   bool exportXlsx(const std::string& path);
+  bool exportTo(const std::string& target, bool workbook) override {
+    return workbook ? exportXlsx(target) : exportText(target);
+  }
   // The rows both exports write: the title row, then one row per program
   // not marked deleted.
   Sheet exportSheet() const;

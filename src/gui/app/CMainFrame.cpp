@@ -14,6 +14,7 @@
 #include <QToolBar>
 
 #include "app/CQuorvanta5Doc.h"
+#include "app/FileKinds.h"
 #include "core/AppUtil.h"
 #include "core/Codepage.h"
 #include "core/Logger.h"
@@ -283,9 +284,9 @@ void CMainFrame::onFileOpen() {
 
 void CMainFrame::openFile(const QString& path) {
   const std::string native = ui::pathFromQ(path);
-  const std::string extension = lowerExtension(path);
+  const filekinds::FileKind kind = filekinds::kindOf(native);
   const QString damaged = ui::toQ(AppUtil::instance().loadText(61449));
-  if (extension == ".ipt") {
+  if (kind == filekinds::FileKind::kIpt) {
     switchView(kAuditView);
     document_.releaseIpt();
     if (!document_.ipt()->load(native)) {
@@ -294,7 +295,7 @@ void CMainFrame::openFile(const QString& path) {
       return;
     }
     searchView_->fillList();
-  } else if (extension == ".tls") {
+  } else if (kind == filekinds::FileKind::kTls) {
     switchView(kJoinView);
     document_.releaseTls();
     if (!document_.tls()->load(native)) {
@@ -304,7 +305,7 @@ void CMainFrame::openFile(const QString& path) {
     }
     joinView_->fillProgramList();
     joinView_->enableResultButton();
-  } else if (extension == ".rst") {
+  } else if (kind == filekinds::FileKind::kRst) {
     switchView(kResultView);
     document_.releaseRst();
     if (!document_.rst()->load(native)) {
@@ -314,7 +315,7 @@ void CMainFrame::openFile(const QString& path) {
     }
     resultView_->fillBaseInfo();
     resultView_->fillProgramList();
-  } else if (extension != ".itv" && extension != ".rpt") {
+  } else if (const std::string extension = lowerExtension(path); extension != ".itv" && extension != ".rpt") {
     context_.prompter->inform(this, ui::u8(msg::kUnknownFormat));
     return;
   }
@@ -353,13 +354,13 @@ void CMainFrame::onFileExport() {
   bool written = false;
   switch (activeView()) {
     case kAuditView:
-      written = workbook ? document_.ipt()->exportXlsx(native) : document_.ipt()->exportText(native);
+      written = document_.ipt()->exportTo(native, workbook);
       break;
     case kJoinView:
-      written = workbook ? document_.tls()->exportXlsx(native) : document_.tls()->exportText(native);
+      written = document_.tls()->exportTo(native, workbook);
       break;
     default:
-      written = workbook ? document_.rst()->exportXlsx(native) : document_.rst()->exportText(native);
+      written = document_.rst()->exportTo(native, workbook);
       break;
   }
   // The cause is in the log; the user learns that nothing was written.
