@@ -593,6 +593,45 @@ class ResultFlowTest : public QObject {
     QVERIFY(dialog.pageLoaded());
   }
 
+  // "TLS 파일" lists the totals files; collecting merges the checked ones
+  // into what one collection of all their audits would have written.
+  void totalsFilesAreMerged() {
+    Desktop d;
+    const std::string a = guitest::auditWithCli(d.folder, "G", "pc1");
+    const std::string b = guitest::auditWithCli(d.folder, "H", "pc2");
+    QVERIFY(!a.empty() && !b.empty());
+    const std::string tls = d.folder.file("CheckOut/TLS");
+    QVERIFY(AppUtil::createFolderPath(tls));
+    for (const auto& [ipt, out] : {std::pair{a, tls + "/a.tls"}, std::pair{b, tls + "/b.tls"},
+                                   std::pair{std::string(), d.folder.file("both.tls")}}) {
+      std::vector<std::string> args = {"collect", "--home", d.folder.path(), "-o", out};
+      if (ipt.empty())
+        args.insert(args.end(), {a, b});
+      else
+        args.push_back(ipt);
+      QCOMPARE(testing_support::runCli(args).exitCode, 0);
+    }
+    QVERIFY(d.start());
+    d.frame().switchView(CMainFrame::kJoinView);
+    CJoinView& view = *d.frame().joinView();
+    view.fileKindBox()->setCurrentIndex(1);
+    QCOMPARE(view.fileList()->topLevelItemCount(), 2);
+    checkAll(view);
+    collect(d, ui::pathToQ(tls + "/m.tls"));
+    QCOMPARE(d.prompter.messages.takeLast(), QStringLiteral("m.tls가 생성되었습니다."));
+    QCOMPARE(readFile(tls + "/m.tls"), readFile(d.folder.file("both.tls")));
+    QVERIFY(view.model()->rowCount() > 0);
+    QVERIFY(view.collectButton()->isEnabled());
+
+    // The merged file may not replace a part.
+    view.fillFileList();
+    checkAll(view);
+    d.files.answers = {ui::pathToQ(tls + "/a.tls")};
+    view.collectButton()->click();
+    QVERIFY(d.prompter.messages.takeLast().contains(QStringLiteral("a.tls")));
+    QVERIFY(!view.busy());
+  }
+
   // The grid filtered by department: "전체" first, then the result's groups;
   // a group shows the programs installed on its PCs, also after sorting.
   void theGridIsFilteredByGroup() {

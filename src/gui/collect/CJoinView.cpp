@@ -1,6 +1,7 @@
 #include "gui/collect/CJoinView.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -22,7 +23,11 @@
 #include "collect/Collection.h"
 #include "collect/ProgramList.h"
 #include "collect/TlsFile.h"
+#include "collect/TotalsMerge.h"
 #include "core/AppUtil.h"
+#include "core/Codepage.h"
+#include "core/DataInput.h"
+#include "core/Logger.h"
 #include "core/Messages.h"
 #include "data/IptFile.h"
 #include "gui/app/ButtonKeys.h"
@@ -73,6 +78,10 @@ CJoinView::CJoinView(ui::WindowContext& context, CQuorvanta5Doc& document, QWidg
   checkAll_->setAccessibleName(QStringLiteral("IPT 파일 모두 선택"));
   collect_ = new QPushButton(QStringLiteral("취합하기"), files);
   collect_->setObjectName(QStringLiteral("1015"));
+  fileKind_ = new QComboBox(files);
+  fileKind_->setObjectName(QStringLiteral("fileKind"));
+  fileKind_->setAccessibleName(QStringLiteral("취합할 파일 종류"));
+  fileKind_->addItems({QStringLiteral("IPT 파일"), QStringLiteral("TLS 파일")});
   fileList_ = new QTreeWidget(files);
   fileList_->setObjectName(QStringLiteral("1019"));
   fileList_->setAccessibleName(QStringLiteral("IPT 파일목록"));
@@ -95,8 +104,9 @@ CJoinView::CJoinView(ui::WindowContext& context, CQuorvanta5Doc& document, QWidg
   fileGrid->addWidget(writeResult_, 0, 1, Qt::AlignRight);
   fileGrid->addWidget(checkAll_, 1, 0);
   fileGrid->addWidget(collect_, 1, 1, Qt::AlignRight);
-  fileGrid->addWidget(fileList_, 2, 0, 1, 2);
-  fileGrid->setRowStretch(2, 1);
+  fileGrid->addWidget(fileKind_, 2, 0, 1, 2);
+  fileGrid->addWidget(fileList_, 3, 0, 1, 2);
+  fileGrid->setRowStretch(3, 1);
   files->setFixedWidth(140);
 
   auto* programs = new QGroupBox(QStringLiteral("프로그램 목록"), this);
@@ -133,6 +143,7 @@ CJoinView::CJoinView(ui::WindowContext& context, CQuorvanta5Doc& document, QWidg
   // (whose Toggle action emits no click) change it too.
   connect(checkAll_, &QCheckBox::toggled, this, &CJoinView::onCheckAll);
   connect(collect_, &QPushButton::clicked, this, &CJoinView::onCollect);
+  connect(fileKind_, &QComboBox::currentIndexChanged, this, [this] { fillFileList(); });
   connect(writeResult_, &QPushButton::clicked, this, &CJoinView::onWriteResult);
   connect(programList_->horizontalHeader(), &QHeaderView::sectionClicked, this,
           [this](int column) { model_->sortByHeaderClick(column); });
@@ -143,7 +154,8 @@ CJoinView::CJoinView(ui::WindowContext& context, CQuorvanta5Doc& document, QWidg
   programList_->setTabKeyNavigation(false);
   setTabOrder(writeResult_, checkAll_);
   setTabOrder(checkAll_, collect_);
-  setTabOrder(collect_, fileList_);
+  setTabOrder(collect_, fileKind_);
+  setTabOrder(fileKind_, fileList_);
   setTabOrder(fileList_, programList_);
 }
 
@@ -163,9 +175,13 @@ void CJoinView::paintEvent(QPaintEvent*) {
 void CJoinView::fillFileList() {
   checkAll_->setChecked(false);
   fileList_->clear();
-  QDir folder(ui::pathToQ(auditFolder()));
+  const bool totals = fileKind_->currentIndex() == 1;
+  files_->setTitle(totals ? QStringLiteral("TLS 파일목록") : QStringLiteral("IPT 파일목록"));
+  fileList_->setAccessibleName(files_->title());
+  QDir folder(ui::pathToQ(totals ? TlsFile::folder() : auditFolder()));
   const QStringList names =
-      folder.entryList({QStringLiteral("*.ipt"), QStringLiteral("*.IPT")}, QDir::Files, QDir::Name);
+      totals ? folder.entryList({QStringLiteral("*.tls"), QStringLiteral("*.TLS")}, QDir::Files, QDir::Name)
+             : folder.entryList({QStringLiteral("*.ipt"), QStringLiteral("*.IPT")}, QDir::Files, QDir::Name);
   for (const QString& name : names) {
     auto* item = new QTreeWidgetItem(fileList_, {name});
     item->setToolTip(0, name);
@@ -214,7 +230,7 @@ void CJoinView::onCheckAll() {
 }
 
 void CJoinView::setControlsEnabled(bool enabled) {
-  for (QWidget* w : std::initializer_list<QWidget*>{writeResult_, collect_, checkAll_, fileList_})
+  for (QWidget* w : std::initializer_list<QWidget*>{writeResult_, collect_, checkAll_, fileKind_, fileList_})
     w->setEnabled(enabled);
 }
 
@@ -225,8 +241,9 @@ void CJoinView::setBusy(bool busy) {
 
 void CJoinView::onCollect() {
   if (busy_) return;
-  PackageFile* package = document_.package();
-  if (package == nullptr) {
+  // Totals files are merged: no package list is needed.
+  PackageFile* package = fileKind_->currentIndex() == 1 ? nullptr : document_.package();
+  if (package == nullptr && fileKind_->currentIndex() != 1) {
     context_.prompter->inform(this, ui::u8(msg::kNoPackage));
     return;
   }
@@ -236,6 +253,10 @@ void CJoinView::onCollect() {
       names.push_back(ui::pathFromQ(fileList_->topLevelItem(i)->text(0)));
   if (names.empty()) {
     context_.prompter->inform(this, ui::u8(msg::kNothingToCollect));
+    return;
+  }
+  if (fileKind_->currentIndex() == 1) {
+    mergeTotalsFiles(names);
     return;
   }
   const std::string totalsFolder = TlsFile::folder();
@@ -290,6 +311,72 @@ void CJoinView::onCollect() {
     workerDone_ = true;
     onCollectionFinished(0, true);
   }
+}
+
+void CJoinView::mergeTotalsFiles(const std::vector<std::string>& names) {
+  const std::string folder = TlsFile::folder();
+  std::vector<std::string> paths;
+  for (const std::string& name : names) paths.push_back(platform::path::join(folder, name));
+  const QString chosen =
+      context_.files->saveFile(this, QString(), ui::pathToQ(folder), ui::toQ(AppUtil::dateStamp(true)),
+                               QStringLiteral("TLS 문서 (*.tls)"), QStringLiteral("tls"));
+  if (chosen.isEmpty()) return;
+  totalsPath_ = ui::pathFromQ(chosen);
+  totalsName_ = QFileInfo(chosen).fileName();
+  if (datainput::replacesInput(totalsPath_, paths)) {
+    QString text = ui::u8(msg::kOutputIsInput);
+    text.replace(QStringLiteral("%s"), QDir::toNativeSeparators(chosen));
+    context_.prompter->inform(this, text);
+    return;
+  }
+  progress_->setRange(0, 0);  // busy: the parts are read twice, then loaded
+  model_->clear();
+  setControlsEnabled(false);
+  setBusy(true);
+  newTotals_ = std::make_unique<TlsFile>();
+  workerDone_ = false;
+  builder_ = std::thread([this, paths, target = totalsPath_, totals = newTotals_.get()] {
+    const MergeOutcome outcome = mergeTotals(paths, target);
+    bool merged = outcome.ok && totals->load(target);
+    QString error;
+    if (!outcome.ok) {
+      error = ui::u8(msg::kCannotCollect);
+      error.replace(
+          QStringLiteral("%s"),
+          QDir::toNativeSeparators(ui::pathToQ(outcome.failedPath.empty() ? target : outcome.failedPath)));
+      if (!outcome.error.empty()) error += QStringLiteral("\n") + ui::toQ(outcome.error);
+    }
+    for (const RepeatedPc& r : outcome.repeated)
+      Logger::instance().write("MERGE : " + codepage::nativeToCp949(r.path) + " PC " +
+                               std::to_string(r.row + 1) + " (" + r.pcName + ") = PC " +
+                               std::to_string(r.earlierRow + 1) + " " +
+                               codepage::nativeToCp949(r.earlierPath));
+    workerDone_ = true;
+    QMetaObject::invokeMethod(
+        this, [this, merged, error] { onMergeFinished(merged, error); }, Qt::QueuedConnection);
+  });
+}
+
+void CJoinView::onMergeFinished(bool merged, const QString& error) {
+  if (stopping_) return;
+  joinWorker();
+  progress_->setRange(0, 1);
+  progress_->setValue(merged ? 1 : 0);
+  setControlsEnabled(true);
+  if (merged) {
+    document_.installTls(std::move(newTotals_));
+    QString text = ui::u8(msg::kCreated);
+    text.replace(QStringLiteral("%s"), totalsName_);
+    context_.prompter->inform(this, text);
+    emit titleRequested(totalsName_);
+    fillProgramList();
+  } else {
+    newTotals_.reset();
+    if (!error.isEmpty()) context_.prompter->inform(this, error);
+    fillProgramList();  // the totals held before
+  }
+  setBusy(false);
+  emit workFinished();
 }
 
 bool CJoinView::askStop(const QString& path) {

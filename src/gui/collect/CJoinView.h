@@ -4,7 +4,9 @@
 // worker thread (the window keeps painting; a file that cannot be added is
 // asked about while the worker waits) and saves them; "결과작성" builds a
 // result from the checked programs, also on a worker, and hands it to the
-// result view.
+// result view. A choice above the list shows totals files (CheckOut/TLS)
+// instead: "취합하기" then merges the checked totals files into the totals
+// that one collection of all their audit files would have made.
 #pragma once
 
 #include <QWidget>
@@ -18,6 +20,7 @@ class CQuorvanta5Doc;
 class CollectionThread;
 class ProgramListModel;
 class QCheckBox;
+class QComboBox;
 class QGroupBox;
 class QProgressBar;
 class QPushButton;
@@ -35,8 +38,11 @@ class CJoinView : public QWidget {
   // Stops a running worker and waits for it.
   ~CJoinView() override;
 
-  // Lists the audit files of CheckOut/IPT, all unchecked.
+  // Lists the audit files of CheckOut/IPT (or, with the totals chosen, the
+  // totals files of CheckOut/TLS), all unchecked.
   void fillFileList();
+  // The kind of files listed: 0 audit files, 1 totals files.
+  QComboBox* fileKindBox() const { return fileKind_; }
   // Fills the program list from the document's totals.
   void fillProgramList();
   void enableResultButton();
@@ -80,6 +86,8 @@ class CJoinView : public QWidget {
   bool askStop(const QString& path);
   void onCollectionFinished(int failed, bool stopped);
   void onResultFinished(bool built);
+  void mergeTotalsFiles(const std::vector<std::string>& names);
+  void onMergeFinished(bool merged, const QString& error);
   void joinWorker();
 
   ui::WindowContext& context_;
@@ -87,10 +95,11 @@ class CJoinView : public QWidget {
   QGroupBox* files_ = nullptr;          // 1009
   QPushButton* writeResult_ = nullptr;  // 1000
   QCheckBox* checkAll_ = nullptr;       // 1017
-  QPushButton* collect_ = nullptr;      // 1015
-  QTreeWidget* fileList_ = nullptr;     // 1019
-  QProgressBar* progress_ = nullptr;    // 1016
-  QTableView* programList_ = nullptr;   // 1013
+  QComboBox* fileKind_ = nullptr;
+  QPushButton* collect_ = nullptr;     // 1015
+  QTreeWidget* fileList_ = nullptr;    // 1019
+  QProgressBar* progress_ = nullptr;   // 1016
+  QTableView* programList_ = nullptr;  // 1013
   ProgramListModel* model_ = nullptr;
 
   bool busy_ = false;
