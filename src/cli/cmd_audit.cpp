@@ -260,6 +260,10 @@ int runAudit(const std::vector<std::string>& argv) {
                              : "this machine") +
               ")";
     message(line);
+    // A disk whose registry cannot be read is audited without its
+    // registered applications.
+    if (sources.registeredApps == nullptr && !sources.registryNote.empty())
+      message("registered applications not read: " + sources.registryNote);
   }
   // The share of the expected steps is shown on a terminal only; counting
   // them looks at every entry of each drive root once more.

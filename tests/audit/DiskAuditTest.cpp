@@ -206,6 +206,8 @@ TEST_F(DiskAudit, AMissingOrDamagedHiveLeavesTheRegisteredApplicationsOut) {
     EXPECT_EQ(section(file, "#SWLIST").size(), 2u);
     EXPECT_EQ(section(file, "#USERINFO")[0].substr(0, 9), "HQ\tPC-07\t");
     EXPECT_NE(log().find(c.logged + "\r\n"), std::string::npos) << log();
+    EXPECT_NE(r.err.find("registered applications not read: " + c.logged.substr(12)), std::string::npos)
+        << r.err;
   }
 }
 
