@@ -2,10 +2,13 @@
 
 #include <cstdio>
 #include <string>
+#include <system_error>
+#include <utility>
 
 #include "collect/TlsFile.h"
 #include "core/AppUtil.h"
 #include "core/Codepage.h"
+#include "core/Logger.h"
 #include "core/Messages.h"
 #include "result/InstallationPlacement.h"
 #include "result/RstFile.h"
@@ -205,4 +208,30 @@ bool selectPrograms(std::vector<ProgramListItem>& items, const std::string& choi
     items[static_cast<size_t>(n - 1)].checked = true;
   }
   return true;
+}
+
+ResultBuildThread::ResultBuildThread(TlsFile& tls, std::vector<ProgramListItem> items, RstFile& rst,
+                                     Callbacks callbacks)
+    : tls_(tls), items_(std::move(items)), rst_(rst), callbacks_(std::move(callbacks)) {}
+
+ResultBuildThread::~ResultBuildThread() { wait(); }
+
+bool ResultBuildThread::start() {
+  if (started_) return false;
+  started_ = true;
+  try {
+    thread_ = std::thread([this] {
+      std::string message;
+      const bool built = buildResult(tls_, items_, rst_, message, callbacks_.progress);
+      if (callbacks_.finished) callbacks_.finished(built, message);
+    });
+  } catch (const std::system_error&) {
+    Logger::instance().write("RESULT : THREAD NULL");
+    return false;
+  }
+  return true;
+}
+
+void ResultBuildThread::wait() {
+  if (thread_.joinable()) thread_.join();
 }

@@ -1,11 +1,13 @@
 // Result building: the checked items of the aggregation view's program list
 // become the program rows of a new result, with their installation counts, a
 // first licensed count and one history row per installation; every PC of the
-// totals becomes a PC of the result.
+// totals becomes a PC of the result. Also on a worker thread of its own
+// (ResultBuildThread), as the aggregation view runs it.
 #pragma once
 
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 class RstFile;
@@ -43,3 +45,37 @@ using BuildProgress = std::function<void(int position, int range)>;
 // and unchanged (never saved).
 bool buildResult(TlsFile& tls, const std::vector<ProgramListItem>& items, RstFile& rst, std::string& message,
                  const BuildProgress& progress = {});
+
+// A result building on a worker thread of its own, for a window that keeps
+// painting meanwhile. Every callback is called on the worker. `tls` and `rst`
+// belong to the worker from start() until finished() has been called:
+// nobody else may touch them meanwhile.
+class ResultBuildThread {
+ public:
+  struct Callbacks {
+    // As buildResult's progress.
+    BuildProgress progress;
+    // The last call, with buildResult's answer and message; the worker
+    // touches nothing afterwards.
+    std::function<void(bool built, const std::string& message)> finished;
+  };
+  ResultBuildThread(TlsFile& tls, std::vector<ProgramListItem> items, RstFile& rst, Callbacks callbacks);
+  // Waits for the worker.
+  ~ResultBuildThread();
+  ResultBuildThread(const ResultBuildThread&) = delete;
+  ResultBuildThread& operator=(const ResultBuildThread&) = delete;
+
+  // Starts the worker; false (logged "RESULT : THREAD NULL") when it was
+  // started before or no thread can be made.
+  bool start();
+  // Waits for the worker to end.
+  void wait();
+
+ private:
+  TlsFile& tls_;
+  std::vector<ProgramListItem> items_;
+  RstFile& rst_;
+  Callbacks callbacks_;
+  std::thread thread_;
+  bool started_ = false;
+};

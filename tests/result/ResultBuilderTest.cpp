@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <random>
+#include <thread>
+#include <vector>
 
 #include "ResultFiles.h"
 #include "TestSupport.h"
@@ -126,6 +128,46 @@ TEST_F(ResultBuilderTest, NothingCheckedChangesNothing) {
   EXPECT_EQ(message, ko("선택된 항목이 없습니다."));
   EXPECT_EQ(rst.userInfo().rowCount(), 0);
   EXPECT_FALSE(rst.isLoaded());
+}
+
+// On a worker of its own the building gives the result that buildResult
+// gives here, its answer and message in the last call from the worker; a
+// worker starts once.
+TEST_F(ResultBuilderTest, AWorkerBuildsTheSameResult) {
+  for (bool anyChecked : {true, false}) {
+    SCOPED_TRACE(anyChecked);
+    auto items = defaultProgramList(tls);
+    if (!anyChecked)
+      for (ProgramListItem& item : items) item.checked = false;
+    RstFile here, there;
+    std::string message;
+    const bool built = buildResult(tls, items, here, message);
+    std::vector<int> steps;
+    bool answer = !built;
+    std::string told;
+    std::thread::id caller = std::this_thread::get_id(), worker = caller;
+    ResultBuildThread::Callbacks callbacks;
+    callbacks.progress = [&](int position, int) { steps.push_back(position); };
+    callbacks.finished = [&](bool b, const std::string& m) {
+      answer = b;
+      told = m;
+      worker = std::this_thread::get_id();
+    };
+    ResultBuildThread thread(tls, items, there, callbacks);
+    ASSERT_TRUE(thread.start());
+    EXPECT_FALSE(thread.start());
+    thread.wait();
+    EXPECT_EQ(answer, built);
+    EXPECT_EQ(told, message);
+    EXPECT_NE(worker, caller);
+    EXPECT_EQ(steps.empty(), !built);
+    if (built) {
+      ASSERT_TRUE(here.save(dir.file("here.rst")));
+      ASSERT_TRUE(there.save(dir.file("there.rst")));
+      EXPECT_EQ(testing_support::readFile(dir.file("there.rst")),
+                testing_support::readFile(dir.file("here.rst")));
+    }
+  }
 }
 
 TEST_F(ResultBuilderTest, OnlyPcKindZeroIsABrandPcForTheOperatingSystem) {

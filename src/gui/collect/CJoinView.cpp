@@ -335,7 +335,7 @@ void CJoinView::mergeTotalsFiles(const std::vector<std::string>& names) {
   setBusy(true);
   newTotals_ = std::make_unique<TlsFile>();
   workerDone_ = false;
-  builder_ = std::thread([this, paths, target = totalsPath_, totals = newTotals_.get()] {
+  merger_ = std::thread([this, paths, target = totalsPath_, totals = newTotals_.get()] {
     const MergeOutcome outcome = mergeTotals(paths, target);
     bool merged = outcome.ok && totals->load(target);
     QString error;
@@ -395,7 +395,11 @@ void CJoinView::joinWorker() {
     collection_->wait();
     collection_.reset();
   }
-  if (builder_.joinable()) builder_.join();
+  if (builder_) {
+    builder_->wait();
+    builder_.reset();
+  }
+  if (merger_.joinable()) merger_.join();
 }
 
 void CJoinView::onCollectionFinished(int, bool stopped) {
@@ -439,17 +443,22 @@ void CJoinView::onWriteResult() {
   TlsFile* tls = document_.tls();
   RstFile* rst = newResult_.get();
   workerDone_ = false;
-  builder_ = std::thread([this, tls, rst, items = model_->items()] {
-    std::string message;
-    const bool built = buildResult(*tls, items, *rst, message, [this](int position, int) {
-      if (stopping_) return;
-      QMetaObject::invokeMethod(
-          this, [this, position] { progress_->setValue(position); }, Qt::QueuedConnection);
-    });
+  ResultBuildThread::Callbacks callbacks;
+  callbacks.progress = [this](int position, int) {
+    if (stopping_) return;
+    QMetaObject::invokeMethod(
+        this, [this, position] { progress_->setValue(position); }, Qt::QueuedConnection);
+  };
+  callbacks.finished = [this](bool built, const std::string&) {
     workerDone_ = true;
     QMetaObject::invokeMethod(
         this, [this, built] { onResultFinished(built); }, Qt::QueuedConnection);
-  });
+  };
+  builder_ = std::make_unique<ResultBuildThread>(*tls, model_->items(), *rst, std::move(callbacks));
+  if (!builder_->start()) {
+    workerDone_ = true;
+    onResultFinished(false);
+  }
 }
 
 void CJoinView::onResultFinished(bool built) {
@@ -465,7 +474,7 @@ void CJoinView::onResultFinished(bool built) {
 }
 
 void CJoinView::stopWork() {
-  if (workerDone_ && !collection_ && !builder_.joinable()) return;
+  if (workerDone_ && !collection_ && !builder_ && !merger_.joinable()) return;
   stopping_ = true;
   if (collection_) collection_->cancel();
   // A question the worker waits for is answered from this loop ("stop").

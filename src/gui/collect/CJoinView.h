@@ -18,6 +18,7 @@
 
 class CQuorvanta5Doc;
 class CollectionThread;
+class ResultBuildThread;
 class ProgramListModel;
 class QCheckBox;
 class QComboBox;
@@ -115,6 +116,8 @@ class CJoinView : public QWidget {
   std::string totalsPath_;
   QString totalsName_;
   // The result building.
-  std::thread builder_;
+  std::unique_ptr<ResultBuildThread> builder_;
+  // The merging of totals files.
+  std::thread merger_;
   std::unique_ptr<RstFile> newResult_;
 };
