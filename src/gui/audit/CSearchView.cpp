@@ -4,9 +4,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QPainter>
 #include <QPushButton>
-#include <QStyleOptionFrame>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -24,6 +22,7 @@
 #include "gui/app/FileChooser.h"
 #include "gui/app/Prompter.h"
 #include "gui/app/QtText.h"
+#include "gui/app/RaisedFrame.h"
 #include "gui/audit/AuditListModel.h"
 #include "gui/audit/CSearchProgressDialog.h"
 #include "gui/audit/CUserInfoDialog.h"
@@ -81,14 +80,7 @@ CSearchView::CSearchView(ui::WindowContext& context, CQuorvanta5Doc& document, Q
 
 void CSearchView::paintEvent(QPaintEvent*) {
   // The raised frame around the view's client area.
-  QPainter painter(this);
-  QStyleOptionFrame option;
-  option.initFrom(this);
-  option.rect = rect();
-  option.lineWidth = 1;
-  option.midLineWidth = 0;
-  option.state |= QStyle::State_Raised;
-  style()->drawPrimitive(QStyle::PE_Frame, &option, &painter, this);
+  ui::paintRaisedFrame(this);
 }
 
 void CSearchView::fillList() { model_->fill(*document_.ipt()); }

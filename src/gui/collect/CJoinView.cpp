@@ -9,10 +9,8 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QStyleOptionFrame>
 #include <QTableView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -35,6 +33,7 @@
 #include "gui/app/FileChooser.h"
 #include "gui/app/Prompter.h"
 #include "gui/app/QtText.h"
+#include "gui/app/RaisedFrame.h"
 #include "gui/collect/ProgramListModel.h"
 #include "platform/Path.h"
 #include "result/ResultBuilder.h"
@@ -163,13 +162,7 @@ CJoinView::~CJoinView() { stopWork(); }
 
 void CJoinView::paintEvent(QPaintEvent*) {
   // The raised frame around the view's client area.
-  QPainter painter(this);
-  QStyleOptionFrame option;
-  option.initFrom(this);
-  option.rect = rect();
-  option.lineWidth = 1;
-  option.state |= QStyle::State_Raised;
-  style()->drawPrimitive(QStyle::PE_Frame, &option, &painter, this);
+  ui::paintRaisedFrame(this);
 }
 
 void CJoinView::fillFileList() {

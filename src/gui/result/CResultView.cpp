@@ -6,11 +6,9 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QPainter>
 #include <QPushButton>
 #include <QShortcut>
 #include <QSplitter>
-#include <QStyleOptionFrame>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -21,6 +19,7 @@
 #include "gui/app/FileChooser.h"
 #include "gui/app/Prompter.h"
 #include "gui/app/QtText.h"
+#include "gui/app/RaisedFrame.h"
 #include "gui/result/CCompanyInfoDlg.h"
 #include "gui/result/CEditListCtrl.h"
 #include "gui/result/IllegalCopyChart.h"
@@ -174,13 +173,8 @@ CResultView::~CResultView() = default;
 RstFile* CResultView::currentResult() { return document_.holdsRst() ? document_.rst() : nullptr; }
 
 void CResultView::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  QStyleOptionFrame option;
-  option.initFrom(this);
-  option.rect = rect();
-  option.lineWidth = 1;
-  option.state |= QStyle::State_Raised;
-  style()->drawPrimitive(QStyle::PE_Frame, &option, &painter, this);
+  // The raised frame around the view's client area.
+  ui::paintRaisedFrame(this);
 }
 
 void CResultView::updateChart() { chart_->showCounts(grid_); }
