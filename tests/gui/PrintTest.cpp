@@ -8,6 +8,10 @@
 #include <QPrinter>
 #include <QRawFont>
 #include <QtTest>
+#ifdef QUORVANTA_PRINT_WEBENGINE
+#include <QWebEngineSettings>
+#include <QWebEngineView>
+#endif
 #include <cstdio>
 #include <memory>
 
@@ -225,6 +229,34 @@ class PrintTest : public QObject {
       QVERIFY2(text.contains(QString::fromUtf8(words[page])), qPrintable(text.left(300)));
       QVERIFY2(text.contains(QStringLiteral("그림 편집기 1")), qPrintable(text.left(600)));
     }
+  }
+
+  // A page in the web view runs no script and reaches no other file or site:
+  // the pages need none of it, and a hostile one must get nowhere.
+  void theWebViewRunsNoScriptAndReadsNoOtherFile() {
+#ifdef QUORVANTA_PRINT_WEBENGINE
+    testing_support::TempDir dir;
+    testing_support::writeFile(dir.file("secret.txt"), "secret");
+    testing_support::writeFile(dir.file("page.html"),
+                               "<html><head><title>page</title></head><body>"
+                               "<script>document.title = 'ran';"
+                               "fetch('secret.txt').then(r => r.text()).then(t => document.title = t);"
+                               "</script></body></html>");
+    QWidget host;
+    const std::unique_ptr<ReportView> view = ReportView::create(&host, ReportView::Kind::kWeb);
+    auto* web = qobject_cast<QWebEngineView*>(view->widget());
+    QVERIFY(web != nullptr);
+    view->showFile(dir.file("page.html"));
+    QVERIFY(view->waitForLoad());
+    QTest::qWait(300);
+    QCOMPARE(web->title(), QStringLiteral("page"));
+    for (QWebEngineSettings::WebAttribute attribute :
+         {QWebEngineSettings::JavascriptEnabled, QWebEngineSettings::LocalContentCanAccessFileUrls,
+          QWebEngineSettings::LocalContentCanAccessRemoteUrls})
+      QVERIFY2(!web->settings()->testAttribute(attribute), qPrintable(QString::number(int(attribute))));
+#else
+    QSKIP("this build has no web engine");
+#endif
   }
 };
 

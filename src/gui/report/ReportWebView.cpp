@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <QWebEnginePage>
+#include <QWebEngineSettings>
 #include <QWebEngineView>
 #include <algorithm>
 #include <memory>
@@ -23,6 +24,12 @@ namespace {
 class WebReportView : public ReportView {
  public:
   explicit WebReportView(QWidget* parent) : view_(new QWebEngineView(parent)) {
+    // The pages are plain HTML that the core wrote: they need no script and
+    // no other file or site, so a page (or a name in it) can reach neither.
+    QWebEngineSettings* settings = view_->settings();
+    settings->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
     connect(view_, &QWebEngineView::loadStarted, this, [this] {
       loading_ = true;
       loaded_ = false;
