@@ -57,7 +57,8 @@ plainRun(std::string_view lines, size_t width, size_t maxSize, size_t& rows) {
       tabsInLine += bitCount<kHardware>(tabs & upTo & ~done);
       if (tabsInLine != wantTabs) bad |= 1;
       const size_t end = at + bit;
-      if (end - lineStart > maxSize + 1) bad |= 1;
+      // The row's text is the line without its CR, when it has one.
+      if (end - lineStart - ((prevCr >> bit) & 1) > maxSize) bad |= 1;
       lineStart = end + 1;
       tabsInLine = 0;
       ++rows;

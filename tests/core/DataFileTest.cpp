@@ -38,6 +38,33 @@ const char* const kGood =
     "#SWLIST_START\r\na\tb\tc\r\nd\t\tf\r\n#SWLIST_END\r\n"
     "#KEYLIST_START\r\n#KEYLIST_END\r\n";
 
+// A row at the longest that a row held as one text takes, one byte under
+// and one over, with either line end, in a section large enough to be kept
+// as its lines: each reads back whole (the one over the other way).
+TEST(SectionedFile, RowsAtTheLongestHeldTextReadBackWhole) {
+  TempDir dir;
+  constexpr size_t kLongest = (size_t{1} << 24) - 1;  // a row's text in 24 bits
+  for (const char* end : {"\n", "\r\n"}) {
+    for (size_t size : {kLongest - 1, kLongest, kLongest + 1}) {
+      SCOPED_TRACE(std::to_string(size) + (end[0] == '\r' ? " CR LF" : " LF"));
+      const std::string big = "a\tb\t" + std::string(size - 4, 'c');
+      std::string text = "#HEADER_START\r\n1\tt\r\n#HEADER_END\r\n#SWLIST_START\r\n";
+      text += big + end;
+      for (int i = 0; i < 8000; ++i) text += "x\ty\t" + std::to_string(i) + end;
+      text += "#SWLIST_END\r\n#KEYLIST_START\r\n#KEYLIST_END\r\n";
+      writeFile(dir.file("big.ipt"), text);
+      SampleFile f;
+      LogCapture log;
+      ASSERT_TRUE(f.load(dir.file("big.ipt")));
+      EXPECT_TRUE(log.lines().empty());
+      ASSERT_EQ(f.list.rowCount(), 8001);
+      EXPECT_EQ(f.list.cellView(0, 2).size(), size - 4);
+      EXPECT_EQ(f.list.rowText(0).size(), size);
+      EXPECT_EQ(f.list.cell(8000, "C"), "7999");
+    }
+  }
+}
+
 TEST(SectionedFile, WritesExactBytesAndReadsThemBack) {
   TempDir dir;
   SampleFile f;
