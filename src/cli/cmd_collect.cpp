@@ -139,9 +139,9 @@ int runCollect(const std::vector<std::string>& argv) {
     return kFailure;
   }
 
+  // Without -o a name of its own is taken just before the save (below).
   std::string target = args.value("-o");
-  if (target.empty()) target = defaultTotalsPath();
-  if (datainput::replacesInput(target, paths)) {
+  if (!target.empty() && datainput::replacesInput(target, paths)) {
     message(msg::format(msg::kOutputIsInput, codepage::nativeToCp949(target)));
     return kUsageError;
   }
@@ -155,9 +155,19 @@ int runCollect(const std::vector<std::string>& argv) {
   if (outcome.stopped) return kFailure;
   warnOfRepeats(repeatedAudits(paths, stamps));
 
+  const bool claimed = target.empty();
+  if (claimed) {
+    target = claimDefaultTotalsPath();
+    if (target.empty()) {
+      message(msg::text(msg::kCannotMakeFolder) + codepage::nativeToCp949(TlsFile::folder()));
+      return kFailure;
+    }
+  }
   capture.clear();
   makeOutputFolder(target);
   if (!tls->save(target)) {
+    // The name held for the save is given back.
+    if (claimed) platform::removeFile(target);
     for (const auto& l : capture.lines()) message(l);
     message(msg::text(msg::kCannotCreate) + codepage::nativeToCp949(target));
     message(msg::text(msg::kSaveFailed));

@@ -12,6 +12,7 @@
 #include "core/DataInput.h"
 #include "core/Logger.h"
 #include "core/Messages.h"
+#include "platform/Files.h"
 #include "result/CompanyInfo.h"
 #include "result/ResultBuilder.h"
 #include "result/ResultGrid.h"
@@ -191,7 +192,8 @@ int runResult(const std::vector<std::string>& argv) {
   }
 
   std::string target = args.value("-o");
-  if (target.empty()) target = defaultResultPath(source);
+  const bool claimed = target.empty();
+  if (claimed) target = claimDefaultResultPath(source);
   if (target.empty()) {
     message(msg::text(msg::kCannotMakeFolder) + codepage::nativeToCp949(RstFile::folder()));
     return kFailure;
@@ -199,6 +201,8 @@ int runResult(const std::vector<std::string>& argv) {
   makeOutputFolder(target);
   LogCapture capture;
   if (!saveResultFile(*rst, info, target, text)) {
+    // The name held for the save is given back.
+    if (claimed) platform::removeFile(target);
     for (const auto& l : capture.lines()) message(l);
     message(msg::text(msg::kCannotCreate) + codepage::nativeToCp949(target));
     message(text);

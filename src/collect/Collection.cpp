@@ -14,6 +14,7 @@
 #include "core/AppUtil.h"
 #include "core/DataFile.h"
 #include "core/Logger.h"
+#include "core/SafeFile.h"
 #include "data/IptFile.h"
 #include "data/PackageFile.h"
 #include "platform/Path.h"
@@ -218,16 +219,16 @@ CollectOutcome collectAuditFiles(TlsFile& tls, PackageFile& package, const std::
   return outcome;
 }
 
-std::string defaultTotalsPath() {
+std::string claimDefaultTotalsPath() {
   const std::string stamp = AppUtil::dateStamp(true);
   const std::string folder = TlsFile::folder();
   const std::string base = AppUtil::createFolder(folder) ? platform::path::withTrailingSeparator(folder)
                                                          : AppUtil::instance().appFolder();
   // Two collections in the same second get two files: a counter follows the
-  // stamp of the second one.
-  std::string path = base + stamp + ".tls";
-  for (int n = 2; platform::pathExists(path); ++n) path = base + stamp + "_" + std::to_string(n) + ".tls";
-  return path;
+  // stamp of the second one. The name is taken by making the file, so that
+  // of several collections at once each gets a name of its own.
+  int err = 0;
+  return SafeFile::claimFreeName(base + stamp, ".tls", err);
 }
 
 namespace {

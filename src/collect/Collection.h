@@ -50,8 +50,11 @@ CollectOutcome collectAuditFiles(TlsFile& tls, PackageFile& package, const std::
 
 // The native path of a new totals file when the user names none: the date
 // and time stamp with ".tls" in CheckOut/TLS (made when missing), or in the
-// program folder itself when that folder cannot be made.
-std::string defaultTotalsPath();
+// program folder itself when that folder cannot be made; "_2", "_3", ...
+// after the stamp when that name is taken. The file is made, empty, to hold
+// the name (SafeFile::claimFreeName): the save replaces it, and a caller
+// that does not save removes it. "" when no file can be made.
+std::string claimDefaultTotalsPath();
 
 // A collection on a worker thread of its own, for a window that keeps
 // painting meanwhile. Every callback is called on the worker; the question

@@ -260,9 +260,19 @@ bool AppUtil::isPlainFileName(std::string_view name) {
   return name.size() <= kMaxFileNameBytes / 2 || codepage::cp949ToNative(name).size() <= kMaxFileNameBytes;
 }
 
+namespace {
+
+// Makes the folder `path`; true also when another process made it meanwhile.
+bool madeFolder(const std::string& path) {
+  const int err = platform::makeDirectory(path);
+  return err == 0 || (err == EEXIST && platform::isDirectory(path));
+}
+
+}  // namespace
+
 bool AppUtil::createFolder(const std::string& path) {
   if (platform::pathExists(path)) return true;
-  if (platform::makeDirectory(path) == 0) return true;
+  if (madeFolder(path)) return true;
   return createFolderPath(path);
 }
 
@@ -270,10 +280,9 @@ bool AppUtil::createFolderPath(const std::string& path) {
   for (size_t i = 1; i < path.size(); ++i) {
     if (!platform::path::isSeparator(path[i])) continue;
     std::string part = path.substr(0, i);
-    if (!platform::pathExists(part) && platform::makeDirectory(part) != 0) return false;
+    if (!platform::pathExists(part) && !madeFolder(part)) return false;
   }
-  int err = platform::makeDirectory(path);
-  return err == 0;
+  return madeFolder(path);
 }
 
 std::string AppUtil::cpuName() { return codepage::nativeToCp949(platform::cpuName()); }

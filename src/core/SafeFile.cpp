@@ -63,6 +63,17 @@ int SafeFile::removeAndLog(const std::string& folder, const std::string& targetN
   return static_cast<int>(removed.size());
 }
 
+std::string SafeFile::claimFreeName(const std::string& base, const std::string& extension, int& err) {
+  for (int n = 1; n < 100000; ++n) {
+    const std::string path = base + (n == 1 ? std::string() : "_" + std::to_string(n)) + extension;
+    err = platform::createNewFile(path);
+    if (err == 0) return path;
+    if (err != EEXIST) return "";
+  }
+  err = EEXIST;
+  return "";
+}
+
 int SafeFile::writeAll(const std::string& target, std::string_view data, uint64_t maxBytes) {
   if (data.size() > maxBytes) return datainput::kTooLarge;
   SafeFile f;

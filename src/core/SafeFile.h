@@ -43,6 +43,14 @@ class SafeFile {
   // when no later save may come to the same name.
   static int removeStaleTemps(const std::string& folder);
 
+  // Makes an empty file under the first free name of `base` + `extension`,
+  // `base` + "_2" + `extension`, "_3", ... (native paths) and returns its
+  // path: the name is held from then on (another process asking at once
+  // gets the next one), and a save to it replaces the empty file; a caller
+  // whose save does not come removes it. "" with `err` set when no name can
+  // be had.
+  static std::string claimFreeName(const std::string& base, const std::string& extension, int& err);
+
   // The whole sequence for a text held in memory; a text longer than
   // `maxBytes` is refused with datainput::kTooLarge before anything is
   // written.

@@ -49,6 +49,11 @@ std::FILE* createTempBeside(const std::string& target, std::string& tempPath, in
 std::vector<std::string> removeStaleTemps(const std::string& folder, const std::string& targetName,
                                           long long idleSeconds);
 
+// Creates an empty file at `path` only when nothing of that name is there,
+// in one step (of several processes asking at once, one makes it). Returns 0
+// or an error number (EEXIST when something is there).
+int createNewFile(const std::string& path);
+
 // Removes a file (not a folder); returns 0 or an error number.
 int removeFile(const std::string& path);
 
@@ -118,7 +123,7 @@ class RandomAccessFile {
 // (the tests run as root too).
 enum class FileStep {
   Open,            // openFile, readFile, RandomAccessFile::open: the open fails
-  Create,          // createTempBeside fails
+  Create,          // createTempBeside or createNewFile fails
   Write,           // a stream from openFile (a writing mode) or createTempBeside
                    // refuses every write: fwrite fails and syncFile fails
   Sync,            // syncFile fails

@@ -1,6 +1,7 @@
 #include "result/ResultPaths.h"
 
 #include "core/AppUtil.h"
+#include "core/SafeFile.h"
 #include "platform/Files.h"
 #include "platform/Path.h"
 #include "result/RstFile.h"
@@ -18,13 +19,13 @@ std::string stem(const std::string& path) {
 
 }  // namespace
 
-std::string defaultResultPath(const std::string& totalsPath) {
+std::string claimDefaultResultPath(const std::string& totalsPath) {
   const std::string folder = RstFile::folder();
   if (!AppUtil::createFolderPath(folder) && !platform::isDirectory(folder)) return "";
-  const std::string base = platform::path::join(folder, stem(totalsPath));
-  std::string path = base + ".rst";
-  for (int n = 2; platform::pathExists(path); ++n) path = base + "_" + std::to_string(n) + ".rst";
-  return path;
+  // The name is taken by making the file, so that of several runs at once
+  // each gets a name of its own.
+  int err = 0;
+  return SafeFile::claimFreeName(platform::path::join(folder, stem(totalsPath)), ".rst", err);
 }
 
 std::string reportFolderFor(const std::string& resultPath) {

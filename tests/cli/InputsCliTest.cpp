@@ -5,6 +5,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <set>
+#include <thread>
 
 #include "TestSupport.h"
 #include "core/MasterFile.h"
@@ -90,6 +92,51 @@ TEST_F(InputsCli, TwoCollectionsWithoutANameMakeTwoFiles) {
   int files = 0;
   for (auto& e : std::filesystem::directory_iterator(home.file("CheckOut/TLS"))) (void)e, ++files;
   EXPECT_EQ(files, 2);
+}
+
+// Runs at once without a name each take a name of their own: every run's
+// file is there, under the name it reported, and no two report one name.
+TEST_F(InputsCli, RunsAtOnceWithoutANameEachKeepTheirOwnFile) {
+  writeFile(work.file("b.ipt"),
+            crlf({"#HEADER_START", "1\t20261223_101500\t-", "#HEADER_END", "#USERINFO_START",
+                  "g\tpc\tu\tcpu\tos\t0\t-", "#USERINFO_END", "#SWLIST_START",
+                  "1001\tMicrosoft Corporation\tOffice\t14\tWinWord.exe\tWINWORD.EXE\tMicrosoft\tWord "
+                  "2010\t200000\tC:\\Office",
+                  "#SWLIST_END", "#KEYLIST_START", "#KEYLIST_END", "#ADDLIST_START", "#ADDLIST_END"}));
+  RunResult made = run({"collect", work.file("b.ipt"), "-o", work.file("t.tls")});
+  ASSERT_EQ(made.exitCode, 0) << made.err;
+  const struct {
+    const char* label;
+    std::vector<std::string> args;
+    const char* folder;
+  } cases[] = {
+      {"collect", {"collect", work.file("a.ipt")}, "CheckOut/TLS"},
+      {"result",
+       {"result", work.file("t.tls"), "--check-dept", "d", "--checker", "c", "--confirm-dept", "e",
+        "--confirmer", "f"},
+       "CheckOut/RST"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    constexpr int kRuns = 8;
+    std::vector<RunResult> results(kRuns);
+    std::vector<std::thread> runs;
+    for (int i = 0; i < kRuns; ++i) runs.emplace_back([&, i] { results[i] = run(c.args); });
+    for (std::thread& t : runs) t.join();
+    std::set<std::string> reported;
+    for (const RunResult& r : results) {
+      ASSERT_EQ(r.exitCode, 0) << r.err;
+      const std::string path = r.out.substr(0, r.out.find('\n'));
+      EXPECT_TRUE(exists(path)) << path;
+      EXPECT_GT(readFile(path).size(), 0u) << path;
+      reported.insert(path);
+    }
+    EXPECT_EQ(reported.size(), static_cast<size_t>(kRuns));
+    int files = 0;
+    for (auto& e : std::filesystem::directory_iterator(home.file(c.folder)))
+      if (e.is_regular_file()) ++files;
+    EXPECT_EQ(files, kRuns);
+  }
 }
 
 // Killed saves leave temporary files; the next start of the program removes

@@ -748,7 +748,7 @@ TEST_F(AggregationTest, ACancelledCollectionEndsBeforeTheNextFile) {
 
 TEST(DefaultTotalsPath, InTheTotalsFolderOrElseTheProgramFolder) {
   testing_support::TempHome home;
-  const std::string path = defaultTotalsPath();
+  const std::string path = claimDefaultTotalsPath();
   const std::string folder = home.file("CheckOut/TLS/");
   ASSERT_EQ(testing_support::nativePath(path).rfind(folder, 0), 0u) << path;
   const std::string name = path.substr(folder.size());
@@ -758,7 +758,7 @@ TEST(DefaultTotalsPath, InTheTotalsFolderOrElseTheProgramFolder) {
 
   testing_support::TempHome blocked;
   testing_support::writeFile(blocked.file("CheckOut"), "a file where the folder belongs");
-  const std::string fallback = defaultTotalsPath();
+  const std::string fallback = claimDefaultTotalsPath();
   EXPECT_EQ(fallback.rfind(testing_support::nativePath(blocked.path() + "/"), 0), 0u) << fallback;
   EXPECT_EQ(fallback.find_first_of("/\\", blocked.path().size() + 1), std::string::npos) << fallback;
 }

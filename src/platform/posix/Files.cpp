@@ -118,6 +118,15 @@ std::vector<std::string> removeStaleTemps(const std::string& folder, const std::
   return removed;
 }
 
+int createNewFile(const std::string& path) {
+  int err = 0;
+  if (detail::fileFaultFires(FileStep::Create, path, err)) return err;
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) return errno;
+  close(fd);
+  return 0;
+}
+
 int removeFile(const std::string& path) {
   int err = 0;
   if (detail::fileFaultFires(FileStep::Remove, path, err)) return err;

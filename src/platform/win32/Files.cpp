@@ -178,6 +178,19 @@ std::vector<std::string> removeStaleTemps(const std::string& folder, const std::
   return removed;
 }
 
+int createNewFile(const std::string& path) {
+  int err = 0;
+  if (detail::fileFaultFires(FileStep::Create, path, err)) return err;
+  HANDLE h = CreateFileW(win32::widePath(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                         nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    const DWORD code = GetLastError();
+    return code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS ? EEXIST : win32::errnoFromWin32(code);
+  }
+  CloseHandle(h);
+  return 0;
+}
+
 int removeFile(const std::string& path) {
   int err = 0;
   if (detail::fileFaultFires(FileStep::Remove, path, err)) return err;
