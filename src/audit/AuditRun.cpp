@@ -5,7 +5,9 @@
 #include "core/AppUtil.h"
 #include "core/Codepage.h"
 #include "core/Messages.h"
+#include "core/SafeFile.h"
 #include "data/IptFile.h"
+#include "platform/Path.h"
 #include "platform/Platform.h"
 
 namespace AuditRun {
@@ -107,14 +109,32 @@ std::vector<bool> applyAuditedMachine(UserInfo& info, const AuditedMachine& mach
 
 void begin(IptFile& audit) { audit.headerTable().addRowText(headerRow(), "\t"); }
 
-bool finish(IptFile& audit, const UserInfo& info, std::string& message) {
+bool auditFileExists(const UserInfo& info) {
+  return platform::pathExists(platform::path::join(
+      IptFile::folder(), codepage::cp949ToNative(auditFileName(info.groupName, info.resultName))));
+}
+
+bool finish(IptFile& audit, const UserInfo& info, std::string& message, Existing existing) {
   audit.userInfo().addRowText(userRow(info), "\t");
   audit.orderByVendor();
-  if (!audit.save(auditFileName(info.groupName, info.resultName))) {
+  std::string fileName = auditFileName(info.groupName, info.resultName);
+  std::string claimed;
+  if (existing == Existing::kKeepBoth && auditFileExists(info) && AppUtil::createFolder(IptFile::folder())) {
+    // The next free name is taken by making the file: a second audit at the
+    // same moment gets the one after.
+    int err = 0;
+    const std::string base = platform::path::join(
+        IptFile::folder(), codepage::cp949ToNative(fileName.substr(0, fileName.size() - 4)));
+    claimed = SafeFile::claimFreeName(base, ".ipt", err);
+    if (!claimed.empty()) fileName = codepage::nativeToCp949(platform::path::fileNameOf(claimed));
+  }
+  if (!audit.save(fileName)) {
+    if (!claimed.empty()) platform::removeFile(claimed);
     message = msg::text(msg::kSaveFailed);
     return false;
   }
   message = msg::text(msg::kAuditDone);
+  if (!claimed.empty()) message += "\n" + msg::format(msg::kAuditSavedAs, fileName);
   return true;
 }
 

@@ -79,10 +79,23 @@ std::string userRow(const UserInfo& info);
 // Adds the header row to `audit`, a fresh audit file.
 void begin(IptFile& audit);
 
+// True when an audit file named auditFileName(...) of `info` is in
+// CheckOut/IPT already.
+bool auditFileExists(const UserInfo& info);
+
+// What the save does with an audit file of the same name.
+enum class Existing {
+  kReplace,   // the new audit replaces it
+  kKeepBoth,  // it stays; the new one gets the first free name with "_2",
+              // "_3", ... before ".ipt"
+};
+
 // After a scan that ran to the end: adds the user row, orders "#SWLIST" by
-// vendor and saves the file as auditFileName(...). True when it was saved
-// (`message` "점검을 완료했습니다."); false with `message` "파일저장실패" (the
-// tables stay as they are).
-bool finish(IptFile& audit, const UserInfo& info, std::string& message);
+// vendor and saves the file as auditFileName(...) (or, with kKeepBoth and
+// that name taken, under the next free name, which `message` then names
+// too). True when it was saved (`message` "점검을 완료했습니다."); false
+// with `message` "파일저장실패" (the tables stay as they are).
+bool finish(IptFile& audit, const UserInfo& info, std::string& message,
+            Existing existing = Existing::kReplace);
 
 }  // namespace AuditRun

@@ -30,18 +30,21 @@ namespace {
 
 const char* const kUsageText =
     "usage: quorvanta-cli audit --group NAME --pc-kind brand|assembled [--name RESULTNAME]\n"
-    "                           [--detail] [--root [X:=]DIR]... [--windows-dir DIR]\n"
+    "                           [--detail] [--overwrite] [--root [X:=]DIR]... [--windows-dir DIR]\n"
     "                           [--pc-name T] [--user-name T] [--cpu-name T] [--os-name T]\n"
     "                           [--manage-no T] [--threads N] [--home DIR]\n"
     "\n"
     "Audits this PC: walks the fixed drives (or each --root DIR as a drive root),\n"
     "records the checklist's products and the registered applications, and saves\n"
-    "the audit as CheckOut/IPT/<group>_<name>.ipt in the program folder.\n"
+    "the audit as CheckOut/IPT/<group>_<name>.ipt in the program folder. An audit\n"
+    "file of that name stays: the new one is saved as <group>_<name>_2.ipt (_3, ...)\n"
+    "and the output says so.\n"
     "\n"
     "  --group NAME        company or group name (at most 200 bytes in cp949)\n"
     "  --pc-kind KIND      brand (a brand PC) or assembled (an assembled PC)\n"
     "  --name RESULTNAME   result name; default: computer name, \"_\", today's date\n"
     "  --detail            detailed audit for this run (read every program file)\n"
+    "  --overwrite         replace an audit file of the same name\n"
     "  --root DIR          walk DIR instead of the fixed drives (repeatable): a disk\n"
     "                      of another PC mounted here. This PC's registry is not\n"
     "                      read; a Windows installation on the disk gives its own\n"
@@ -154,7 +157,7 @@ int runAudit(const std::vector<std::string>& argv) {
   if (!args.parse(argv,
                   {"--group", "--pc-kind", "--name", "--root", "--windows-dir", "--pc-name", "--user-name",
                    "--cpu-name", "--os-name", "--manage-no", "--threads"},
-                  {"--detail"}, error)) {
+                  {"--detail", "--overwrite"}, error)) {
     std::fprintf(stderr, "quorvanta-cli audit: %s\n", error.c_str());
     return usage(kUsageText, false);
   }
@@ -293,7 +296,9 @@ int runAudit(const std::vector<std::string>& argv) {
   }
 
   std::string done;
-  if (!AuditRun::finish(*audit, info, done)) {
+  if (!AuditRun::finish(
+          *audit, info, done,
+          args.has("--overwrite") ? AuditRun::Existing::kReplace : AuditRun::Existing::kKeepBoth)) {
     message(done);
     return kFailure;
   }

@@ -21,6 +21,11 @@ inline constexpr const char* kNotAFileName =
 inline constexpr const char* kAuditNotDone = "점검을 완료하지 못했습니다.";
 inline constexpr const char* kAuditDone = "점검을 완료했습니다.";
 inline constexpr const char* kSaveFailed = "파일저장실패";
+// An audit file of the same name is there (the desktop asks; the command
+// line keeps it and says where the new one went).
+inline constexpr const char* kAuditFileExists =
+    "같은 이름의 점검 파일(%s)이 있습니다.\n바꾸시겠습니까?\n(아니요: 번호를 붙인 이름으로 저장합니다)";
+inline constexpr const char* kAuditSavedAs = "같은 이름의 점검 파일이 있어 %s(으)로 저장했습니다.";
 inline constexpr const char* kRegistrySearch = "레지스트리를 검색합니다...";
 
 // Adding a program file by hand to the audit file's "#ADDLIST".

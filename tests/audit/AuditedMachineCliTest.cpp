@@ -63,6 +63,27 @@ TEST_F(AuditedMachineCli, ADiskOfAnotherPcGetsNoneOfThisPcsRegisteredApplication
       << log();
 }
 
+// A second audit of the same PC on the same day keeps the first one: it is
+// saved under the next free name and says so; --overwrite replaces.
+TEST_F(AuditedMachineCli, ASecondAuditOfTheSameNameKeepsTheFirst) {
+  ASSERT_EQ(audit("same", {"--manage-no", "first"}).exitCode, 0);
+  const std::string first = readFile(home_.file("CheckOut/IPT/HQ_same.ipt"));
+  RunResult second = audit("same", {"--manage-no", "second"});
+  ASSERT_EQ(second.exitCode, 0) << second.err;
+  EXPECT_EQ(readFile(home_.file("CheckOut/IPT/HQ_same.ipt")), first);
+  EXPECT_EQ(nativePath(second.out.substr(0, second.out.find('\n'))),
+            home_.file("CheckOut/IPT/HQ_same_2.ipt"));
+  EXPECT_NE(second.err.find("HQ_same_2.ipt(으)로 저장했습니다."), std::string::npos) << second.err;
+  EXPECT_NE(section("HQ_same_2.ipt", "#USERINFO").front().find("\tsecond"), std::string::npos);
+  ASSERT_EQ(audit("same", {"--manage-no", "third"}).exitCode, 0);
+  EXPECT_TRUE(exists(home_.file("CheckOut/IPT/HQ_same_3.ipt")));
+
+  RunResult replaced = audit("same", {"--manage-no", "fourth", "--overwrite"});
+  ASSERT_EQ(replaced.exitCode, 0) << replaced.err;
+  EXPECT_NE(section("HQ_same.ipt", "#USERINFO").front().find("\tfourth"), std::string::npos);
+  EXPECT_FALSE(exists(home_.file("CheckOut/IPT/HQ_same_4.ipt")));
+}
+
 TEST_F(AuditedMachineCli, TheAuditedMachinesNamesGoIntoTheUserAndOsRows) {
   RunResult r = audit("other", {"--pc-name", "PC-07", "--user-name", "김철수", "--cpu-name", "Intel Core i5",
                                 "--os-name", "Windows 7 Professional", "--manage-no", "A-113"});

@@ -193,6 +193,39 @@ class AuditViewTest : public QObject {
     QVERIFY(list->showGrid());
   }
 
+  // A second audit under the same name asks before it replaces the first:
+  // No keeps it and saves under a name with a counter, Yes replaces it.
+  void aSecondAuditOfTheSameNameAsksBeforeReplacing() {
+    Desktop d;
+    QVERIFY(d.start());
+    confirmUserInfo();
+    d.frame().searchView()->startButton()->click();
+    const std::string first = testing_support::readFile(d.folder.file("CheckOut/IPT/HQ_PC01.ipt"));
+    writeFile(d.folder.file("CheckOut/IPT/HQ_PC01.ipt"), first + "kept");
+    const QString question = QStringLiteral(
+        "같은 이름의 점검 파일(HQ_PC01.ipt)이 있습니다.\n바꾸시겠습니까?\n(아니요: 번호를 붙인 이름으로 "
+        "저장합니다)");
+    for (bool replace : {false, true}) {
+      d.prompter.messages.clear();
+      d.prompter.answer = replace;
+      confirmUserInfo();
+      d.frame().searchView()->startButton()->click();
+      QCOMPARE(d.prompter.messages.value(0), question);
+      if (!replace) {
+        QCOMPARE(d.prompter.messages.value(1),
+                 QStringLiteral(
+                     "점검을 완료했습니다.\n같은 이름의 점검 파일이 있어 HQ_PC01_2.ipt(으)로 저장했습니다."));
+        QCOMPARE(testing_support::readFile(d.folder.file("CheckOut/IPT/HQ_PC01.ipt")), first + "kept");
+        QVERIFY(exists(d.folder.file("CheckOut/IPT/HQ_PC01_2.ipt")));
+      } else {
+        QCOMPARE(d.prompter.messages.value(1), QStringLiteral("점검을 완료했습니다."));
+        QVERIFY(testing_support::readFile(d.folder.file("CheckOut/IPT/HQ_PC01.ipt")).find("kept") ==
+                std::string::npos);
+        QVERIFY(!exists(d.folder.file("CheckOut/IPT/HQ_PC01_3.ipt")));
+      }
+    }
+  }
+
   void headerClicksSortDescendingThenAscending() {
     Desktop d;
     QVERIFY(d.start());

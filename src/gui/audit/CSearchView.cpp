@@ -127,8 +127,16 @@ void CSearchView::onStartAudit() {
     if (!closing_) context_.prompter->inform(this, ui::u8(msg::kAuditNotDone));
     return;
   }
+  // An audit file of the same name (the same PC on the same day) is not
+  // replaced unasked: No keeps it and saves under a name with a counter.
+  AuditRun::Existing existing = AuditRun::Existing::kReplace;
+  if (AuditRun::auditFileExists(info) &&
+      !context_.prompter->ask(this,
+                              ui::toQ(msg::format(msg::kAuditFileExists,
+                                                  AuditRun::auditFileName(info.groupName, info.resultName)))))
+    existing = AuditRun::Existing::kKeepBoth;
   std::string message;
-  if (!AuditRun::finish(*audit, info, message)) {
+  if (!AuditRun::finish(*audit, info, message, existing)) {
     context_.prompter->inform(this, ui::toQ(message));
     return;
   }
