@@ -91,6 +91,7 @@ int lineHeight(std::string_view name) {
 struct TableScope {
   double widthFactor = 1;  // its column widths in percent are scaled by
   int height = 0;          // its own height, which its cells get
+  std::string background;  // its bgcolor, which its cells get
 };
 
 // `after`: the page after the tag (the cell's content).
@@ -125,6 +126,8 @@ std::string cellTag(std::string_view tag, std::string_view after, const TableSco
   if (pad > 0)
     css = "padding-top:" + std::to_string(pad) + "px; padding-bottom:" + std::to_string(pad) + "px;";
   if (!findAttribute(tag, "valign").found()) out = withAdded(std::move(out), " valign='middle'");
+  if (!table.background.empty() && !findAttribute(tag, "bgcolor").found())
+    out = withAdded(std::move(out), " bgcolor='" + table.background + "'");
   if (!css.empty()) out = withStyle(std::move(out), css);
   return out;
 }
@@ -166,6 +169,8 @@ std::string tableTag(std::string_view tag, TableScope& scope) {
     out.erase(style.start, style.valueEnd + 1 - style.start);
     return withAdded(std::move(out), " border='1' bordercolor='#000000' style='border-style:solid'");
   }
+  const Attribute background = findAttribute(out, "bgcolor");
+  if (background.found()) scope.background = std::string(value(out, background));
   const Attribute border = findAttribute(out, "border");
   if (border.found() && value(out, border) == "1" && findAttribute(out, "bordercolorlight").found())
     return withAdded(std::move(out), " bordercolor='#000000' style='border-collapse:collapse'");
@@ -189,8 +194,13 @@ std::string withoutFamilies(std::string_view text) {
 }
 
 std::string styleText(std::string_view page) {
+  // The cells' rule for the whole body: a rule for td would also set the
+  // size of bold text in a cell of a class with a size of its own.
+  std::string families = withoutFamilies(page);
+  for (size_t at = families.find("td {"); at != std::string::npos; at = families.find("td {", at + 1))
+    if (at == 0 || families[at - 1] == ' ' || families[at - 1] == '}' || families[at - 1] == '\t')
+      families.replace(at, 2, "body");
   // "line-height: 15pt" as "line-height: 20px".
-  const std::string families = withoutFamilies(page);
   const std::string_view text = families;
   std::string out;
   size_t at = 0;
@@ -265,7 +275,7 @@ std::string reportPrintForm(std::string_view page) {
     } else if (c >= 0x81 && i + 1 < page.size()) {
       // A double-byte character; U+3000 is A1 A1.
       if (c == 0xA1 && static_cast<unsigned char>(page[i + 1]) == 0xA1)
-        out += "&nbsp;&nbsp;";
+        out += "&nbsp;&nbsp;&nbsp;";
       else
         out.append(page.substr(i, 2));
       i += 2;

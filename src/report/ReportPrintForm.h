@@ -9,8 +9,13 @@
 // - line-height in points: given in pixels, which it reads;
 // - font families: left out, so that the view's font (one that the system
 //   has, with Hangul) sets the whole page;
+// - the rule for td, which would also size the bold text of a cell whose
+//   class has a size of its own ("비 율", the confirmation line): a rule for
+//   the body;
+// - the background of a table with collapsed borders, which it drops: given
+//   to each of its cells;
 // - runs of ideographic spaces (U+3000, the date line's gaps), which it
-//   collapses: each one as two non-breaking spaces;
+//   collapses: each one as three non-breaking spaces (about its width);
 // - vertical centring of a row's cells, a row-spanning cell included (it
 //   puts them at the top): every cell centred unless it says otherwise;
 // - a table framed by a style border ("border:1px solid"): a table border;

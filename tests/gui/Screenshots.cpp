@@ -253,6 +253,13 @@ int main(int argc, char** argv) {
   frame.resize(1180, 700);
   settle(300);
   save(&frame, "main-result.png");
+  // At the smallest window the chart goes below the grid, whose counts stay
+  // in view.
+  result.onInstallInfo();
+  frame.resize(frame.minimumSize());
+  settle(300);
+  save(&frame, "main-result-small.png");
+  result.onInstallInfo();
   frame.resize(1000, 640);
 
   // The print dialog with the confirmation table.
@@ -267,6 +274,19 @@ int main(int argc, char** argv) {
     while (!print.pageLoaded() && clock.elapsed() < 30000) QCoreApplication::processEvents();
     settle(1000);
     saveFromScreen(&print, "print.png");
+  }
+  // The same page in the rich-text view (the one of builds without the web
+  // engine, such as the Windows program's).
+  {
+    qputenv("QUORVANTA_REPORT_VIEW", "text");
+    QPrinter printer;
+    CReportPrintDlg print(d.app->windowContext(), *d.app->document(), printer, &frame);
+    print.resize(820, 900);
+    print.move(60, 40);
+    print.show();
+    settle(500);
+    saveFromScreen(&print, "print-text.png");
+    qunsetenv("QUORVANTA_REPORT_VIEW");
   }
 
   // The update dialog after an update from a server on the loopback address.

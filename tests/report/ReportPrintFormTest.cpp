@@ -46,11 +46,19 @@ TEST(ReportPrintForm, RewritesWhatRichTextWouldLose) {
        "bordercolor='#000000' "
        "style='border-collapse:collapse'>"},
       {"<table border='0' cellspacing='0'>", "<table border='0' cellspacing='0'>"},
+      // The background of a table goes to its cells (not to an inner
+      // table's, nor over a cell's own).
+      {"<table bgcolor='#E6E6FA'><tr><td>a</td><td bgcolor='red'>b</td><td><table><tr><td>c</td></tr></table>"
+       "</td></tr></table>",
+       "<table bgcolor='#E6E6FA'><tr><td valign='middle' bgcolor='#E6E6FA'>a</td><td bgcolor='red' "
+       "valign='middle'>b</td><td valign='middle' bgcolor='#E6E6FA'><table><tr><td "
+       "valign='middle'>c</td></tr>"
+       "</table></td></tr></table>"},
       // <center> goes; other tags and text stay as they are.
       {"<body><center><b>a</b></center></body>", "<body><b>a</b></body>"},
       // Line heights in points become pixels, only inside the style.
-      {"<style>  td { font-size: 10pt; line-height: 15pt; }</style>line-height: 15pt",
-       "<style>  td { font-size: 10pt; line-height: 20px; }</style>line-height: 15pt"},
+      {"<style>  td { font-size: 10pt; line-height: 15pt; }</style>line-height: 15pt td { x }",
+       "<style>  body { font-size: 10pt; line-height: 20px; }</style>line-height: 15pt td { x }"},
       // So do font families there.
       {"<style>  .title { font-family: 'x'; font-size: 22pt; line-height: 25pt; }</style>",
        "<style>  .title { font-size: 22pt; line-height: 33px; }</style>"},
@@ -89,7 +97,8 @@ TEST(ReportPrintForm, RewritesWhatRichTextWouldLose) {
 TEST(ReportPrintForm, IdeographicSpacesBecomeNonBreakingSpaces) {
   // The date line's gaps, in cp949 (U+3000 is A1 A1).
   EXPECT_EQ(reportPrintForm(ko("200　년　　　월")),
-            ko("200") + "&nbsp;&nbsp;" + ko("년") + "&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;" + ko("월"));
+            ko("200") + "&nbsp;&nbsp;&nbsp;" + ko("년") +
+                "&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;" + ko("월"));
   // A1 A1 across two characters is not one: "가" (B0 A1) before "、" (A1 A2)
   // and a lone trail byte A1 after a lead byte stay as they are.
   const std::string pair = "\xB0\xA1\xA1\xA2";
