@@ -28,7 +28,9 @@ class ChartTest : public QObject {
         {"ties in grid order", {{"a", 3, 1}, {"b", 4, 1}, {"c", 2, 0}}, {"b", "a", "c"}},
         // No copies, more licensed than installed, nothing installed, an
         // unreadable count ("-" reads as -1): none of them.
-        {"no copies", {{"none", 2, 2}, {"over", 1, 3}, {"zero", 0, 0}, {"dash", 3, -1}, {"one", 1, 0}}, {"one"}},
+        {"no copies",
+         {{"none", 2, 2}, {"over", 1, 3}, {"zero", 0, 0}, {"dash", 3, -1}, {"one", 1, 0}},
+         {"one"}},
         {"empty", {}, {}},
     };
     for (const auto& c : cases) {
@@ -46,8 +48,9 @@ class ChartTest : public QObject {
       int pixels, label;
       long long step;
     } cases[] = {
-        {3, 300, 10, 1},  {10, 300, 10, 1},   {10, 100, 10, 2},    {3000, 300, 30, 500},
-        {3000, 60, 30, 2000}, {3000, 20, 30, 5000}, {1, 300, 10, 1}, {0, 300, 10, 1}, {1234567, 200, 60, 1000000},
+        {3, 300, 10, 1},      {10, 300, 10, 1},      {10, 100, 10, 2},
+        {3000, 300, 30, 500}, {3000, 100, 30, 2000}, {3000, 20, 30, 5000},
+        {1, 300, 10, 1},      {0, 300, 10, 1},       {1234567, 200, 60, 1000000},
     };
     for (const auto& c : cases) {
       const long long step = IllegalCopyChart::scaleStep(c.top, c.pixels, c.label);
@@ -87,7 +90,8 @@ class ChartTest : public QObject {
   // its counts.
   void theDescriptionHoldsTheNumbers() {
     IllegalCopyChart chart;
-    chart.showBars({{QStringLiteral("한글 2010"), 5, 2}, {QStringLiteral("Photoshop CS6"), 3, 0}, {"clean", 2, 2}});
+    chart.showBars(
+        {{QStringLiteral("한글 2010"), 5, 2}, {QStringLiteral("Photoshop CS6"), 3, 0}, {"clean", 2, 2}});
     QAccessibleInterface* face = QAccessible::queryAccessibleInterface(&chart);
     QVERIFY(face != nullptr);
     QCOMPARE(face->text(QAccessible::Name), QStringLiteral("불법복제 현황"));

@@ -501,6 +501,63 @@ class ResultFlowTest : public QObject {
     QCOMPARE(view.expandButton()->text(), QStringLiteral("확장(▲)"));
   }
 
+  // At the smallest window and at the one the program opens with, the
+  // grid's counts (설치수량 to 불법복제율) are in view without a sideways
+  // scroll, whatever the names' length: the chart goes below the grid and
+  // the names narrow. A wide window has the chart beside the grid and the
+  // names wider again.
+  void theCountsStayInViewAtEveryWindowSize() {
+    Desktop d;
+    QVERIFY(d.start());
+    RstFile& rst = *d.app->document()->rst();
+    const std::string longName(60, 'N');
+    for (int i = 0; i < 6; ++i)
+      QVERIFY(rst.swList().addRowText("7\t1\t1\tCompany " + longName + "\tProduct " + longName + " " +
+                                          std::to_string(i) + "\t1\t" + longName + ".exe\t5\t" +
+                                          std::to_string(i % 3) + "\t0\t5\tN",
+                                      "\t") >= 0);
+    CMainFrame& frame = d.frame();
+    CResultView& view = *frame.resultView();
+    view.fillProgramList();
+    frame.switchView(CMainFrame::kResultView);
+    frame.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame));
+    CEditListCtrl& grid = *view.programList();
+    const QSize opened = frame.size();
+    int narrowName = 0;
+    const struct {
+      QSize size;
+      bool wide;
+    } cases[] = {{frame.minimumSize(), false}, {opened, opened.width() >= 1200}, {QSize(1400, 800), true}};
+    for (const auto& c : cases) {
+      frame.resize(c.size);
+      QTRY_COMPARE(frame.size(), c.size.expandedTo(frame.minimumSize()));
+      QCoreApplication::processEvents();
+      const QString at = QStringLiteral("%1x%2").arg(frame.width()).arg(frame.height());
+      for (int column = ResultGrid::kInstall; column <= ResultGrid::kRate; ++column) {
+        const int x = grid.columnViewportPosition(column);
+        QVERIFY2(x >= 0 && x + grid.columnWidth(column) <= grid.viewport()->width(),
+                 qPrintable(QStringLiteral("%1: column %2 at %3 + %4 of %5")
+                                .arg(at)
+                                .arg(column)
+                                .arg(x)
+                                .arg(grid.columnWidth(column))
+                                .arg(grid.viewport()->width())));
+      }
+      QVERIFY2(view.chart()->isVisible() && view.chart()->height() > 40 && view.chart()->shownBars() >= 1,
+               qPrintable(at));
+      if (c.wide) {
+        QVERIFY2(!view.chartBelow(), qPrintable(at));
+        QVERIFY(view.chart()->geometry().left() >= grid.geometry().right());
+        QVERIFY(grid.columnWidth(ResultGrid::kProduct) > narrowName);
+      }
+      if (c.size == frame.minimumSize()) {
+        QVERIFY2(view.chartBelow(), qPrintable(at));
+        narrowName = grid.columnWidth(ResultGrid::kProduct);
+      }
+    }
+  }
+
   // The print command without a saved result asks to load one; the dialog's
   // "인쇄" prints through the print dialog, here to a PDF file.
   void printAsksForASavedResultAndPrintsThroughThePrintDialog() {

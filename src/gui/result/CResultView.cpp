@@ -1,5 +1,6 @@
 #include "gui/result/CResultView.h"
 
+#include <QBoxLayout>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -7,10 +8,13 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QSplitter>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <iterator>
 
 #include "app/CQuorvanta5Doc.h"
 #include "core/AppUtil.h"
@@ -79,15 +83,15 @@ CResultView::CResultView(ui::WindowContext& context, CQuorvanta5Doc& document, Q
   filterRow->addWidget(groupFilter_);
   filterRow->addStretch(1);
 
-  auto* upper = new QHBoxLayout;
-  upper->setSpacing(8);
-  upper->addWidget(programList_, 1);
-  upper->addWidget(chart_);
+  upper_ = new QBoxLayout(QBoxLayout::LeftToRight);
+  upper_->setSpacing(8);
+  upper_->addWidget(programList_, 1);
+  upper_->addWidget(chart_);
   auto* inner = new QVBoxLayout(programBox_);
   inner->setContentsMargins(10, 14, 10, 10);
   inner->setSpacing(5);
   inner->addLayout(filterRow);
-  inner->addLayout(upper, 3);
+  inner->addLayout(upper_, 3);
   inner->addWidget(installList_, 2);
 
   deleteButton_ = new QPushButton(QStringLiteral("목록삭제"), this);
@@ -179,11 +183,72 @@ void CResultView::paintEvent(QPaintEvent*) {
 
 void CResultView::updateChart() { chart_->showCounts(grid_); }
 
+void CResultView::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  placeChart();
+}
+
+void CResultView::placeChart() {
+  // The grid's columns up to the rate, its frame and its scroll bar (as
+  // laid out, once it is; a pixel to spare).
+  const int laidOut = programList_->width() - programList_->viewport()->width();
+  const int frame =
+      (programList_->isVisible() && laidOut > 0
+           ? laidOut
+           : 2 * programList_->frameWidth() + programList_->verticalScrollBar()->sizeHint().width()) +
+      2;
+  constexpr int kText[] = {ResultGrid::kCompany, ResultGrid::kProduct, ResultGrid::kOriginalFile};
+  int fixed = 0;  // the columns up to the rate but the names
+  for (int c = 0; c <= ResultGrid::kRate; ++c)
+    if (std::find(std::begin(kText), std::end(kText), c) == std::end(kText))
+      fixed += ResultGridModel::columnWidth(c);
+  int names = 0;
+  for (int i = 0; i < 3; ++i) names += fittedWidths_[i];
+  // The room inside the box, from the view's own width (the box may not
+  // have its new size yet).
+  const QMargins outer = layout()->contentsMargins(), inner = programBox_->layout()->contentsMargins();
+  const int boxFrame = programBox_->width() - programBox_->contentsRect().width();
+  const int room = width() - outer.left() - outer.right() - boxFrame - inner.left() - inner.right();
+  const int beside = room - frame - fixed - names - upper_->spacing();
+  int grid = room;
+  if (beside >= chart_->minimumSizeHint().width()) {
+    upper_->setDirection(QBoxLayout::LeftToRight);
+    const int chart = std::min(beside, chart_->sizeHint().width());
+    chart_->setMaximumSize(chart, QWIDGETSIZE_MAX);
+    grid = room - chart - upper_->spacing();
+    chartBelow_ = false;
+  } else {
+    // Below the grid, as tall as a few bars.
+    upper_->setDirection(QBoxLayout::TopToBottom);
+    chart_->setMaximumSize(QWIDGETSIZE_MAX, chart_->minimumSizeHint().height() * 3 / 2);
+    chartBelow_ = true;
+  }
+  // The names as wide as they were fitted where the counts still fit, else
+  // narrower (down to kNarrowestName each, the longest losing most), so that
+  // the counts stay in view.
+  constexpr int kNarrowestName = 48;
+  int over = fixed + names + frame - grid;
+  int widths[3] = {fittedWidths_[0], fittedWidths_[1], fittedWidths_[2]};
+  while (over > 0) {
+    int* widest = std::max_element(std::begin(widths), std::end(widths));
+    if (*widest <= kNarrowestName) break;
+    const int cut = std::min({over, *widest - kNarrowestName, std::max(1, over / 3)});
+    *widest -= cut;
+    over -= cut;
+  }
+  for (int i = 0; i < 3; ++i)
+    if (programList_->columnWidth(kText[i]) != widths[i]) programList_->setColumnWidth(kText[i], widths[i]);
+}
+
 void CResultView::fillProgramList() {
   fillGroupFilter();
   model_->fill();
   grid_.indexInstallations();
   programList_->fitTextColumns();
+  fittedWidths_[0] = programList_->columnWidth(ResultGrid::kCompany);
+  fittedWidths_[1] = programList_->columnWidth(ResultGrid::kProduct);
+  fittedWidths_[2] = programList_->columnWidth(ResultGrid::kOriginalFile);
+  placeChart();
   installModel_->clear();
   shownProgram_ = -1;
   updateChart();

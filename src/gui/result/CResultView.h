@@ -1,5 +1,6 @@
 // The result view (dialog 103): the company panel at the top, the program
-// list as the editable grid with the illegal-copy chart beside it, the
+// list as the editable grid with the illegal-copy chart beside it (below it
+// where the grid's counts, up to the rate, would not stay in view), the
 // installation list of the selected program below it on request, and the
 // buttons "목록삭제", "저장", "확장(▲)" and "설치정보 보이기". The count rules
 // are the core's ResultGrid; the particulars are the core's CompanyInfo.
@@ -9,6 +10,7 @@
 #include <memory>
 
 #include "gui/app/WindowContext.h"
+#include "gui/result/ResultGridModel.h"
 #include "result/ResultGrid.h"
 
 class CCompanyInfoDlg;
@@ -17,6 +19,7 @@ class CQuorvanta5Doc;
 class IllegalCopyChart;
 class InstallListModel;
 class QComboBox;
+class QBoxLayout;
 class QGroupBox;
 class QPushButton;
 class QTableView;
@@ -57,6 +60,8 @@ class CResultView : public QWidget, public ResultGrid::Owner {
   // "전체" and the result's groups; a group shows only the programs installed
   // on its PCs.
   QComboBox* groupFilter() const { return groupFilter_; }
+  // Whether the chart is below the grid (else beside it).
+  bool chartBelow() const { return chartBelow_; }
 
  public slots:
   void onSave();
@@ -69,12 +74,17 @@ class CResultView : public QWidget, public ResultGrid::Owner {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   RstFile* currentResult();
   void updateChart();
   void fillGroupFilter();
   void applyGroupFilter();
+  // Beside the grid when the grid keeps room for its columns up to the
+  // rate, else below it; the name columns narrower than fitted where the
+  // counts would not stay in view otherwise.
+  void placeChart();
 
   ui::WindowContext& context_;
   CQuorvanta5Doc& document_;
@@ -91,5 +101,12 @@ class CResultView : public QWidget, public ResultGrid::Owner {
   IllegalCopyChart* chart_ = nullptr;
   QGroupBox* programBox_ = nullptr;  // 1026
   QComboBox* groupFilter_ = nullptr;
+  QBoxLayout* upper_ = nullptr;  // the grid and the chart
+  bool chartBelow_ = false;
+  // The name columns (company, product, original file) as fitted to their
+  // text, before placeChart narrows them.
+  int fittedWidths_[3] = {ResultGridModel::columnWidth(ResultGrid::kCompany),
+                          ResultGridModel::columnWidth(ResultGrid::kProduct),
+                          ResultGridModel::columnWidth(ResultGrid::kOriginalFile)};
   int shownProgram_ = -1;
 };

@@ -108,14 +108,19 @@ IllegalCopyChart::Layout IllegalCopyChart::layout() const {
   const int plotBottom = l.legend.top() - fm.height() - 6;
   int widest = 0;
   for (const Bar& b : bars_) widest = std::max(widest, fm.horizontalAdvance(b.name));
+  l.shown = static_cast<int>(bars_.size());
   l.nameWidth = std::clamp(widest + 6, fm.horizontalAdvance(QLatin1Char('0')) * 6, area.width() * 2 / 5);
   long long top = 1;
   for (const Bar& b : bars_) top = std::max(top, b.installed);
   const int numberWidth = fm.horizontalAdvance(QString::number(top)) + 6;
   l.plot = QRect(area.left() + l.nameWidth, plotTop, std::max(area.width() - l.nameWidth - numberWidth, 1),
                  std::max(plotBottom - plotTop, 1));
-  const int rows = std::max<int>(static_cast<int>(bars_.size()), 1);
-  l.rowHeight = std::max(1, std::min(l.plot.height() / rows, fm.height() * 2));
+  // As many bars as have a line of text each (the most copies first; the
+  // description has them all).
+  const int line = fm.height() + 2;
+  l.shown = std::clamp(l.plot.height() / line, 1, std::max<int>(static_cast<int>(bars_.size()), 1));
+  l.shown = std::min<int>(l.shown, static_cast<int>(bars_.size()));
+  l.rowHeight = std::max(1, std::min(l.plot.height() / std::max(l.shown, 1), fm.height() * 2));
   return l;
 }
 
@@ -123,7 +128,7 @@ int IllegalCopyChart::barAt(const QPoint& point) const {
   const Layout l = layout();
   if (point.y() < l.plot.top() || l.rowHeight < 1) return -1;
   const int row = (point.y() - l.plot.top()) / l.rowHeight;
-  return row < static_cast<int>(bars_.size()) ? row : -1;
+  return row < l.shown ? row : -1;
 }
 
 bool IllegalCopyChart::event(QEvent* event) {
@@ -160,7 +165,7 @@ void IllegalCopyChart::paintEvent(QPaintEvent*) {
                QStringLiteral("불법복제 없음"));
   } else {
     long long top = 1;
-    for (const Bar& b : bars_) top = std::max(top, b.installed);
+    for (int i = 0; i < l.shown; ++i) top = std::max(top, bars_[i].installed);
     const long long step = scaleStep(top, l.plot.width(), fm.horizontalAdvance(QString::number(top)));
     const long long end = (top + step - 1) / step * step;
     auto xOf = [&](long long v) {
@@ -168,7 +173,7 @@ void IllegalCopyChart::paintEvent(QPaintEvent*) {
              static_cast<int>(static_cast<double>(v) * l.plot.width() / static_cast<double>(end));
     };
     // The scale: lines and labels at each step.
-    const int barsBottom = l.plot.top() + l.rowHeight * static_cast<int>(bars_.size());
+    const int barsBottom = l.plot.top() + l.rowHeight * l.shown;
     const QColor grid = palette().color(QPalette::Mid);
     for (long long v = 0; v <= end; v += step) {
       const int x = xOf(v);
@@ -180,9 +185,9 @@ void IllegalCopyChart::paintEvent(QPaintEvent*) {
       p.drawText(QRect(x - w / 2 - 1, barsBottom + 2, w + 2, fm.height()), Qt::AlignCenter, label);
     }
     // The bars.
-    for (size_t i = 0; i < bars_.size(); ++i) {
+    for (int i = 0; i < l.shown; ++i) {
       const Bar& b = bars_[i];
-      const int y = l.plot.top() + l.rowHeight * static_cast<int>(i);
+      const int y = l.plot.top() + l.rowHeight * i;
       const QRect nameBox(rect().left() + kMargin, y, l.nameWidth - 6, l.rowHeight);
       p.setPen(text);
       p.drawText(nameBox, Qt::AlignRight | Qt::AlignVCenter,

@@ -35,8 +35,10 @@ class IllegalCopyChart : public QWidget {
   // The bars from any rows (the programs with illegal copies among them).
   void showBars(std::vector<Bar> bars);
 
-  // The programs shown, in order.
+  // The programs with illegal copies, in order (as many as fit are drawn).
   QStringList programs() const;
+  // How many bars fit the widget's height.
+  int shownBars() const { return layout().shown; }
   const std::vector<Bar>& bars() const { return bars_; }
   // The scale's step and its end, for the bars' largest installed count
   // `top` on a scale `pixels` wide whose labels need `labelPixels` each.
@@ -53,6 +55,7 @@ class IllegalCopyChart : public QWidget {
   struct Layout {
     QRect title, plot, legend;
     int nameWidth = 0, rowHeight = 0;
+    int shown = 0;  // the bars that fit, from the first
   };
   Layout layout() const;
   int barAt(const QPoint& point) const;
