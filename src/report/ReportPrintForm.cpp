@@ -89,9 +89,10 @@ int lineHeight(std::string_view name) {
 
 // What the cells of a table get from it.
 struct TableScope {
-  double widthFactor = 1;  // its column widths in percent are scaled by
-  int height = 0;          // its own height, which its cells get
-  std::string background;  // its bgcolor, which its cells get
+  double widthFactor = 1;     // its column widths in percent are scaled by
+  int height = 0;             // its own height, which its cells get
+  std::string background;     // its bgcolor, which its cells get
+  std::string rowBackground;  // the bgcolor of its row open here, before the table's
 };
 
 // `after`: the page after the tag (the cell's content).
@@ -126,8 +127,9 @@ std::string cellTag(std::string_view tag, std::string_view after, const TableSco
   if (pad > 0)
     css = "padding-top:" + std::to_string(pad) + "px; padding-bottom:" + std::to_string(pad) + "px;";
   if (!findAttribute(tag, "valign").found()) out = withAdded(std::move(out), " valign='middle'");
-  if (!table.background.empty() && !findAttribute(tag, "bgcolor").found())
-    out = withAdded(std::move(out), " bgcolor='" + table.background + "'");
+  const std::string& background = !table.rowBackground.empty() ? table.rowBackground : table.background;
+  if (!background.empty() && !findAttribute(tag, "bgcolor").found())
+    out = withAdded(std::move(out), " bgcolor='" + background + "'");
   if (!css.empty()) out = withStyle(std::move(out), css);
   return out;
 }
@@ -259,6 +261,12 @@ std::string reportPrintForm(std::string_view page) {
         tables.push_back(scope);
       } else if (name == "/table") {
         if (!tables.empty()) tables.pop_back();
+        out.append(tag);
+      } else if ((name == "tr" || name == "/tr") && !tables.empty()) {
+        // A row's background, which it ignores, goes to the row's cells.
+        const Attribute background = findAttribute(tag, "bgcolor");
+        tables.back().rowBackground =
+            name == "tr" && background.found() ? std::string(value(tag, background)) : "";
         out.append(tag);
       } else if (name == "center" || name == "/center") {
         // left out

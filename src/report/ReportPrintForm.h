@@ -12,8 +12,8 @@
 // - the rule for td, which would also size the bold text of a cell whose
 //   class has a size of its own ("비 율", the confirmation line): a rule for
 //   the body;
-// - the background of a table with collapsed borders, which it drops: given
-//   to each of its cells;
+// - the background of a table with collapsed borders and of a row, which it
+//   drops: given to each of their cells;
 // - runs of ideographic spaces (U+3000, the date line's gaps), which it
 //   collapses: each one as three non-breaking spaces (about its width);
 // - vertical centring of a row's cells, a row-spanning cell included (it

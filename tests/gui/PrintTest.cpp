@@ -174,7 +174,7 @@ class PrintTest : public QObject {
     for (ReportView::Kind kind : {ReportView::Kind::kText, ReportView::Kind::kWeb}) {
       if (!ReportView::available(kind)) continue;
       const char* name = kind == ReportView::Kind::kText ? "text" : "web";
-      for (int page = 0; page < 4; ++page)
+      for (int page = 0; page < kReportPageCount; ++page)
         for (bool preview : {false, true})
           QTest::addRow("%s page %d, 10 mm%s", name, page, preview ? ", preview" : "")
               << kind << page << 10 << false << preview;
@@ -225,9 +225,11 @@ class PrintTest : public QObject {
     // A web view's preview and printer drawing are pictures: no text there.
     if (kind == ReportView::Kind::kText || !preview) {
       const QString text = run(QStringLiteral("pdftotext -layout '%1' - 2>/dev/null").arg(pdf));
-      const char* words[] = {"SW 점검결과 확인표", "SW 점검결과 확인표", "SW별 사용현황", "PC별 사용현황"};
+      const char* words[kReportPageCount] = {"SW 점검결과 확인표", "SW 점검결과 확인표", "SW별 사용현황",
+                                             "PC별 사용현황", "부서별 현황"};
       QVERIFY2(text.contains(QString::fromUtf8(words[page])), qPrintable(text.left(300)));
-      QVERIFY2(text.contains(QStringLiteral("그림 편집기 1")), qPrintable(text.left(600)));
+      if (page != static_cast<int>(ReportPage::kGroups))
+        QVERIFY2(text.contains(QStringLiteral("그림 편집기 1")), qPrintable(text.left(600)));
     }
   }
 

@@ -54,6 +54,11 @@ TEST(ReportPrintForm, RewritesWhatRichTextWouldLose) {
        "valign='middle'>b</td><td valign='middle' bgcolor='#E6E6FA'><table><tr><td "
        "valign='middle'>c</td></tr>"
        "</table></td></tr></table>"},
+      // So does a row's, before the table's and for that row only.
+      {"<table bgcolor='white'><tr bgcolor='#E6E6FA'><td>a</td></tr><tr><td>b</td></tr></table>",
+       "<table bgcolor='white'><tr bgcolor='#E6E6FA'><td valign='middle' "
+       "bgcolor='#E6E6FA'>a</td></tr><tr><td "
+       "valign='middle' bgcolor='white'>b</td></tr></table>"},
       // <center> goes; other tags and text stay as they are.
       {"<body><center><b>a</b></center></body>", "<body><b>a</b></body>"},
       // Line heights in points become pixels, only inside the style.
