@@ -190,13 +190,12 @@ void CResultView::resizeEvent(QResizeEvent* event) {
 
 void CResultView::placeChart() {
   // The grid's columns up to the rate, its frame and its scroll bar (as
-  // laid out, once it is; a pixel to spare).
+  // laid out, once it is).
   const int laidOut = programList_->width() - programList_->viewport()->width();
   const int frame =
-      (programList_->isVisible() && laidOut > 0
-           ? laidOut
-           : 2 * programList_->frameWidth() + programList_->verticalScrollBar()->sizeHint().width()) +
-      2;
+      programList_->isVisible() && laidOut > 0
+          ? laidOut
+          : 2 * programList_->frameWidth() + programList_->verticalScrollBar()->sizeHint().width();
   constexpr int kText[] = {ResultGrid::kCompany, ResultGrid::kProduct, ResultGrid::kOriginalFile};
   int fixed = 0;  // the columns up to the rate but the names
   for (int c = 0; c <= ResultGrid::kRate; ++c)
@@ -224,17 +223,22 @@ void CResultView::placeChart() {
     chartBelow_ = true;
   }
   // The names as wide as they were fitted where the counts still fit, else
-  // narrower (down to kNarrowestName each, the longest losing most), so that
-  // the counts stay in view.
+  // narrower, the widest first: down to their usual widths, and only where
+  // that is not enough (a style's wider scroll bar) down to kNarrowestName.
   constexpr int kNarrowestName = 48;
   int over = fixed + names + frame - grid;
   int widths[3] = {fittedWidths_[0], fittedWidths_[1], fittedWidths_[2]};
-  while (over > 0) {
-    int* widest = std::max_element(std::begin(widths), std::end(widths));
-    if (*widest <= kNarrowestName) break;
-    const int cut = std::min({over, *widest - kNarrowestName, std::max(1, over / 3)});
-    *widest -= cut;
-    over -= cut;
+  for (bool usual : {true, false}) {
+    auto floor = [&](int i) { return usual ? ResultGridModel::columnWidth(kText[i]) : kNarrowestName; };
+    while (over > 0) {
+      int widest = -1;
+      for (int i = 0; i < 3; ++i)
+        if (widths[i] > floor(i) && (widest < 0 || widths[i] > widths[widest])) widest = i;
+      if (widest < 0) break;
+      const int cut = std::min({over, widths[widest] - floor(widest), std::max(1, over / 3)});
+      widths[widest] -= cut;
+      over -= cut;
+    }
   }
   for (int i = 0; i < 3; ++i)
     if (programList_->columnWidth(kText[i]) != widths[i]) programList_->setColumnWidth(kText[i], widths[i]);
