@@ -217,9 +217,11 @@ void CResultView::placeChart() {
     grid = room - chart - upper_->spacing();
     chartBelow_ = false;
   } else {
-    // Below the grid, as tall as a few bars.
+    // Below the grid, a fifth of the view high (a few bars), so that the
+    // grid keeps most of the room.
     upper_->setDirection(QBoxLayout::TopToBottom);
-    chart_->setMaximumSize(QWIDGETSIZE_MAX, chart_->minimumSizeHint().height() * 3 / 2);
+    const int least = chart_->minimumSizeHint().height();
+    chart_->setMaximumSize(QWIDGETSIZE_MAX, std::clamp(height() / 5, least, 2 * least));
     chartBelow_ = true;
   }
   // The names as wide as they were fitted where the counts still fit, else

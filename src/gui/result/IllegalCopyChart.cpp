@@ -102,10 +102,19 @@ IllegalCopyChart::Layout IllegalCopyChart::layout() const {
   Layout l;
   const QRect area = rect().adjusted(kMargin, kMargin, -kMargin, -kMargin);
   l.title = QRect(area.left(), area.top(), area.width(), fm.height() + 4);
-  l.legend = QRect(area.left(), area.bottom() - fm.height() - 1, area.width(), fm.height() + 2);
+  // The legend on a line of its own at the bottom; on a low and wide chart
+  // (below the grid) at the right of the title's line, for one bar more.
+  const int legendWidth = fm.horizontalAdvance(QStringLiteral("정품수량복제수량")) + fm.height() * 2 + 24;
+  const bool legendBeside = area.height() < fm.height() * 10 && area.width() >= legendWidth * 3;
+  if (legendBeside) {
+    l.legend = QRect(area.right() - legendWidth, area.top(), legendWidth, l.title.height());
+    l.title.setWidth(area.width() - legendWidth);
+  } else {
+    l.legend = QRect(area.left(), area.bottom() - fm.height() - 1, area.width(), fm.height() + 2);
+  }
   // Under the plot: the scale's labels.
   const int plotTop = l.title.bottom() + 4;
-  const int plotBottom = l.legend.top() - fm.height() - 6;
+  const int plotBottom = (legendBeside ? area.bottom() + 1 : l.legend.top()) - fm.height() - 6;
   int widest = 0;
   for (const Bar& b : bars_) widest = std::max(widest, fm.horizontalAdvance(b.name));
   l.shown = static_cast<int>(bars_.size());
