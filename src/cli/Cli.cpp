@@ -16,6 +16,41 @@
 
 namespace cli {
 
+Options optionsOf(std::string_view usageText) {
+  const size_t end = usageText.find("\n\n");
+  const std::string_view synopsis = usageText.substr(0, end);
+  std::vector<std::string_view> words;
+  for (size_t at = 0; at < synopsis.size();) {
+    const size_t from = synopsis.find_first_not_of(" \n", at);
+    if (from == std::string_view::npos) break;
+    size_t to = synopsis.find_first_of(" \n", from);
+    if (to == std::string_view::npos) to = synopsis.size();
+    words.push_back(synopsis.substr(from, to - from));
+    at = to;
+  }
+  auto unbracketed = [](std::string_view w) {
+    while (!w.empty() && w[0] == '[') w.remove_prefix(1);
+    return w;
+  };
+  Options options;
+  for (size_t i = 0; i < words.size(); ++i) {
+    const std::string_view word = unbracketed(words[i]);
+    if (word.size() < 2 || word[0] != '-') continue;
+    const size_t nameEnd = word.find_first_of("]|.");
+    const std::string name(word.substr(0, nameEnd));
+    const bool closed = nameEnd != std::string_view::npos;
+    const bool valueNext = !closed && i + 1 < words.size() && unbracketed(words[i + 1]).rfind('-', 0) != 0;
+    std::vector<std::string>& list = valueNext ? options.values : options.flags;
+    if (std::find(list.begin(), list.end(), name) == list.end()) list.push_back(name);
+  }
+  return options;
+}
+
+bool Args::parse(const std::vector<std::string>& argv, std::string_view usageText, std::string& error) {
+  const Options options = optionsOf(usageText);
+  return parse(argv, options.values, options.flags, error);
+}
+
 bool Args::parse(const std::vector<std::string>& argv, const std::vector<std::string>& valueOptions,
                  const std::vector<std::string>& flagOptions, std::string& error) {
   auto takesValue = [&](const std::string& o) {

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/ProgramContext.h"
@@ -20,6 +21,9 @@ class Args {
   // e.g. "--home", "-o"). "--home" and "--help" are always known.
   bool parse(const std::vector<std::string>& argv, const std::vector<std::string>& valueOptions,
              const std::vector<std::string>& flagOptions, std::string& error);
+  // The same with the options that the synopsis of the command's usage text
+  // names (optionsOf()): a command's options are written once, in its usage.
+  bool parse(const std::vector<std::string>& argv, std::string_view usageText, std::string& error);
 
   bool has(const std::string& option) const;
   // The last value given for the option, or `fallback`.
@@ -33,6 +37,17 @@ class Args {
   std::vector<std::string> flags_;
   std::vector<std::string> positional_;
 };
+
+// The options of a command as the synopsis of its usage text names them:
+// the lines from "usage:" to the first empty line. A word that starts with
+// "-" (after any "[") names an option; it takes a value when the next word
+// is no option and no "]" or "|" ends the option's own word ("[--detail]",
+// "--by-group [--home DIR]" are flags; "-o OUT", "[--root [X:=]DIR]...",
+// "--pc-kind brand|assembled" take values).
+struct Options {
+  std::vector<std::string> values, flags;
+};
+Options optionsOf(std::string_view usageText);
 
 // The program context of the folder from --home, QUORVANTA_HOME or the
 // executable's folder; AppUtil's program folder is pointed there and the

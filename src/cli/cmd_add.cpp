@@ -37,7 +37,7 @@ std::string absolutePath(const std::string& path) {
 int runAdd(const std::vector<std::string>& argv) {
   Args args;
   std::string error;
-  if (!args.parse(argv, {}, {}, error)) {
+  if (!args.parse(argv, kUsageText, error)) {
     std::fprintf(stderr, "quorvanta-cli add: %s\n", error.c_str());
     return usage(kUsageText, false);
   }

@@ -154,10 +154,7 @@ std::string absoluteFolder(const std::string& dir) {
 int runAudit(const std::vector<std::string>& argv) {
   Args args;
   std::string error;
-  if (!args.parse(argv,
-                  {"--group", "--pc-kind", "--name", "--root", "--windows-dir", "--pc-name", "--user-name",
-                   "--cpu-name", "--os-name", "--manage-no", "--threads"},
-                  {"--detail", "--overwrite"}, error)) {
+  if (!args.parse(argv, kUsageText, error)) {
     std::fprintf(stderr, "quorvanta-cli audit: %s\n", error.c_str());
     return usage(kUsageText, false);
   }

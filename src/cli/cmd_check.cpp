@@ -30,7 +30,7 @@ const char* const kUsageText =
 int runCheck(const std::vector<std::string>& argv) {
   Args args;
   std::string error;
-  if (!args.parse(argv, {}, {}, error)) {
+  if (!args.parse(argv, kUsageText, error)) {
     std::fprintf(stderr, "quorvanta-cli check: %s\n", error.c_str());
     return usage(kUsageText, false);
   }

@@ -101,7 +101,7 @@ void warnOfRepeats(const std::vector<RepeatedAudit>& repeats) {
 int runCollect(const std::vector<std::string>& argv) {
   Args args;
   std::string error;
-  if (!args.parse(argv, {"-o", "--from", "--threads"}, {"--stop-on-error"}, error)) {
+  if (!args.parse(argv, kUsageText, error)) {
     std::fprintf(stderr, "quorvanta-cli collect: %s\n", error.c_str());
     return usage(kUsageText, false);
   }

@@ -66,7 +66,7 @@ bool loadRound(FileKind kind, const std::string& path, Loaded& out) {
 int runCompare(const std::vector<std::string>& argv) {
   Args args;
   std::string error;
-  if (!args.parse(argv, {"-o", "--html"}, {}, error)) {
+  if (!args.parse(argv, kUsageText, error)) {
     std::fprintf(stderr, "quorvanta-cli compare: %s\n", error.c_str());
     return usage(kUsageText, false);
   }

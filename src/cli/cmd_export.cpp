@@ -35,7 +35,7 @@ bool loadForExport(DataFile& file, FileKind kind, const std::string& path) {
 int runExport(const std::vector<std::string>& argv) {
   Args args;
   std::string error;
-  if (!args.parse(argv, {"-o"}, {"--xlsx"}, error)) {
+  if (!args.parse(argv, kUsageText, error)) {
     std::fprintf(stderr, "quorvanta-cli export: %s\n", error.c_str());
     return usage(kUsageText, false);
   }

@@ -59,7 +59,7 @@ bool load(DataFile& file, FileKind kind, const std::string& path, const ProgramC
 int runList(const std::vector<std::string>& argv) {
   Args args;
   std::string error;
-  if (!args.parse(argv, {}, {}, error)) {
+  if (!args.parse(argv, kUsageText, error)) {
     std::fprintf(stderr, "quorvanta-cli list: %s\n", error.c_str());
     return usage(kUsageText, false);
   }

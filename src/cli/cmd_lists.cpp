@@ -161,7 +161,7 @@ int runListsPublish(const Args& args, const ProgramContext& context);
 int runLists(const std::vector<std::string>& argv) {
   Args args;
   std::string error;
-  if (!args.parse(argv, {"-o", "--kind"}, {"--from-utf8"}, error)) {
+  if (!args.parse(argv, kUsageText, error)) {
     std::fprintf(stderr, "quorvanta-cli lists: %s\n", error.c_str());
     return usage(kUsageText, false);
   }

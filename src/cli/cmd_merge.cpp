@@ -31,7 +31,7 @@ const char* const kUsageText =
 int runMerge(const std::vector<std::string>& argv) {
   Args args;
   std::string error;
-  if (!args.parse(argv, {"-o"}, {}, error)) {
+  if (!args.parse(argv, kUsageText, error)) {
     std::fprintf(stderr, "quorvanta-cli merge: %s\n", error.c_str());
     return usage(kUsageText, false);
   }

@@ -71,7 +71,7 @@ int printByGroup(const std::string& path, const ProgramContext& context) {
 int runReport(const std::vector<std::string>& argv) {
   Args args;
   std::string error;
-  if (!args.parse(argv, {"-o", "--page", "--pc-part"}, {"--by-group"}, error)) {
+  if (!args.parse(argv, kUsageText, error)) {
     std::fprintf(stderr, "quorvanta-cli report: %s\n", error.c_str());
     return usage(kUsageText, false);
   }

@@ -47,10 +47,6 @@ const char* const kUsageText =
     "             and the confirmer: all four are required\n"
     "  --memo     other notes (line breaks are kept)\n";
 
-const std::vector<std::string> kValueOptions = {
-    "-o",          "--select", "--check-dept", "--checker",  "--confirm-dept",
-    "--confirmer", "--memo",   "--installed",  "--licensed", "--seed"};
-
 bool allDigits(std::string_view text) {
   if (text.empty()) return false;
   for (char c : text)
@@ -62,6 +58,7 @@ bool allDigits(std::string_view text) {
 // (grid column, "N=COUNT").
 std::vector<std::pair<int, std::string>> countEdits(const std::vector<std::string>& argv) {
   std::vector<std::pair<int, std::string>> edits;
+  const std::vector<std::string> valueOptions = optionsOf(kUsageText).values;
   for (size_t i = 0; i < argv.size(); ++i) {
     const std::string& a = argv[i];
     if (a == "--") break;
@@ -74,7 +71,7 @@ std::vector<std::pair<int, std::string>> countEdits(const std::vector<std::strin
       inlineValue = true;
     }
     bool takesValue = name == "--home";
-    for (const std::string& o : kValueOptions) takesValue = takesValue || name == o;
+    for (const std::string& o : valueOptions) takesValue = takesValue || name == o;
     if (!takesValue) continue;
     if (!inlineValue && i + 1 < argv.size()) value = argv[++i];
     if (name == "--installed") edits.emplace_back(ResultGrid::kInstall, value);
@@ -98,7 +95,7 @@ int fail(const char* what, const std::string& detail) {
 int runResult(const std::vector<std::string>& argv) {
   Args args;
   std::string error;
-  if (!args.parse(argv, kValueOptions, {}, error)) {
+  if (!args.parse(argv, kUsageText, error)) {
     std::fprintf(stderr, "quorvanta-cli result: %s\n", error.c_str());
     return usage(kUsageText, false);
   }

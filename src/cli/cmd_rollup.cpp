@@ -35,7 +35,7 @@ const char* const kUsageText =
 int runRollup(const std::vector<std::string>& argv) {
   Args args;
   std::string error;
-  if (!args.parse(argv, {"-o"}, {}, error)) {
+  if (!args.parse(argv, kUsageText, error)) {
     std::fprintf(stderr, "quorvanta-cli rollup: %s\n", error.c_str());
     return usage(kUsageText, false);
   }

@@ -83,7 +83,7 @@ class TerminalUpdate : public UpdateUi, public UpdateObserver {
 int runUpdateCommand(const std::vector<std::string>& argv) {
   Args args;
   std::string error;
-  if (!args.parse(argv, {"--base-url"}, {}, error)) {
+  if (!args.parse(argv, kUsageText, error)) {
     std::fprintf(stderr, "quorvanta-cli update: %s\n", error.c_str());
     return usage(kUsageText, false);
   }
