@@ -57,6 +57,13 @@ inline constexpr const char* kCannotMakeFolder = "폴더를 만들 수 없습니
 
 // Reports.
 inline constexpr const char* kReportFailed = "인쇄 페이지 생성에 실패하였습니다.";
+// The count refusals of the result view's program grid (ResultGrid).
+inline constexpr const char* kEnterCount = "수량을 입력해 주세요.";
+inline constexpr const char* kInstallBelowLicensed = "설치수량이 정품수량 보다 작습니다.";
+inline constexpr const char* kInstallAboveMax = "설치수량은 최대 %s개 입니다.";
+inline constexpr const char* kInstallBelowOne = "설치수량은 최소 1개이상 입니다.";
+inline constexpr const char* kLicensedAboveInstall = "정품수량이 설치수량 큼니다.";
+
 // The usage-per-PC page of a large result, written in parts: what they are.
 inline constexpr const char* kPcPageInParts =
     "PC별 사용현황을 나누어 만들었습니다 (%s). 목차 페이지에서 여십시오.";

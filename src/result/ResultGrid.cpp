@@ -7,6 +7,7 @@
 
 #include "core/AppUtil.h"
 #include "core/Codepage.h"
+#include "core/Messages.h"
 #include "data/Columns.h"
 #include "result/RstFile.h"
 
@@ -178,7 +179,7 @@ bool ResultGrid::validateAndStore(int row, int column, std::string_view typed, s
   if (row < 0 || column < 0 || row >= rowCount() || column >= kColumns) return true;
   const std::string_view value = trimmed(typed);
   if (value.empty()) {
-    message = codepage::ko("수량을 입력해 주세요.");
+    message = msg::text(msg::kEnterCount);
     return false;
   }
   StringList& cells = rows_[static_cast<size_t>(row)];
@@ -195,17 +196,15 @@ bool ResultGrid::validateAndStore(int row, int column, std::string_view typed, s
     const long long licensed = AppUtil::toInt(cells[kLicensed]);
     const int maxCount = AppUtil::toInt(sw.cell(program, col::kMaxCnt));
     if (licensed > newCount) {
-      message = codepage::ko("설치수량이 정품수량 보다 작습니다.");
+      message = msg::text(msg::kInstallBelowLicensed);
       return false;
     }
     if (newCount > maxCount) {
-      std::string text = codepage::ko("설치수량은 최대 %d개 입니다.");
-      text.replace(text.find("%d"), 2, AppUtil::intToText(maxCount));
-      message = text;
+      message = msg::format(msg::kInstallAboveMax, AppUtil::intToText(maxCount));
       return false;
     }
     if (newCount < 1) {
-      message = codepage::ko("설치수량은 최소 1개이상 입니다.");
+      message = msg::text(msg::kInstallBelowOne);
       return false;
     }
     sw.setCell(program, col::kInstallCnt, AppUtil::intToText(newCount));
@@ -222,7 +221,7 @@ bool ResultGrid::validateAndStore(int row, int column, std::string_view typed, s
     // A text that is not all digits (which the digits-only editor never
     // lets through) is refused like a count above the install count.
     if (newCount > install || install < 1 || newCount < 0) {
-      message = codepage::ko("정품수량이 설치수량 큼니다.");
+      message = msg::text(msg::kLicensedAboveInstall);
       return false;
     }
     sw.setCell(program, col::kRightCnt, AppUtil::intToText(newCount));
