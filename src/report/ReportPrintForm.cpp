@@ -126,6 +126,10 @@ std::string cellTag(std::string_view tag, std::string_view after, const TableSco
   const int pad = std::max(0, (h - line) / 2);
   if (pad > 0)
     css = "padding-top:" + std::to_string(pad) + "px; padding-bottom:" + std::to_string(pad) + "px;";
+  else if (h > 0 && h < line)
+    // A spacer lower than a line (the gaps between the tables): its text
+    // as small as the gap, or the row would be a line high.
+    css = "font-size:" + std::to_string(std::max(1, h - 2)) + "px; line-height:" + std::to_string(h) + "px;";
   if (!findAttribute(tag, "valign").found()) out = withAdded(std::move(out), " valign='middle'");
   const std::string& background = !table.rowBackground.empty() ? table.rowBackground : table.background;
   if (!background.empty() && !findAttribute(tag, "bgcolor").found())

@@ -5,7 +5,8 @@
 //
 // What the rich text would lose, and how the form keeps it:
 // - cell heights (height='30') and table heights (the title's frame): the
-//   rows' height, as padding above and below the cell's text;
+//   rows' height, as padding above and below the cell's text (a spacer
+//   lower than a line: its text as small as it);
 // - line-height in points: given in pixels, which it reads;
 // - font families: left out, so that the view's font (one that the system
 //   has, with Hangul) sets the whole page;

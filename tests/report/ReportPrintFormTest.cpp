@@ -26,8 +26,11 @@ TEST(ReportPrintForm, RewritesWhatRichTextWouldLose) {
       {"<td width='10%' height='30' align='right' style='font-size:8pt'>1</td>",
        "<td width='10%' height='30' align='right' style='padding-top:5px; padding-bottom:5px; font-size:8pt' "
        "valign='middle'>1</td>"},
-      // A height no taller than the line adds nothing; a given valign stays.
-      {"<td height='5' valign='top'> </td>", "<td height='5' valign='top'> </td>"},
+      // A height of a line adds nothing; a lower one (a spacer) makes its
+      // text as small; a given valign stays.
+      {"<td height='20' valign='top'>a</td>", "<td height='20' valign='top'>a</td>"},
+      {"<td height='5' valign='top'> </td>",
+       "<td height='5' valign='top' style='font-size:3px; line-height:5px;'> </td>"},
       // Frames and bordered tables.
       {"<table width='100%' cellspacing='0' cellpadding='0' style='border:1px solid #000000'>",
        "<table width='100%' cellspacing='0' cellpadding='0' border='1' bordercolor='#000000' "
