@@ -219,19 +219,6 @@ ListKind kindFromText(std::string_view plain) {
   return swlist ? ListKind::kFilter : ListKind::kUnknown;
 }
 
-const char* kindName(ListKind kind) {
-  switch (kind) {
-    case ListKind::kChecklist:
-      return "checklist";
-    case ListKind::kFilter:
-      return "filter";
-    case ListKind::kPackage:
-      return "package";
-    default:
-      return "";
-  }
-}
-
 size_t firstInvalidCp949(std::string_view text) {
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   for (size_t i = 0; i < text.size(); ++i) {

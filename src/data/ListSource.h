@@ -18,8 +18,6 @@ ListKind kindFromName(std::string_view path);
 // The kind the section markers of a plain text tell ("#CHECKLIST",
 // "#PACKAGE"/"#SUB", "#SWLIST"); kUnknown when none is there.
 ListKind kindFromText(std::string_view plain);
-// "checklist", "filter", "package" (the file name without ".dat"), "" for kUnknown.
-const char* kindName(ListKind kind);
 
 // One problem or warning; `line` is 1-based, 0 for the source as a whole.
 // `text` is cp949 (it may quote the source).

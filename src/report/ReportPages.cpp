@@ -85,14 +85,6 @@ void ReportPages::writePage(ReportPage page, TextStream& stream) const {
   }
 }
 
-std::string ReportPages::pageText(ReportPage page) const {
-  std::string text;
-  TextStream stream(TextStream::intoString, &text);
-  writePage(page, stream);
-  stream.flush();
-  return text;
-}
-
 std::string ReportPages::makePcUsagePage() { return write(ReportPage::kPcUsage); }
 
 std::string ReportPages::makePcUsagePart(int firstPc, int pcs) {

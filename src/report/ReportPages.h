@@ -43,15 +43,11 @@ class ReportPages {
   std::string makePage(int index);
   std::string makePage(ReportPage page) { return makePage(static_cast<int>(page)); }
 
-  // The bytes of a page (cp949 HTML) as makePage writes them, without
-  // touching the disk (print preview).
-  std::string pageText(ReportPage page) const;
-
   // The usage-per-PC page in parts, for a result too large to show at once:
   // the page's head and table frame with the blocks of the PCs (result rows)
   // firstPc to firstPc + pcs - 1 only (PCs without programs have none, as on
   // the whole page) and the closing with their total. The range is clipped to
-  // the result's PCs; the whole range gives pageText(kPcUsage) byte for byte.
+  // the result's PCs; the whole range gives the whole page byte for byte.
   int pcCount() const;
   std::string pcUsageText(int firstPc, int pcs) const;
   // Writes such a part as "PC별 사용현황 (PC 1-500).html" (numbered from 1),

@@ -265,14 +265,6 @@ void RstFile::writeStored(TextStream& stream) {
   out += "\r\n";
 }
 
-std::string RstFile::storedText() {
-  std::string text;
-  TextStream stream(TextStream::intoString, &text);
-  writeStored(stream);
-  stream.flush();
-  return text;
-}
-
 bool RstFile::save(const std::string& path) {
   setLoaded(false);
   SafeFile file;

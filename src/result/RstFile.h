@@ -74,9 +74,8 @@ class RstFile : public DataFile {
   // deleted. False (nothing changes) when there is no such row.
   bool markDeleted(int row);
 
-  // The text the file holds for this result, as save() writes it.
-  std::string storedText();
-  // The same text written to a stream.
+  // The text the file holds for this result, as save() writes it, written
+  // to a stream.
   void writeStored(TextStream& stream);
 
   SingleRowTable& headerTable() { return header_; }

@@ -148,12 +148,12 @@ TEST_F(GroupCountsTest, ThePageAndTheCommandLine) {
   RstFile rst;
   ASSERT_TRUE(rst.load(dir.file("r.rst")));
   ReportPages pages(rst, dir.file("pages"));
-  const std::string page = pages.pageText(ReportPage::kGroups);
+  const std::string page = readFile(pages.makePage(ReportPage::kGroups));
   EXPECT_EQ(page.rfind(ko("<html><head><title>부서별 현황 - Quorvanta</title>"), 0), 0u);
   EXPECT_NE(page.find("A&lt;b&gt;"), std::string::npos);
   EXPECT_NE(page.find("G&amp;H (PC 1"), std::string::npos);
   EXPECT_EQ(page.find(GroupCounts::wholeOrganisationNote()), std::string::npos);
-  EXPECT_EQ(readFile(pages.makePage(4)), page);
+  EXPECT_EQ(pages.makePage(4), pages.makePage(ReportPage::kGroups));
 
   auto r = runCli({"report", dir.file("r.rst"), "--by-group", "--home", dir.path()});
   ASSERT_EQ(r.exitCode, 0) << r.err;

@@ -52,10 +52,7 @@ class ReportPagesTest : public ::testing::Test {
     ReportPages pages(rst, dir.path());
     const std::string path = pages.makePage(which);
     EXPECT_EQ(path, testing_support::nativePath(dir.path() + "/" + codepage_name(which)));
-    const std::string written = readFile(path);
-    // Print preview takes the same bytes without a file.
-    EXPECT_EQ(pages.pageText(which), written);
-    return written;
+    return readFile(path);
   }
   static std::string codepage_name(ReportPage which) {
     switch (which) {
