@@ -110,7 +110,8 @@ inline bool nextElement(const std::string& xml, const std::string& open, const s
 }
 
 // Rows of the first worksheet; cells absent from the XML are empty texts.
-inline XlsxRows readXlsx(const std::string& path) {
+// `sheetNumber`: the workbook's first worksheet is 1.
+inline XlsxRows readXlsx(const std::string& path, int sheetNumber = 1) {
   std::vector<std::string> shared;
   const std::string strings = unzipMember(path, "xl/sharedStrings.xml");
   size_t at = 0;
@@ -123,7 +124,7 @@ inline XlsxRows readXlsx(const std::string& path) {
     shared.push_back(xmlUnescape(text));
   }
   XlsxRows rows;
-  const std::string sheet = unzipMember(path, "xl/worksheets/sheet1.xml");
+  const std::string sheet = unzipMember(path, "xl/worksheets/sheet" + std::to_string(sheetNumber) + ".xml");
   at = 0;
   while (nextElement(sheet, "<c r=\"", "</c>", at, attributes, body)) {
     // attributes: A1" t="s" ...

@@ -1,7 +1,10 @@
 // The .xlsx form of a spreadsheet export, written with libxlsxwriter: one
-// worksheet, text cells as strings in UTF-8 (converted from cp949 here, at
-// the edge), cells marked as numbers that hold a plain decimal number as
-// numbers. A text cell is never a formula, so no quoting is needed.
+// worksheet (the rows past a worksheet's 1,048,576 go on in a second one,
+// NAME_2, and so on, with a log line), text cells as strings in UTF-8
+// (converted from cp949 here, at the edge; a text longer than a cell's
+// 32,767 characters is cut and ends in "…", with a log line), cells marked
+// as numbers that hold a plain decimal number as numbers. A text cell is
+// never a formula, so no quoting is needed.
 #pragma once
 
 #include <string>

@@ -8,6 +8,7 @@
 #include "TestSupport.h"
 #include "XlsxReader.h"
 #include "core/Codepage.h"
+#include "core/Logger.h"
 #include "core/Sheet.h"
 #include "core/XlsxFile.h"
 #include "platform/Files.h"
@@ -67,6 +68,57 @@ TEST_F(XlsxFileTest, CellsReadBackAsTheSheetHoldsThem) {
     EXPECT_EQ(rows[i + 1][1].text, cases[i].readBack);
     EXPECT_EQ(rows[i + 1][1].number, cases[i].storedAsNumber);
   }
+}
+
+// A text longer than a cell holds (a long PATH) is cut to the limit and
+// ends in "…"; one at the limit stays whole. The cut is logged once.
+TEST_F(XlsxFileTest, ATextLongerThanACellHoldsIsCutWithAMark) {
+  constexpr size_t kLimit = 32767;
+  const std::string hangul = ko("가");
+  std::string longKorean;
+  for (size_t i = 0; i < kLimit + 10; ++i) longKorean += hangul;
+  Sheet sheet;
+  sheet.addRow({std::string(kLimit, 'a')});
+  sheet.addRow({std::string(kLimit + 1, 'b')});
+  sheet.addRow({longKorean});
+  const std::string path = dir_.file("long.xlsx");
+  std::string error;
+  LogCapture log;
+  ASSERT_EQ(xlsx::write(path, sheet, error), 0) << error;
+  EXPECT_EQ(log.lines(), std::vector<std::string>{"XLSX CELL CUT : 2 cells longer than 32767 characters, "
+                                                  "the first at row 2, column 1"});
+  const XlsxRows rows = readXlsx(path);
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0][0].text, std::string(kLimit, 'a'));
+  EXPECT_EQ(rows[1][0].text, std::string(kLimit - 1, 'b') + "…");
+  std::string cut;
+  for (size_t i = 0; i < kLimit - 1; ++i) cut += "가";
+  EXPECT_EQ(rows[2][0].text, cut + "…");
+}
+
+// More rows than a worksheet holds go on in a second worksheet.
+TEST_F(XlsxFileTest, RowsPastAWorksheetsLimitGoOnInASecondOne) {
+  constexpr size_t kRows = 1048576;
+  Sheet sheet;
+  sheet.name = "TLS";
+  sheet.rows.resize(kRows + 2);
+  for (size_t r = 0; r < sheet.rows.size(); r += kRows / 4)
+    sheet.rows[r].push_back({std::to_string(r), false});
+  sheet.rows[kRows - 1].push_back({"last of the first", false});
+  sheet.rows[kRows + 1].push_back({"last", false});
+  const std::string path = dir_.file("many.xlsx");
+  std::string error;
+  LogCapture log;
+  ASSERT_EQ(xlsx::write(path, sheet, error), 0) << error;
+  EXPECT_EQ(log.lines(), std::vector<std::string>{"XLSX SHEET CONTINUED : TLS_2 from row 1048577"});
+  const XlsxRows first = readXlsx(path, 1);
+  ASSERT_EQ(first.size(), kRows);
+  EXPECT_EQ(first[0][0].text, "0");
+  EXPECT_EQ(first[kRows - 1][0].text, "last of the first");
+  const XlsxRows second = readXlsx(path, 2);
+  ASSERT_EQ(second.size(), 2u);
+  EXPECT_EQ(second[0][0].text, std::to_string(kRows));
+  EXPECT_EQ(second[1][0].text, "last");
 }
 
 TEST_F(XlsxFileTest, EmptyCellsAndRowsStayInPlace) {
