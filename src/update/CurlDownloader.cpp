@@ -80,7 +80,8 @@ bool CurlDownloader::download(const std::string& url, const std::string& path, s
   curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(curl, CURLOPT_MAXREDIRS, kMaxRedirects);
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, connectTimeout_);
-  curl_easy_setopt(curl, CURLOPT_TIMEOUT, totalTimeout_);
+  const long totalTimeoutSeconds = totalTimeout(totalTimeout_);
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT, totalTimeoutSeconds);
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, lowSpeedBytes_);
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, lowSpeedSeconds_);
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);  // safe on worker threads
@@ -105,6 +106,8 @@ bool CurlDownloader::download(const std::string& url, const std::string& path, s
   } else if (rc == CURLE_OPERATION_TIMEDOUT && std::strstr(errorBuffer, "too slow") != nullptr) {
     error = "the server sent less than " + std::to_string(lowSpeedBytes_) + " bytes a second for " +
             std::to_string(lowSpeedSeconds_) + " seconds";
+  } else if (rc == CURLE_OPERATION_TIMEDOUT && std::strstr(errorBuffer, "Operation timed out") != nullptr) {
+    error = "the download took longer than " + std::to_string(totalTimeoutSeconds) + " seconds";
   } else if (rc != CURLE_OK) {
     error = errorBuffer[0] != '\0' ? errorBuffer : curl_easy_strerror(rc);
   } else if (status < 200 || status > 299) {

@@ -1,10 +1,10 @@
 #include "update/MasterUpdate.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <optional>
 #include <vector>
 
 #include "core/AppUtil.h"
@@ -108,6 +108,11 @@ class StageRun {
     const std::string word = stage_.word;
 
     std::string error;
+    if (job_.downloader->timeLimit() < 0) {
+      log("UPDATE TIME LIMIT : the update took longer than " + std::to_string(job_.updateTimeLimitSeconds) +
+          " seconds; " + fileName + " is not downloaded");
+      return fail(word + " DOWNLOAD FAIL");
+    }
     if (!job_.downloader->download(job_.baseUrl + fileName, tmp_, kMaxListBytes, error)) {
       log("DOWNLOAD FAIL : " + fileName + " : " + error);
       return fail(word + " DOWNLOAD FAIL");
@@ -370,48 +375,53 @@ bool versionLineOf(std::string_view content, std::string& line) {
 bool onUpdate(const ProgramContext& context, Downloader& downloader, UpdateUi& ui,
               const std::string& baseUrl) {
   ui.waitCursor(true);
+  const VersionCheck check = checkServerVersions(context, downloader, baseUrl);
+  return decideUpdate(context, check, downloader, ui);
+}
+
+VersionCheck checkServerVersions(const ProgramContext& context, Downloader& downloader,
+                                 const std::string& baseUrl) {
+  VersionCheck check;
   const std::string base = updateBaseUrl(context.updateUrl, baseUrl);
+  check.baseUrl = base;
   if (base.empty() || !isHttpUrl(base)) {
-    ui.waitCursor(false);
     log(base.empty() ? "UPDATE URL NONE" : "UPDATE URL INVALID");
-    ui.message(codepage::ko(base.empty() ? "업데이트 서버 주소가 설정되어 있지 않습니다.\n"
-                                           "InsSetting.ini의 [Setting]에 UpdateURL을 적어 주세요."
-                                         : "업데이트 서버 주소가 올바르지 않습니다.\n"
-                                           "InsSetting.ini의 UpdateURL은 http:// 또는 https://로 "
-                                           "시작해야 합니다."),
-               true);
-    return false;
+    check.failure = codepage::ko(base.empty() ? "업데이트 서버 주소가 설정되어 있지 않습니다.\n"
+                                                "InsSetting.ini의 [Setting]에 UpdateURL을 적어 주세요."
+                                              : "업데이트 서버 주소가 올바르지 않습니다.\n"
+                                                "InsSetting.ini의 UpdateURL은 http:// 또는 https://로 "
+                                                "시작해야 합니다.");
+    return check;
   }
 
   // One update of a folder at a time; its ver.dat is this run's own.
-  std::optional<platform::FileLock> lock;
-  lock.emplace(updateLockPath(context.folder));
-  if (!lock->acquired()) {
-    ui.waitCursor(false);
-    log(lock->error() == 0 ? "UPDATE LOCKED" : "UPDATE LOCK FAIL : " + platform::errorText(lock->error()));
-    ui.message(codepage::ko("다른 업데이트가 진행 중입니다. 끝난 뒤에 다시 시도해 주세요."), true);
-    return false;
+  platform::FileLock lock(updateLockPath(context.folder));
+  if (!lock.acquired()) {
+    log(lock.error() == 0 ? "UPDATE LOCKED" : "UPDATE LOCK FAIL : " + platform::errorText(lock.error()));
+    check.failure = codepage::ko("다른 업데이트가 진행 중입니다. 끝난 뒤에 다시 시도해 주세요.");
+    return check;
   }
   repairLocked(context.folder, context.masterKey);
   const std::string verPath = context.folder + "ver." + runToken() + ".dat";
   std::string error;
-  if (!downloader.download(base + "ver.dat", verPath, kMaxVersionFileBytes, error)) {
+  downloader.setTimeLimit(kListTimeLimitSeconds);
+  const bool downloaded = downloader.download(base + "ver.dat", verPath, kMaxVersionFileBytes, error);
+  downloader.setTimeLimit(0);
+  if (!downloaded) {
     // Logged first, so that a front end showing the log with the message
     // shows the download's reason too.
     log("DOWNLOAD FAIL : ver.dat : " + error);
     log("VER DOWNLOAD FAIL");
-    ui.message(codepage::ko("인터넷 연결 상태를 확인해 주세요."), true);
-    ui.waitCursor(false);
-    return false;
+    check.failure = codepage::ko("인터넷 연결 상태를 확인해 주세요.");
+    return check;
   }
   int openErr = 0;
   std::FILE* f = platform::openFile(verPath, "rb", openErr);
   if (f == nullptr) {
     log("VER File Open : " + platform::errorText(openErr));
     platform::removeFile(verPath);
-    ui.waitCursor(false);
-    ui.message(codepage::ko("업데이트 실패. 종료 후 다시 시도해 주세요"), true);
-    return false;
+    check.failure = codepage::ko("업데이트 실패. 종료 후 다시 시도해 주세요");
+    return check;
   }
   std::string content(static_cast<size_t>(kMaxVersionLineBytes) + 8, '\0');
   content.resize(std::fread(content.data(), 1, content.size(), f));
@@ -420,15 +430,23 @@ bool onUpdate(const ProgramContext& context, Downloader& downloader, UpdateUi& u
   std::string line;
   if (!versionLineOf(content, line)) {
     log("VER DAMAGED");
-    ui.waitCursor(false);
-    ui.message(codepage::ko("업데이트 실패. 종료 후 다시 시도해 주세요"), true);
-    return false;
+    check.failure = codepage::ko("업데이트 실패. 종료 후 다시 시도해 주세요");
+    return check;
   }
   StringList fields;
   AppUtil::split(line, "|", fields);
-  std::string server[3];
-  for (size_t i = 0; i < 3; ++i) server[i] = i < fields.size() ? fields[i] : "";
+  for (size_t i = 0; i < 3; ++i) check.server[i] = i < fields.size() ? fields[i] : "";
+  check.ok = true;
+  return check;
+}
 
+bool decideUpdate(const ProgramContext& context, const VersionCheck& check, Downloader& downloader,
+                  UpdateUi& ui) {
+  if (!check.ok) {
+    ui.waitCursor(false);
+    ui.message(check.failure, true);
+    return false;
+  }
   const LocalLists lists = ui.localLists();
   std::string local[3];
   local[0] = localVersion(lists.checklist);
@@ -439,7 +457,7 @@ bool onUpdate(const ProgramContext& context, Downloader& downloader, UpdateUi& u
   int flags[3];
   bool any = false;
   for (int i = 0; i < 3; ++i) {
-    flags[i] = local[i].empty() || server[i].compare(local[i]) > 0 ? 1 : 0;
+    flags[i] = local[i].empty() || check.server[i].compare(local[i]) > 0 ? 1 : 0;
     any = any || flags[i] == 1;
   }
   if (!any) {
@@ -448,7 +466,7 @@ bool onUpdate(const ProgramContext& context, Downloader& downloader, UpdateUi& u
   }
   UpdateJob job;
   job.downloader = &downloader;
-  job.baseUrl = base;
+  job.baseUrl = check.baseUrl;
   job.folder = context.folder;
   job.masterKey = context.masterKey;
   job.lastChecklistId = lastDbId(lists.checklist, "#CHECKLIST");
@@ -456,12 +474,10 @@ bool onUpdate(const ProgramContext& context, Downloader& downloader, UpdateUi& u
   job.updateChecklist = flags[0];
   job.updatePackage = flags[1];
   job.updateFilter = flags[2];
-  job.checklistVersion = server[0];
-  job.packageVersion = server[1];
-  job.filterVersion = server[2];
-  ui.waitCursor(false);
+  job.checklistVersion = check.server[0];
+  job.packageVersion = check.server[1];
+  job.filterVersion = check.server[2];
   // The worker takes the lock itself (it may run on another thread).
-  lock.reset();
   ui.openUpdateDialog(job);
   return true;
 }
@@ -482,18 +498,31 @@ UpdateOutcome runUpdate(const UpdateJob& job, UpdateObserver& observer) {
     return outcome;
   }
   repairLocked(job.folder, job.masterKey);
+  // Each download gets the list's limit, or what is left of the run's when
+  // that is less: a slow server ends the run within its limit.
+  const auto started = std::chrono::steady_clock::now();
+  auto limitDownloads = [&] {
+    const long spent = static_cast<long>(
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started).count());
+    const long left = job.updateTimeLimitSeconds - spent;
+    job.downloader->setTimeLimit(left <= 0 ? -1 : std::min(job.listTimeLimitSeconds, left));
+  };
+  limitDownloads();
   if (job.updateChecklist == 1)
     ok = StageRun(job, kChecklistStage, report, observer)
              .run(job.lastChecklistId, job.checklistVersion, outcome.checklist) &&
          ok;
   observer.step();
+  limitDownloads();
   if (job.updatePackage == 1)
     ok = StageRun(job, kPackageStage, report, observer)
              .run(job.lastPackageId, job.packageVersion, outcome.package) &&
          ok;
   observer.step();
+  limitDownloads();
   if (job.updateFilter == 1)
     ok = StageRun(job, kFilterStage, report, observer).run(-1, job.filterVersion, outcome.filter) && ok;
+  job.downloader->setTimeLimit(0);
   observer.step();
   outcome.allSucceeded = ok;
   observer.statusText(codepage::ko("업데이트를 완료했습니다...."));

@@ -21,6 +21,12 @@ inline constexpr std::int64_t kMaxListBytes = 64LL * 1024 * 1024;
 inline constexpr std::int64_t kMaxVersionFileBytes = 64LL * 1024;
 // The longest first line of "ver.dat" that counts as a version line.
 inline constexpr size_t kMaxVersionLineBytes = 1024;
+// The longest one download may take ("ver.dat" or a list), and the longest
+// the worker's downloads may take in all, whatever the server sends: a server
+// that drips just fast enough for the downloader's low-speed limit still
+// fails within them.
+inline constexpr long kListTimeLimitSeconds = 300;
+inline constexpr long kUpdateTimeLimitSeconds = 600;
 
 // What one update run works on (the update dialog's state). It holds no
 // pointer into the document.
@@ -41,6 +47,9 @@ struct UpdateJob {
   std::string checklistVersion;
   std::string packageVersion;
   std::string filterVersion;
+  // The time limits of one list's download and of the whole run.
+  long listTimeLimitSeconds = kListTimeLimitSeconds;
+  long updateTimeLimitSeconds = kUpdateTimeLimitSeconds;
 };
 
 // The lists in use, as the document holds them (nullptr: none loads).
@@ -76,9 +85,32 @@ bool versionLineOf(std::string_view content, std::string& line);
 // nothing is newer or opens the update dialog with the lists to fetch. False
 // when the check could not be made (no or a bad base URL, the download
 // failed, "ver.dat" unreadable or not a version line): the user was told and
-// the log says why. Call on the thread that owns the document.
+// the log says why. Call on the thread that owns the document. It is
+// checkServerVersions() followed by decideUpdate(); a window runs the first
+// on a worker, so that it keeps painting while "ver.dat" downloads.
 bool onUpdate(const ProgramContext& context, Downloader& downloader, UpdateUi& ui,
               const std::string& baseUrl = "");
+
+// What the server's "ver.dat" said.
+struct VersionCheck {
+  bool ok = false;        // the versions are in `server`
+  std::string baseUrl;    // the base URL in force
+  std::string server[3];  // checklist, package, filter
+  std::string failure;    // when not ok: the message for the user (cp949)
+};
+
+// The first half of the update command, on any thread: the base URL, the
+// update lock, the repair of the folder, "ver.dat" downloaded (within
+// kListTimeLimitSeconds) and read. Failures are logged; the user is told by
+// decideUpdate().
+VersionCheck checkServerVersions(const ProgramContext& context, Downloader& downloader,
+                                 const std::string& baseUrl = "");
+
+// The second half, on the thread that owns the document: tells the user why
+// the check failed, or compares the versions with ui.localLists() and tells
+// that nothing is newer or opens the update dialog. The return as onUpdate's.
+bool decideUpdate(const ProgramContext& context, const VersionCheck& check, Downloader& downloader,
+                  UpdateUi& ui);
 
 // The lock file that one update of the program folder `folder` holds
 // (platform::FileLock on folder + "update.lock"): the desktop program and the

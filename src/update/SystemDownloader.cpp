@@ -25,7 +25,7 @@ bool SystemDownloader::download(const std::string& url, const std::string& path,
   platform::HttpRequest request;
   request.url = url;
   request.connectTimeoutSeconds = connectTimeout_;
-  request.totalTimeoutSeconds = totalTimeout_;
+  request.totalTimeoutSeconds = totalTimeout(totalTimeout_);
   request.lowSpeedBytes = lowSpeedBytes_;
   request.lowSpeedSeconds = lowSpeedSeconds_;
   request.maxRedirects = kMaxRedirects;

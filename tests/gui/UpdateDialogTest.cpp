@@ -223,6 +223,32 @@ class UpdateDialogTest : public QObject {
     QVERIFY(!platform::threadStartRefused());  // the one refusal was used
   }
 
+  // "ver.dat" downloads on a worker: the window keeps painting (its timers
+  // run) while a slow server sends it, and the answer comes all the same.
+  void theWindowKeepsPaintingWhileVerDatDownloads() {
+    UpdateScene s;
+    QVERIFY(s.start());
+    const std::string checklist = ui::fromQ(localVersion(s.doc().checklist()));
+    const std::string package = ui::fromQ(localVersion(s.doc().package()));
+    const std::string filter = ui::fromQ(localVersion(s.doc().filter()));
+    QVERIFY(s.publish(checklist, package, filter));
+    // 100 bytes at once, then one a second: about two seconds.
+    std::string ver = readFile(s.keyfile + "/ver.dat");
+    ver.resize(102, ' ');
+    writeFile(s.keyfile + "/ver.dat", ver);
+    writeFile(s.keyfile + "/ver.dat.slow", "");
+    bool inside = false;
+    int ticks = 0;
+    QTimer timer;
+    connect(&timer, &QTimer::timeout, this, [&] { ticks += inside ? 1 : 0; });
+    timer.start(100);
+    inside = true;
+    s.d.frame().command(32773)->trigger();
+    inside = false;
+    QVERIFY2(ticks >= 5, qPrintable(QString::number(ticks)));
+    QCOMPARE(s.d.prompter.messages, QStringList{QStringLiteral("업데이트 할 파일이 없습니다.")});
+  }
+
   void closeWaitsForTheWorkerAndAServerThatGoesFailsEveryStage() {
     UpdateScene s;
     QVERIFY(s.start());

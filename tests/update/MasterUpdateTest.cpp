@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 
 #include "UpdateFixture.h"
@@ -494,6 +495,37 @@ TEST_F(MasterUpdate, WhatKilledUpdatesLeftGoesEvenWhenNoListIsMissing) {
   ui_.document = &doc_;
   EXPECT_TRUE(update());
   EXPECT_FALSE(std::filesystem::exists(local("ver.1766700000123456789-2.dat")));
+}
+
+// A server that drips just fast enough for the low-speed limit still ends
+// the run within its time limit: the list under way fails when the run's time
+// is up, and the lists after it are not asked for. The lists in use stay.
+TEST_F(MasterUpdate, ASlowServerEndsTheRunWithinItsTimeLimit) {
+  installAll("1");
+  publishAll("2");
+  const std::string before = readFile(local("checklist.dat"));
+  writeFile(served("checklist.dat.slow"), "");
+  writeFile(served("package.dat.slow"), "");
+  UpdateJob job = jobFor(1, 1, 1);
+  job.updateTimeLimitSeconds = 3;
+  RecordingObserver observer;
+  LogCapture log;
+  const auto started = std::chrono::steady_clock::now();
+  UpdateOutcome outcome = runUpdate(job, observer);
+  const auto took = std::chrono::steady_clock::now() - started;
+  EXPECT_LT(took, std::chrono::seconds(15));
+  EXPECT_FALSE(outcome.allSucceeded);
+  EXPECT_EQ(outcome.checklist, nullptr);
+  EXPECT_EQ(outcome.package, nullptr);
+  EXPECT_EQ(outcome.filter, nullptr);
+  EXPECT_TRUE(logHas(log, "DOWNLOAD FAIL : checklist.dat : the download took longer than 3 seconds"));
+  EXPECT_TRUE(logHas(
+      log, "UPDATE TIME LIMIT : the update took longer than 3 seconds; package.dat is not downloaded"));
+  EXPECT_TRUE(
+      logHas(log, "UPDATE TIME LIMIT : the update took longer than 3 seconds; filter.dat is not downloaded"));
+  EXPECT_EQ(observer.stepsAtEnd, kUpdateSteps);
+  EXPECT_EQ(readFile(local("checklist.dat")), before);
+  EXPECT_EQ(leftovers(home_.path()), std::vector<std::string>{});
 }
 
 TEST_F(MasterUpdate, OneUpdateOfAFolderAtATime) {

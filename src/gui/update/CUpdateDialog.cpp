@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QEventLoop>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -9,6 +10,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <thread>
 
 #include "app/CQuorvanta5Doc.h"
 #include "core/Codepage.h"
@@ -59,7 +61,18 @@ class DesktopUpdateUi : public UpdateUi {
 void CUpdateDialog::onUpdate(ui::WindowContext& context, CQuorvanta5Doc& document, QWidget* parent) {
   std::unique_ptr<Downloader> downloader = defaultDownloader();
   DesktopUpdateUi updateUi(context, document, parent);
-  ::onUpdate(*context.program, *downloader, updateUi);
+  updateUi.waitCursor(true);
+  // "ver.dat" downloads on a worker: the window keeps painting meanwhile
+  // (what the user does is held back until the check is done).
+  VersionCheck check;
+  QEventLoop loop;
+  std::thread worker([&] {
+    check = checkServerVersions(*context.program, *downloader);
+    QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+  });
+  loop.exec(QEventLoop::ExcludeUserInputEvents);
+  worker.join();
+  decideUpdate(*context.program, check, *downloader, updateUi);
 }
 
 CUpdateDialog::CUpdateDialog(ui::WindowContext& context, CQuorvanta5Doc& document, UpdateJob job,
