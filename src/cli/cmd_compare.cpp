@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "app/RoundFiles.h"
 #include "cli/Cli.h"
 #include "cli/FileKinds.h"
 #include "collect/TlsFile.h"
@@ -38,27 +39,13 @@ const char* const kUsageText =
     "them as spreadsheet text (.xls, .txt: cp949, tab-separated) or, for .xlsx, as a\n"
     "workbook; --html DIR writes the page \"점검결과 비교.html\" into DIR.\n";
 
-// The file at `path` loaded as `kind`; false with the reasons shown.
-bool loadFile(DataFile& file, FileKind kind, const std::string& path) {
+// The round in the file at `path`; false with the reasons shown.
+bool loadShown(const std::string& path, LoadedRound& out) {
   LogCapture capture;
-  if (file.load(path)) return true;
-  showLoadFailure(capture.lines(), kind, path, "");
+  if (loadRound(path, out)) return true;
+  showLoadFailure(capture.lines(), out.kind, path, "");
   message(msg::text(msg::kDamagedFile));
   return false;
-}
-
-struct Loaded {
-  std::unique_ptr<DataFile> file;
-  Round round;
-};
-
-bool loadRound(FileKind kind, const std::string& path, Loaded& out) {
-  out.file = makeFile(kind);
-  if (!loadFile(*out.file, kind, path)) return false;
-  if (kind == FileKind::kIpt) out.round = roundOf(static_cast<IptFile&>(*out.file));
-  if (kind == FileKind::kTls) out.round = roundOf(static_cast<TlsFile&>(*out.file));
-  if (kind == FileKind::kRst) out.round = roundOf(static_cast<RstFile&>(*out.file));
-  return true;
 }
 
 }  // namespace
@@ -78,7 +65,7 @@ int runCompare(const std::vector<std::string>& argv) {
   const std::string& before = args.positional()[0];
   const std::string& after = args.positional()[1];
   const FileKind kind = kindOf(before);
-  if (kind != FileKind::kIpt && kind != FileKind::kTls && kind != FileKind::kRst)
+  if (!comparableKind(kind))
     return usageError("compare", codepage::controlsShown(before) + ": not an .ipt, .tls or .rst file",
                       kUsageText);
   if (kindOf(after) != kind)
@@ -94,8 +81,8 @@ int runCompare(const std::vector<std::string>& argv) {
   }
   setUpHome(args);
 
-  Loaded old, now;
-  if (!loadRound(kind, before, old) || !loadRound(kind, after, now)) return kFailure;
+  LoadedRound old, now;
+  if (!loadShown(before, old) || !loadShown(after, now)) return kFailure;
   const RoundComparison comparison = compareRounds(old.round, now.round);
   if (sheetPath.empty() && htmlFolder.empty()) {
     out(comparison.text());
@@ -104,15 +91,7 @@ int runCompare(const std::vector<std::string>& argv) {
   int exit = kOk;
   if (!sheetPath.empty()) {
     std::string reason;
-    const std::string ext = AppUtil::fileExtension(sheetPath);
-    int err = 0;
-    if (ext == "xlsx" || ext == "XLSX") {
-      err = xlsx::write(sheetPath, comparison.sheet(), reason);
-    } else {
-      err = SafeFile::writeAll(sheetPath, comparison.sheet().tabText());
-      if (err != 0) reason = platform::errorText(err);
-    }
-    if (err != 0) {
+    if (comparison.writeSheet(sheetPath, reason) != 0) {
       message(msg::text(msg::kCannotCreate) + codepage::nativeToCp949(sheetPath) + " (" + reason + ")");
       exit = kFailure;
     } else {
@@ -120,13 +99,11 @@ int runCompare(const std::vector<std::string>& argv) {
     }
   }
   if (!htmlFolder.empty()) {
-    AppUtil::createFolderPath(htmlFolder);
-    const std::string path = platform::path::join(htmlFolder, codepage::cp949ToNative(comparisonPageName()));
-    const int err = SafeFile::writeAll(
-        path, comparison.page(codepage::nativeToCp949(before), codepage::nativeToCp949(after)));
-    if (err != 0) {
-      message(msg::text(msg::kCannotCreate) + codepage::nativeToCp949(path) + " (" +
-              platform::errorText(err) + ")");
+    std::string reason;
+    const std::string path = writeComparisonPage(comparison, htmlFolder, codepage::nativeToCp949(before),
+                                                 codepage::nativeToCp949(after), reason);
+    if (path.empty()) {
+      message(msg::text(msg::kCannotCreate) + codepage::nativeToCp949(htmlFolder) + " (" + reason + ")");
       message(msg::text(msg::kReportFailed));
       exit = kFailure;
     } else {

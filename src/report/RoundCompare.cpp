@@ -6,8 +6,12 @@
 #include "collect/TlsFile.h"
 #include "core/AppUtil.h"
 #include "core/Codepage.h"
+#include "core/SafeFile.h"
 #include "core/WholeLines.h"
+#include "core/XlsxFile.h"
 #include "data/IptFile.h"
+#include "platform/Path.h"
+#include "platform/Platform.h"
 #include "report/PageText.h"
 #include "report/ProgramIdentity.h"
 #include "result/RstFile.h"
@@ -629,3 +633,24 @@ std::string RoundComparison::page(const std::string& beforeName, const std::stri
 }
 
 std::string comparisonPageName() { return codepage::ko("점검결과 비교.html"); }
+
+int RoundComparison::writeSheet(const std::string& path, std::string& reason) const {
+  const std::string ext = AppUtil::fileExtension(path);
+  if (ext == "xlsx" || ext == "XLSX") return xlsx::write(path, sheet(), reason);
+  const int err = SafeFile::writeAll(path, sheet().tabText());
+  if (err != 0) reason = platform::errorText(err);
+  return err;
+}
+
+std::string writeComparisonPage(const RoundComparison& comparison, const std::string& folder,
+                                const std::string& beforeName, const std::string& afterName,
+                                std::string& reason) {
+  AppUtil::createFolderPath(folder);
+  const std::string path = platform::path::join(folder, codepage::cp949ToNative(comparisonPageName()));
+  const int err = SafeFile::writeAll(path, comparison.page(beforeName, afterName));
+  if (err != 0) {
+    reason = platform::errorText(err);
+    return "";
+  }
+  return path;
+}

@@ -76,6 +76,10 @@ struct RoundComparison {
   // Both tables in one sheet: a title line, the program table, an empty row,
   // a title line and the PC table.
   Sheet sheet() const;
+  // Writes sheet() to the native path: an .xlsx workbook when the path ends
+  // in .xlsx, else the tab-separated text. 0, or an error number with the
+  // reason in `reason`.
+  int writeSheet(const std::string& path, std::string& reason) const;
   // Both tables as aligned text for a terminal (cp949, LF).
   std::string text() const;
   // The page "점검결과 비교" (cp949 HTML) in the look of the report pages.
@@ -86,3 +90,8 @@ RoundComparison compareRounds(const Round& before, const Round& after);
 
 // The file name of the page, cp949.
 std::string comparisonPageName();
+// Writes page() as that file into the native `folder` (made when missing);
+// its native path, or "" with the reason in `reason`.
+std::string writeComparisonPage(const RoundComparison& comparison, const std::string& folder,
+                                const std::string& beforeName, const std::string& afterName,
+                                std::string& reason);

@@ -62,7 +62,7 @@ class MainFrameTest : public QObject {
     QCOMPARE(menus.size(), 4);
     QCOMPARE(menus[0]->text(), QStringLiteral("파일(&F)"));
     QCOMPARE(itemsOf(menus[0]->menu()),
-             (QStringList{"열기(&O)...|Ctrl+O|57601", "내보내기(&A)...||57604", "-",
+             (QStringList{"열기(&O)...|Ctrl+O|57601", "내보내기(&A)...||57604", "비교(&C)...||57650", "-",
                           "인쇄(&P)...|Ctrl+P|32775", "인쇄 설정(&R)...||57606", "-", "종료(&X)||57665"}));
     QCOMPARE(menus[1]->text(), QStringLiteral("보기(&V)"));
     QCOMPARE(itemsOf(menus[1]->menu()),

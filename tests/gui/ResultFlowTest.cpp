@@ -41,6 +41,7 @@
 #include "gui/app/QtText.h"
 #include "gui/collect/CJoinView.h"
 #include "gui/collect/ProgramListModel.h"
+#include "gui/compare/CCompareDialog.h"
 #include "gui/report/CReportPrintDlg.h"
 #include "gui/report/ReportView.h"
 #include "gui/result/CCompanyInfoDlg.h"
@@ -687,6 +688,55 @@ class ResultFlowTest : public QObject {
     view.collectButton()->click();
     QVERIFY(d.prompter.messages.takeLast().contains(QStringLiteral("a.tls")));
     QVERIFY(!view.busy());
+  }
+
+  // 파일 › 비교: two totals files compared in a window of their own, sorted
+  // by a title's click, exported and shown in the print dialog.
+  void twoRoundsAreCompared() {
+    Desktop d;
+    const std::string a = guitest::auditWithCli(d.folder, "G", "pc1");
+    const std::string b = guitest::auditWithCli(d.folder, "G", "pc2");
+    QVERIFY(!a.empty() && !b.empty());
+    const std::string before = d.folder.file("before.tls"), after = d.folder.file("after.tls");
+    QCOMPARE(testing_support::runCli({"collect", "--home", d.folder.path(), "-o", before, a}).exitCode, 0);
+    QCOMPARE(testing_support::runCli({"collect", "--home", d.folder.path(), "-o", after, a, b}).exitCode, 0);
+    QVERIFY(d.start());
+
+    // Files of two kinds are refused.
+    d.files.answers = {ui::pathToQ(before), ui::pathToQ(a)};
+    CCompareDialog::compareFiles(d.app->windowContext(), *d.app->document(), d.frame().printer(), &d.frame());
+    QCOMPARE(d.prompter.messages.takeLast(),
+             QStringLiteral("같은 종류의 두 파일(IPT, TLS 또는 RST)을 선택해 주십시요."));
+
+    const std::string sheet = d.folder.file("compare.xls");
+    bool shown = false;
+    guitest::onNextModal<CCompareDialog>([&](CCompareDialog* dialog) {
+      shown = true;
+      QAbstractItemModel* pcs = dialog->pcTable()->model();
+      QCOMPARE(pcs->rowCount(), 1);
+      QCOMPARE(pcs->index(0, 0).data().toString(), QStringLiteral("PC 추가"));
+      QAbstractItemModel* programs = dialog->programTable()->model();
+      QVERIFY(programs->rowCount() > 0);
+      // By "현재 설치" (column 6), as numbers: descending first.
+      dialog->programTable()->sortByColumn(6, Qt::DescendingOrder);
+      for (int r = 1; r < programs->rowCount(); ++r)
+        QVERIFY(programs->index(r - 1, 6).data().toString().toInt() >=
+                programs->index(r, 6).data().toString().toInt());
+      d.files.answers = {ui::pathToQ(sheet)};
+      QVERIFY(dialog->exportTables());
+      guitest::onNextModal<CReportPrintDlg>([](CReportPrintDlg* print) {
+        QCOMPARE(print->pageList()->count(), 1);
+        QCOMPARE(print->pageList()->itemText(0), QStringLiteral("점검결과 비교"));
+        QTRY_VERIFY_WITH_TIMEOUT(print->pageLoaded(), 30000);
+        print->reject();
+      });
+      dialog->printButton()->click();
+      dialog->accept();
+    });
+    d.files.answers = {ui::pathToQ(before), ui::pathToQ(after)};
+    CCompareDialog::compareFiles(d.app->windowContext(), *d.app->document(), d.frame().printer(), &d.frame());
+    QVERIFY(shown);
+    QVERIFY(ui::toQ(readFile(sheet)).startsWith(QStringLiteral("프로그램별 비교\r\n")));
   }
 
   // The grid filtered by department: "전체" first, then the result's groups;

@@ -31,6 +31,7 @@
 #include "gui/app/QtText.h"
 #include "gui/audit/CSearchView.h"
 #include "gui/collect/CJoinView.h"
+#include "gui/compare/CCompareDialog.h"
 #include "gui/report/CReportPrintDlg.h"
 #include "gui/result/CResultView.h"
 #include "gui/update/CUpdateDialog.h"
@@ -115,6 +116,8 @@ void CMainFrame::buildMenu() {
   QMenu* file = menuBar()->addMenu(QStringLiteral("파일(&F)"));
   add(file, 57601, "열기(&O)...", QKeySequence(Qt::CTRL | Qt::Key_O), &CMainFrame::onFileOpen);
   add(file, 57604, "내보내기(&A)...", {}, &CMainFrame::onFileExport);
+  add(file, 57650, "비교(&C)...", {},
+      [this] { CCompareDialog::compareFiles(context_, document_, printer(), this); });
   file->addSeparator();
   QAction* print = add(file, 32775, "인쇄(&P)...", QKeySequence(Qt::CTRL | Qt::Key_P), &CMainFrame::onPrint);
   print->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_P), QKeySequence(Qt::CTRL | Qt::Key_5)});

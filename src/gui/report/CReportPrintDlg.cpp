@@ -59,6 +59,45 @@ CReportPrintDlg::CReportPrintDlg(ui::WindowContext& context, CQuorvanta5Doc& doc
       document_(document),
       printer_(printer),
       pcsPerPart_(std::max(pcsPerPart, 1)) {
+  setUp();
+  pages_->addItems({QStringLiteral("SW 점검결과 확인표"), QStringLiteral("SW 점검결과 확인표(소비자가포함)"),
+                    QStringLiteral("SW별 사용현황"), QStringLiteral("PC별 사용현황"),
+                    QStringLiteral("부서별 현황")});
+  // The parts of the usage-per-PC page, by the result's PC rows.
+  {
+    const int pcs = ReportPages(*document_.rst()).pcCount();
+    const QString all = QLocale(QLocale::English).toString(pcs);
+    for (long long first = 0; first < pcs; first += pcsPerPart_) {
+      const long long last = std::min<long long>(first + pcsPerPart_, pcs);
+      parts_->addItem(QStringLiteral("PC %1-%2 / %3")
+                          .arg(QLocale(QLocale::English).toString(first + 1),
+                               QLocale(QLocale::English).toString(last), all),
+                      static_cast<int>(first));
+    }
+  }
+  if (parts_->count() > 1) {
+    // Its place is kept while it is hidden, so that the dialog keeps its
+    // width when the list appears.
+    QSizePolicy policy = parts_->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    parts_->setSizePolicy(policy);
+  }
+  // The confirmation table without prices first; a page that cannot be
+  // written leaves the view empty without a word.
+  pages_->setCurrentIndex(0);
+  showPage(0);
+}
+
+CReportPrintDlg::CReportPrintDlg(ui::WindowContext& context, CQuorvanta5Doc& document, QPrinter& printer,
+                                 QWidget* parent, const std::string& page, const QString& title)
+    : QDialog(parent), context_(context), document_(document), printer_(printer), fixedPage_(page) {
+  setUp();
+  pages_->addItem(title);
+  pages_->setCurrentIndex(0);
+  showPage(0);
+}
+
+void CReportPrintDlg::setUp() {
   setObjectName(QStringLiteral("133"));
   setWindowTitle(QStringLiteral("Print"));
   print_ = new QPushButton(QStringLiteral("인쇄"), this);
@@ -85,33 +124,11 @@ CReportPrintDlg::CReportPrintDlg(ui::WindowContext& context, CQuorvanta5Doc& doc
   pages_ = new QComboBox(this);
   pages_->setObjectName(QStringLiteral("1010"));
   pages_->setAccessibleName(QStringLiteral("인쇄 페이지"));
-  pages_->addItems({QStringLiteral("SW 점검결과 확인표"), QStringLiteral("SW 점검결과 확인표(소비자가포함)"),
-                    QStringLiteral("SW별 사용현황"), QStringLiteral("PC별 사용현황"),
-                    QStringLiteral("부서별 현황")});
   pages_->setMinimumWidth(190);
-  // The parts of the usage-per-PC page, by the result's PC rows.
   parts_ = new QComboBox(this);
   parts_->setObjectName(QStringLiteral("partList"));
   parts_->setAccessibleName(QStringLiteral("인쇄할 PC 범위"));
-  {
-    const int pcs = ReportPages(*document_.rst()).pcCount();
-    const QString all = QLocale(QLocale::English).toString(pcs);
-    for (long long first = 0; first < pcs; first += pcsPerPart_) {
-      const long long last = std::min<long long>(first + pcsPerPart_, pcs);
-      parts_->addItem(QStringLiteral("PC %1-%2 / %3")
-                          .arg(QLocale(QLocale::English).toString(first + 1),
-                               QLocale(QLocale::English).toString(last), all),
-                      static_cast<int>(first));
-    }
-  }
   parts_->setVisible(false);
-  if (parts_->count() > 1) {
-    // Its place is kept while it is hidden, so that the dialog keeps its
-    // width when the list appears.
-    QSizePolicy policy = parts_->sizePolicy();
-    policy.setRetainSizeWhenHidden(true);
-    parts_->setSizePolicy(policy);
-  }
   view_ = ReportView::create(this);
   QWidget* shown = view_->widget();
   shown->setObjectName(QStringLiteral("1005"));
@@ -157,14 +174,10 @@ CReportPrintDlg::CReportPrintDlg(ui::WindowContext& context, CQuorvanta5Doc& doc
   });
   connect(pages_, &QComboBox::activated, this, &CReportPrintDlg::onSelection);
   connect(parts_, &QComboBox::activated, this, &CReportPrintDlg::onPartSelection);
-
-  // The confirmation table without prices first; a page that cannot be
-  // written leaves the view empty without a word.
-  pages_->setCurrentIndex(0);
-  showPage(0);
 }
 
 bool CReportPrintDlg::showPage(int index) {
+  if (!fixedPage_.empty()) return showFile(fixedPage_);
   ReportPages pages(*document_.rst());
   if (index >= 0 && index < pages_->count()) pages_->setCurrentIndex(index);
   // The usage-per-PC page of more than one part: the part chosen.

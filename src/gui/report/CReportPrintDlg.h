@@ -33,6 +33,10 @@ class CReportPrintDlg : public QDialog {
 
   CReportPrintDlg(ui::WindowContext& context, CQuorvanta5Doc& document, QPrinter& printer,
                   QWidget* parent = nullptr, int pcsPerPart = kPcsPerPart);
+  // The dialog for one page written already (the comparison of two rounds):
+  // the page list holds `title` only and shows the file at `page` (native).
+  CReportPrintDlg(ui::WindowContext& context, CQuorvanta5Doc& document, QPrinter& printer, QWidget* parent,
+                  const std::string& page, const QString& title);
   // The part file shown last goes with the dialog.
   ~CReportPrintDlg() override;
 
@@ -84,6 +88,7 @@ class CReportPrintDlg : public QDialog {
   void onPartSelection(int part);
   bool showFile(const std::string& path);
   void dropPartFile();
+  void setUp();
 
   ui::WindowContext& context_;
   CQuorvanta5Doc& document_;
@@ -100,6 +105,9 @@ class CReportPrintDlg : public QDialog {
   std::string partFile_;
   // The page file shown last (for the log when its view ends).
   std::string shownFile_;
+  // The one page of a dialog made for a page written already ("": the pages
+  // of the document's result).
+  std::string fixedPage_;
   std::unique_ptr<ReportView> view_;  // 1005
 };
 
