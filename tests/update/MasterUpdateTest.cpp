@@ -425,6 +425,44 @@ TEST_F(MasterUpdate, AFailureAtAnyStepOfTheInstallLeavesTheListInUse) {
   }
 }
 
+// An installed list that does not load after its rename: the list that was
+// in use is put back, and only a restore that happened says so.
+TEST_F(MasterUpdate, AnInstalledListThatDoesNotLoadIsPutBack) {
+  publishAll("2");
+  const struct {
+    const char* label;
+    bool listBefore;
+    bool restoreFails;
+    std::vector<std::string> lines;  // of the log, from "CHECKLIST NULL" on
+  } cases[] = {
+      {"put back", true, false, {"CHECKLIST NULL", "CHECKLIST RESTORED FROM BACKUP"}},
+      {"put back fails", true, true, {"CHECKLIST NULL", "CHECKLIST RESTORE FAIL : No space left on device"}},
+      {"nothing to put back", false, false, {"CHECKLIST NULL"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::filesystem::remove(local("checklist.bak"));
+    std::filesystem::remove(local("checklist.dat"));
+    if (c.listBefore) installLocal("checklist.dat", checklistSource("1", {checklistRow("1001")}));
+    const std::string before = c.listBefore ? readFile(local("checklist.dat")) : "";
+    // The first open of checklist.dat copies it to the backup; the second,
+    // the load of the installed list, fails.
+    platform::injectFileFault(platform::FileStep::Open, "checklist.dat", c.listBefore ? 2 : 1, EIO);
+    if (c.restoreFails) platform::injectFileFault(platform::FileStep::Rename, "checklist.dat", 2, ENOSPC);
+    RecordingObserver observer;
+    LogCapture log;
+    UpdateOutcome outcome = runUpdate(jobFor(1, 0, 0), observer);
+    platform::clearFileFaults();
+    EXPECT_FALSE(outcome.allSucceeded);
+    EXPECT_EQ(outcome.checklist, nullptr);
+    std::vector<std::string> lines = log.lines();
+    const auto from = std::find(lines.begin(), lines.end(), "CHECKLIST NULL");
+    EXPECT_EQ(std::vector<std::string>(from, lines.end()), c.lines);
+    if (c.listBefore && !c.restoreFails) EXPECT_EQ(readFile(local("checklist.dat")), before);
+    EXPECT_EQ(leftovers(home_.path()), std::vector<std::string>{});
+  }
+}
+
 TEST_F(MasterUpdate, AListThatAKilledUpdateLeftMissingIsPutBack) {
   installLocal("checklist.dat", checklistSource("2", {checklistRow("1001")}));
   const std::string good = readFile(local("checklist.dat"));
