@@ -161,6 +161,18 @@ std::vector<FileCase> fileCases() {
   cases.push_back(
       {"wide row across the edge", paddedTo(inserted(g, "#SWLIST_END", std::string(70, '\t') + "\r\n"),
                                             std::string(70, '\t'), kPiece - 30)});
+  // Tabs on both sides of a 64-byte step of the line scan, in a row and in a
+  // refused row after it.
+  for (size_t before : {size_t{1}, size_t{2}, size_t{3}, size_t{4}})
+    cases.push_back({"tabs around a 64-byte step, " + std::to_string(before) + " bytes before it",
+                     paddedTo(inserted(g, "#SWLIST_END", "r\ts\tt\r\nu\tv\r\n"), "r\ts\tt", 256 - before)});
+  // A marker line that starts with CR, alone and at a 64-byte step.
+  const std::string crMarker = replaced(g, "#SWLIST_END", "\r#SWLIST_END");
+  cases.push_back({"a marker line that starts with CR", crMarker});
+  cases.push_back(
+      {"a marker line that starts with CR at a 64-byte step", paddedTo(crMarker, "\r#SWLIST_END", 256)});
+  cases.push_back(
+      {"a marker line that starts with CR after a 64-byte step", paddedTo(crMarker, "\r#SWLIST_END", 255)});
   // Refused rows in a padded file, one on each side of the edge.
   cases.push_back({"refused rows on both sides of the edge",
                    paddedTo(inserted(g, "#SWLIST_END", "r1\tr2\r\nr3\r\n"), "r1\tr2", kPiece - 4)});
