@@ -286,6 +286,13 @@ class ResultFlowTest : public QObject {
     QTest::keyClick(grid.editor(), Qt::Key_Escape);
     QVERIFY(!grid.editing());
     QCOMPARE(model.grid().text(row, ResultGrid::kInstall), std::string("2"));
+    // Esc after a value that would be accepted stores nothing either.
+    click(row, ResultGrid::kLicensed);
+    type(QStringLiteral("2"));
+    QTest::keyClick(grid.editor(), Qt::Key_Escape);
+    QVERIFY(!grid.editing());
+    QCOMPARE(model.grid().text(row, ResultGrid::kLicensed), std::string("1"));
+    QCOMPARE(model.grid().text(row, ResultGrid::kCopies), std::string("1"));
 
     // Tab into the licensed cell with an install count below it: refused,
     // the editor reopened on the install cell.
