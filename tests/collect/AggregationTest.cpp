@@ -662,6 +662,44 @@ TEST_F(AggregationTest, ReadingAheadChangesNeitherTotalsNorLog) {
   }
 }
 
+// The rules for an audit's writer version hold on the path collect takes
+// (the files read ahead on worker threads) as they do in turn: a Windows
+// audit of a writer version other than "1" folds its suites and keeps its
+// registered and added programs; a Mac audit ("6") gives its user and its
+// programs only, as GUBUN "2".
+TEST_F(AggregationTest, WriterVersionsFollowTheirRulesWhenReadAhead) {
+  std::vector<std::string> paths;
+  for (int f = 0; f < 12; ++f) {
+    Audit a;
+    a.version = f % 2 == 0 ? "2" : "6";
+    a.sw = {program("101"), program("102"), program("105")};
+    a.keys = {"K\tKP\t1\tk.exe\tk.exe\tC:\\K"};
+    a.adds = {"A\tAP\t1\ta.exe\ta.exe\tC:\\A"};
+    paths.push_back(a.write(dir.file("v" + std::to_string(f) + ".ipt")));
+  }
+  for (int threads : {0, 4}) {
+    SCOPED_TRACE(threads);
+    TlsFile totals;
+    ScriptedSink sink(false);
+    CollectOutcome outcome = collectAuditFiles(totals, package, paths, sink, threads);
+    EXPECT_EQ(outcome.failed, 0);
+    EXPECT_EQ(totals.userInfo().rowCount(), 12);
+    // The Windows audits' suite, counted once each.
+    ASSERT_EQ(totals.packageList().rowCount(), 1);
+    EXPECT_EQ(totals.packageList().cell(0, "COUNT"), "6");
+    // The Mac audits' members, as programs of a Mac.
+    ASSERT_EQ(totals.swList().rowCount(), 3);
+    for (int r = 0; r < 3; ++r) {
+      EXPECT_EQ(totals.swList().cell(r, "GUBUN"), "2");
+      EXPECT_EQ(totals.swList().cell(r, "COUNT"), "6");
+    }
+    ASSERT_EQ(totals.keyList().rowCount(), 1);
+    EXPECT_EQ(totals.keyList().cell(0, "COUNT"), "6");
+    ASSERT_EQ(totals.addList().rowCount(), 1);
+    EXPECT_EQ(totals.addList().cell(0, "COUNT"), "6");
+  }
+}
+
 TEST_F(AggregationTest, OfTwoEditionsWithTheSameMembersTheFirstWins) {
   PackageFile twice;
   ASSERT_TRUE(collect_test::writePackage(dir.file("twice.dat"), {"900\tAcme\tSuite\t101;102"},
