@@ -6,8 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -38,7 +42,8 @@ class NoApps : public platform::RegisteredApps {
   void close() override {}
 };
 
-// Every report in the order it came, one line each.
+// Every report in the order it came, one line each. The watchdog reads it
+// from another thread while the scan runs.
 class EventLog : public ScanProgress {
  public:
   std::vector<std::string> events;
@@ -47,13 +52,29 @@ class EventLog : public ScanProgress {
   // Called after each report with the number of reports so far.
   std::function<void(size_t)> after;
 
+  // Waits until the scan has made its last report or `limit` has passed.
+  bool waitForEnd(std::chrono::seconds limit) {
+    std::unique_lock<std::mutex> hold(mutex_);
+    return ended_.wait_for(hold, limit, [this] { return finishedCalls > 0; });
+  }
+  // Where the walk is: how many reports, and the last few.
+  std::string state() {
+    std::lock_guard<std::mutex> hold(mutex_);
+    std::string text = std::to_string(events.size()) + " reports; the last ones:";
+    for (size_t i = events.size() > 8 ? events.size() - 8 : 0; i < events.size(); ++i)
+      text += "\n  " + events[i];
+    return text;
+  }
+
   void folderText(const std::string& t) override { add("folder " + t); }
   void fileText(const std::string& t) override { add("file " + t); }
   void step() override { add("step"); }
   void finished(ScanResult r) override {
+    add(r == ScanResult::Ok ? "finished ok" : "finished cancel");
+    std::lock_guard<std::mutex> hold(mutex_);
     result = r;
     ++finishedCalls;
-    add(r == ScanResult::Ok ? "finished ok" : "finished cancel");
+    ended_.notify_all();
   }
   void productFound(const std::string& table, const StringList& row) override {
     std::string line = "found " + table;
@@ -63,10 +84,39 @@ class EventLog : public ScanProgress {
 
  private:
   void add(std::string line) {
-    events.push_back(std::move(line));
-    if (after) after(events.size());
+    size_t count;
+    {
+      std::lock_guard<std::mutex> hold(mutex_);
+      events.push_back(std::move(line));
+      count = events.size();
+    }
+    if (after) after(count);
   }
+  std::mutex mutex_;
+  std::condition_variable ended_;
 };
+
+// A broken walk may hang instead of failing: past this the test fails with
+// the state of the walk, and the test program ends if the walk does not.
+constexpr std::chrono::seconds kWalkLimit{60};
+
+// Runs `worker` on its thread under the watchdog; false when it had to step in.
+bool runWatched(CSearchThread& worker, EventLog& progress) {
+  if (!worker.start()) return false;
+  if (progress.waitForEnd(kWalkLimit)) {
+    worker.wait();
+    return true;
+  }
+  ADD_FAILURE() << "the walk did not end within " << kWalkLimit.count() << " s: " << progress.state();
+  worker.stop();
+  if (!progress.waitForEnd(std::chrono::seconds(10))) {
+    std::fprintf(stderr, "the walk did not stop either: %s\n", progress.state().c_str());
+    std::fflush(stderr);
+    std::_Exit(1);
+  }
+  worker.wait();
+  return false;
+}
 
 const char* const kChecklistRows[] = {
     "1001\tACME Corp\tRocket\t5\trocket.exe\tROCKET.EXE\tACME\tRocket 5\t1000",
@@ -148,7 +198,7 @@ class ParallelWalkTest : public ::testing::Test {
         };
       worker.setProgress(&progress);
       LogCapture log;
-      worker.run();
+      runWatched(worker, progress);
       EXPECT_EQ(progress.finishedCalls, 1);
       out.events = progress.events;
       out.log = log.lines();
@@ -354,6 +404,11 @@ TEST_F(ParallelWalkTest, StopFromAnotherThreadAtAnyTimeEndsTheScan) {
       ASSERT_TRUE(worker.start());
       std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
       worker.stop();
+      if (!progress.waitForEnd(kWalkLimit)) {
+        ADD_FAILURE() << "a stopped walk did not end within " << kWalkLimit.count()
+                      << " s: " << progress.state();
+        std::_Exit(1);
+      }
       // The destructor waits for the scan, which has joined its walkers.
     }
     EXPECT_EQ(progress.finishedCalls, 1);
