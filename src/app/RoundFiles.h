@@ -21,3 +21,9 @@ bool comparableKind(filekinds::FileKind kind);
 // that kind cannot be compared (`out.kind` says which it is) or the file does
 // not load (its load has logged why).
 bool loadRound(const std::string& path, LoadedRound& out);
+// Loads the two files of a comparison: `after` on a thread of its own while
+// `before` loads on the calling thread. A load of `after` that would write to
+// the log is done again on the calling thread once `before` has loaded, so
+// the log keeps its order. 0 when both loaded, 1 when `before` did not (then
+// `after` is not loaded), 2 when `after` did not.
+int loadRounds(const std::string& before, const std::string& after, LoadedRound& old, LoadedRound& now);

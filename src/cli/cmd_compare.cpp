@@ -39,15 +39,6 @@ const char* const kUsageText =
     "them as spreadsheet text (.xls, .txt: cp949, tab-separated) or, for .xlsx, as a\n"
     "workbook; --html DIR writes the page \"점검결과 비교.html\" into DIR.\n";
 
-// The round in the file at `path`; false with the reasons shown.
-bool loadShown(const std::string& path, LoadedRound& out) {
-  LogCapture capture;
-  if (loadRound(path, out)) return true;
-  showLoadFailure(capture.lines(), out.kind, path, "");
-  message(msg::text(msg::kDamagedFile));
-  return false;
-}
-
 }  // namespace
 
 int runCompare(const std::vector<std::string>& argv) {
@@ -82,7 +73,16 @@ int runCompare(const std::vector<std::string>& argv) {
   setUpHome(args);
 
   LoadedRound old, now;
-  if (!loadShown(before, old) || !loadShown(after, now)) return kFailure;
+  {
+    LogCapture capture;
+    const int failed = loadRounds(before, after, old, now);
+    if (failed != 0) {
+      const std::string& path = failed == 1 ? before : after;
+      showLoadFailure(capture.lines(), filekinds::kindOf(path), path, "");
+      message(msg::text(msg::kDamagedFile));
+      return kFailure;
+    }
+  }
   const RoundComparison comparison = compareRounds(old.round, now.round);
   if (sheetPath.empty() && htmlFolder.empty()) {
     out(comparison.text());

@@ -172,7 +172,7 @@ void CCompareDialog::compareFiles(ui::WindowContext& context, CQuorvanta5Doc& do
     return;
   }
   LoadedRound old, now;
-  if (!loadRound(ui::pathFromQ(before), old) || !loadRound(ui::pathFromQ(after), now)) {
+  if (loadRounds(ui::pathFromQ(before), ui::pathFromQ(after), old, now) != 0) {
     context.prompter->inform(parent, ui::toQ(AppUtil::instance().loadText(61449)));
     return;
   }
