@@ -35,6 +35,7 @@
 #include "core/ProgramContext.h"
 #include "gui/app/FileChooser.h"
 #include "gui/app/Prompter.h"
+#include "gui/app/QtText.h"
 #include "gui/report/CReportPrintDlg.h"
 #include "gui/report/ReportView.h"
 #include "gui/result/CEditListCtrl.h"
@@ -317,7 +318,7 @@ int main(int argc, char** argv) {
   const int parts = dialog.partList()->count();
   std::printf("  PC별 사용현황: %d part(s) of up to %d PCs, the first \"%s\"\n", parts, pcsPerPart,
               dialog.partList()->itemText(0).toUtf8().constData());
-  auto shownBytes = [&dialog] { return QFileInfo(dialog.view()->url().toLocalFile()).size(); };
+  auto shownBytes = [&dialog] { return QFileInfo(ui::pathToQ(dialog.shownFile())).size(); };
   std::printf("  the page shown: %lld bytes\n", static_cast<long long>(shownBytes()));
   if (parts > 1) {
     line("PC별 사용현황 next part chosen, shown",

@@ -60,6 +60,8 @@ class CReportPrintDlg : public QDialog {
   // that page when it has more than one part.
   QComboBox* partList() const { return parts_; }
   ReportView* view() const { return view_.get(); }
+  // The native path of the page file shown last ("" before any).
+  const std::string& shownFile() const { return shownFile_; }
   QPushButton* printButton() const { return print_; }
   QPushButton* setupButton() const { return setup_; }
   QPushButton* previewButton() const { return preview_; }
