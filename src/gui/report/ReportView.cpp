@@ -32,6 +32,8 @@ class TextReportView : public ReportView {
     browser_->setReadOnly(true);
     browser_->setUndoRedoEnabled(false);
     browser_->document()->setDefaultFont(ui::reportFont());
+    // A scroll bar that comes and goes would lay a long page out twice.
+    browser_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     // The page on white paper, whatever the desktop's colours.
     QPalette palette = browser_->palette();
     palette.setColor(QPalette::Base, Qt::white);
@@ -53,8 +55,9 @@ class TextReportView : public ReportView {
     }
     const QByteArray page = file.readAll();
     const std::string form = reportPrintForm(std::string_view(page.constData(), page.size()));
+    // The document keeps its default font; laying the page out is what
+    // takes the time (about a second for 4,000 programs), done once.
     browser_->document()->setHtml(ui::toQ(form));
-    browser_->document()->setDefaultFont(ui::reportFont());
     loaded_ = true;
     emit loadFinished(true);
   }
