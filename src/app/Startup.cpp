@@ -1,8 +1,11 @@
 #include "app/Startup.h"
 
+#include <vector>
+
 #include "core/AppUtil.h"
 #include "core/Logger.h"
 #include "core/SafeFile.h"
+#include "platform/FileFinder.h"
 #include "platform/Path.h"
 #include "update/MasterUpdate.h"
 
@@ -29,9 +32,15 @@ void cleanUpAfterKilledRuns(const ProgramContext& context) {
   // loads it.
   repairMasterLists(context.folder, context.masterKey);
   const std::string checkOut = context.checkOutFolder();
-  for (const std::string& folder :
-       {context.folder, platform::path::join(checkOut, "IPT"), platform::path::join(checkOut, "TLS"),
-        platform::path::join(checkOut, "RST")})
+  const std::string results = platform::path::join(checkOut, "RST");
+  std::vector<std::string> folders = {context.folder, platform::path::join(checkOut, "IPT"),
+                                      platform::path::join(checkOut, "TLS"), results};
+  // The report pages of each result go into a folder of its own below RST.
+  if (auto finder = platform::localFileSystem().openFolder(results))
+    while (finder->next())
+      if (finder->isFolder() && !finder->isDots())
+        folders.push_back(platform::path::join(results, finder->name()));
+  for (const std::string& folder : folders)
     if (platform::isDirectory(folder)) SafeFile::removeStaleTemps(folder);
 }
 

@@ -26,7 +26,8 @@ void openLogAndOutput(const ProgramContext& context, const platform::InstanceLoc
 
 // Puts back master lists that a killed update left missing
 // (repairMasterLists) and removes the stale temporary files of killed saves
-// in the program folder and in CheckOut/IPT, TLS and RST. Both front ends
+// in the program folder and in CheckOut/IPT, TLS and RST (and the report
+// folders below RST). Both front ends
 // call it at start-up, after the log is open.
 void cleanUpAfterKilledRuns(const ProgramContext& context);
 

@@ -120,14 +120,15 @@ TEST(Startup, FirstRunMakesCheckOutAndItsLogFolder) {
 }
 
 // Start-up removes what killed saves left in every folder the program
-// writes: the program folder and CheckOut/IPT, TLS and RST.
+// writes: the program folder, CheckOut/IPT, TLS and RST, and the report
+// folders below RST.
 TEST(Startup, TheCleanUpOfKilledSavesCoversEveryFolderItWrites) {
   TempHome home;
   const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(3);
   const std::vector<std::string> left = {
-      ".InsSetting.ini.qvtmp-a1b2c3", "CheckOut/IPT/.g_pc.ipt.qvtmp-a1b2c3",
-      "CheckOut/TLS/.t.tls.qvtmp-a1b2c3", "CheckOut/RST/.r.rst.qvtmp-a1b2c3",
-      "CheckOut/RST/.r.html.qvtmp-a1b2c3"};
+      ".InsSetting.ini.qvtmp-a1b2c3",      "CheckOut/IPT/.g_pc.ipt.qvtmp-a1b2c3",
+      "CheckOut/TLS/.t.tls.qvtmp-a1b2c3",  "CheckOut/RST/.r.rst.qvtmp-a1b2c3",
+      "CheckOut/RST/.r.html.qvtmp-a1b2c3", "CheckOut/RST/r/.usage.html.qvtmp-a1b2c3"};
   for (const std::string& name : left) {
     std::filesystem::create_directories(std::filesystem::path(home.file(name)).parent_path());
     writeFile(home.file(name), "left");
