@@ -90,6 +90,7 @@ int runCompare(const std::vector<std::string>& argv) {
   }
   int exit = kOk;
   if (!sheetPath.empty()) {
+    makeOutputFolder(sheetPath);
     std::string reason;
     if (comparison.writeSheet(sheetPath, reason) != 0) {
       message(msg::text(msg::kCannotCreate) + codepage::nativeToCp949(sheetPath) + " (" + reason + ")");

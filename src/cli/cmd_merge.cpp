@@ -53,6 +53,7 @@ int runMerge(const std::vector<std::string>& argv) {
     return kUsageError;
   }
 
+  makeOutputFolder(target);
   LogCapture capture;
   const MergeOutcome outcome = mergeTotals(parts, target);
   for (const std::string& warning : outcome.warnings) message("warning: " + warning);

@@ -57,6 +57,7 @@ int runRollup(const std::vector<std::string>& argv) {
   }
   const ProgramContext context = setUpHome(args);
 
+  makeOutputFolder(target);
   LogCapture capture;
   const RollupOutcome outcome = rollUpResults(departments, target);
   for (const std::string& w : outcome.warnings) message("warning: " + w);

@@ -260,6 +260,11 @@ TEST_F(TotalsMergeTest, CommandLine) {
   EXPECT_NE(r.err.find("all.tls가 생성되었습니다."), std::string::npos) << r.err;
   EXPECT_EQ(readFile(dir.file("all.tls")),
             collect({dir.file("a.ipt"), dir.file("b.ipt")}, dir.file("c.tls")));
+  // -o makes its folder, as collect -o does.
+  r = runCli({"merge", "-o", dir.file("new/sub/all.tls"), dir.file("a.tls"), dir.file("b.tls"), "--home",
+              dir.path()});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(readFile(dir.file("new/sub/all.tls")), readFile(dir.file("all.tls")));
 
   struct Case {
     const char* label;
