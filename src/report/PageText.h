@@ -13,6 +13,10 @@
 #include "core/DataTable.h"
 
 namespace reportpage {
+// Of internal linkage: each page's file has its own copy, which the compiler
+// specializes for the patterns it is called with, as when the pages were
+// one file.
+namespace {
 
 // A list of source pieces in cp949, converted once.
 template <const auto& Pieces>
@@ -25,13 +29,14 @@ const std::vector<std::string>& cp949() {
   return converted;
 }
 
-inline void appendAll(std::string& out, const std::vector<std::string>& pieces) {
+[[maybe_unused]] void appendAll(std::string& out, const std::vector<std::string>& pieces) {
   for (const std::string& p : pieces) out += p;
 }
 
 // Writes `pattern` with each "%s" or "%d" replaced by the next argument, in
 // order (the arguments are already texts).
-inline void format(std::string& out, std::string_view pattern, std::initializer_list<std::string_view> args) {
+[[maybe_unused]] void format(std::string& out, std::string_view pattern,
+                             std::initializer_list<std::string_view> args) {
   auto arg = args.begin();
   size_t from = 0;  // the text not yet written
   for (size_t i = 0; i + 1 < pattern.size(); ++i) {
@@ -45,11 +50,11 @@ inline void format(std::string& out, std::string_view pattern, std::initializer_
   out.append(pattern.data() + from, pattern.size() - from);
 }
 
-inline std::string num(long long n) { return AppUtil::intToText(n); }
+[[maybe_unused]] std::string num(long long n) { return AppUtil::intToText(n); }
 
 // Money with a comma between each group of three digits; a negative amount
 // keeps its sign in front of the digits.
-inline std::string money(double value) {
+[[maybe_unused]] std::string money(double value) {
   if (value < 0) {
     std::string digits = AppUtil::withThousands(-value);
     return digits == "0" ? digits : "-" + digits;
@@ -59,12 +64,12 @@ inline std::string money(double value) {
 
 // A cell of a row by column position, or the table's text for a row that
 // does not exist.
-inline std::string_view cellOf(const MultiTable& table, int row, int column) {
+[[maybe_unused]] std::string_view cellOf(const MultiTable& table, int row, int column) {
   return table.cellView(row, column);
 }
 
 // `value` HTML-escaped, appended to `out`.
-inline void appendEscaped(std::string& out, std::string_view value) {
+[[maybe_unused]] void appendEscaped(std::string& out, std::string_view value) {
   size_t from = 0;
   for (size_t i = 0; i < value.size(); ++i) {
     const char c = value[i];
@@ -82,4 +87,5 @@ inline void appendEscaped(std::string& out, std::string_view value) {
   out.append(value.data() + from, value.size() - from);
 }
 
+}  // namespace
 }  // namespace reportpage
