@@ -1,16 +1,20 @@
 #include "gui/compare/CCompareDialog.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QSortFilterProxyModel>
 #include <QSplitter>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <atomic>
+#include <thread>
 
 #include "app/CQuorvanta5Doc.h"
 #include "app/RoundFiles.h"
