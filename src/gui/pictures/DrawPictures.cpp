@@ -4,7 +4,9 @@
 // icon. The PNGs are kept in the repository; run this only to redraw them:
 //   cmake --build build --target quorvanta-draw-pictures
 //   QT_QPA_PLATFORM=offscreen build/bin/quorvanta-draw-pictures src/gui/pictures
+#include <QBuffer>
 #include <QDir>
+#include <QFile>
 #include <QFont>
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -15,6 +17,7 @@
 #include <QRadialGradient>
 #include <cstdio>
 #include <functional>
+#include <iterator>
 
 namespace {
 
@@ -195,6 +198,40 @@ bool saveImage(const QImage& image, const QString& folder, const QString& name) 
   return true;
 }
 
+// A Windows icon file (the program's icon in Explorer, the Start menu and
+// the installer): one PNG image a size, as Windows reads them since Vista.
+bool saveIcon(const std::function<QImage(int)>& draw, const QString& folder, const QString& name) {
+  const int sizes[] = {16, 24, 32, 48, 64, 256};
+  const int count = static_cast<int>(std::size(sizes));
+  QByteArray header, images;
+  auto put16 = [](QByteArray& to, int v) { to.append(char(v & 0xFF)).append(char((v >> 8) & 0xFF)); };
+  auto put32 = [&put16](QByteArray& to, int v) { put16(to, v & 0xFFFF), put16(to, (v >> 16) & 0xFFFF); };
+  put16(header, 0);
+  put16(header, 1);  // an icon
+  put16(header, count);
+  for (int size : sizes) {
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!draw(size).save(&buffer, "PNG")) return false;
+    header.append(char(size >= 256 ? 0 : size)).append(char(size >= 256 ? 0 : size));  // 0 means 256
+    header.append(char(0)).append(char(0));                                            // no palette
+    put16(header, 1);                                                                  // planes
+    put16(header, 32);                                                                 // bits a pixel
+    put32(header, static_cast<int>(png.size()));
+    put32(header, 6 + 16 * count + static_cast<int>(images.size()));
+    images.append(png);
+  }
+  const QString path = QDir(folder).filePath(name);
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly) || file.write(header + images) != header.size() + images.size()) {
+    std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+    return false;
+  }
+  std::printf("%s\n", qPrintable(path));
+  return true;
+}
+
 QImage buttonStrip(const Glyph& glyph, const QString& label) {
   QImage image(kFrame * 4, kFrame, QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::transparent);
@@ -349,5 +386,6 @@ int main(int argc, char** argv) {
   ok &= saveImage(searchFile(), out, QStringLiteral("search-file.png"));
   ok &= saveImage(programIcon(64), out, QStringLiteral("quorvanta.png"));
   ok &= saveImage(programIcon(256), out, QStringLiteral("quorvanta-256.png"));
+  ok &= saveIcon(programIcon, out, QStringLiteral("quorvanta.ico"));
   return ok ? 0 : 1;
 }
