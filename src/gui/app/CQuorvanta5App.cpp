@@ -181,8 +181,10 @@ bool CQuorvanta5App::initInstance(const DesktopOptions& options) {
     };
     QStringList note;
     if (!options.roots.isEmpty())
-      note << QStringLiteral("점검 대상 폴더: ") + options.roots.join(QStringLiteral(", "));
-    if (!options.windowsDir.isEmpty()) note << QStringLiteral("Windows 폴더: ") + options.windowsDir;
+      note << QStringLiteral("점검 대상 폴더: ") +
+                  QDir::toNativeSeparators(options.roots.join(QStringLiteral(", ")));
+    if (!options.windowsDir.isEmpty())
+      note << QStringLiteral("Windows 폴더: ") + QDir::toNativeSeparators(options.windowsDir);
     context_.sourcesNote = note.join(QStringLiteral("  |  "));
   }
 
