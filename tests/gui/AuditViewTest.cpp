@@ -470,7 +470,8 @@ class AuditViewTest : public QObject {
     const QRect cell = view->list()->visualRect(model.index(handAdded, 2));
     QTest::mouseClick(view->list()->viewport(), Qt::LeftButton, {}, cell.center());
     QTest::mouseDClick(view->list()->viewport(), Qt::LeftButton, {}, cell.center());
-    QCOMPARE(d.desktop.folders, QStringList{QString::fromStdString(d.folder.file("extra"))});
+    QCOMPARE(d.desktop.folders.size(), 1);
+    QCOMPARE(guitest::slashed(d.desktop.folders[0]), guitest::slashed(d.folder.file("extra")));
 
     // The audit file cannot be rewritten: the row stays out of the list.
     std::filesystem::remove_all(d.folder.file("CheckOut/IPT"));
@@ -505,10 +506,10 @@ class AuditViewTest : public QObject {
       Desktop d;
       QVERIFY(d.start({QStringLiteral("--root"), QString::fromStdString(d.folder.root())}));
       d.app->windowContext().scanSources = [&d] { return d.folder.sources(); };
-      QCOMPARE(folderOfTheDialog(d), QString::fromStdString(d.folder.root()));
+      QCOMPARE(guitest::slashed(folderOfTheDialog(d)), guitest::slashed(d.folder.root()));
       std::filesystem::create_directories(d.folder.root() + "/Program Files");
       d.frame().searchView()->addButton()->click();
-      QCOMPARE(d.files.lastFolder, QString::fromStdString(d.folder.root() + "/Program Files"));
+      QCOMPARE(guitest::slashed(d.files.lastFolder), guitest::slashed(d.folder.root() + "/Program Files"));
     }
   }
 
@@ -527,7 +528,7 @@ class AuditViewTest : public QObject {
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell.center());
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, cell.center());
     QCOMPARE(d.desktop.folders.size(), 1);
-    QVERIFY(d.desktop.folders[0].endsWith(QStringLiteral("/drive/Rocket")));
+    QVERIFY(guitest::slashed(d.desktop.folders[0]).endsWith(QStringLiteral("/drive/Rocket")));
   }
 };
 

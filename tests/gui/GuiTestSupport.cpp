@@ -136,10 +136,15 @@ std::string auditWithCli(const ProgramFolder& folder, const std::string& group, 
 }
 
 void isolateRuntimeFolder() {
+#ifdef _WIN32
+  // The instance lock is a named mutex of the session: the Windows build's
+  // test programs run one at a time (tests/gui/CMakeLists.txt).
+#else
   static testing_support::TempDir runtime;
   std::filesystem::permissions(runtime.path(), std::filesystem::perms::owner_all,
                                std::filesystem::perm_options::replace);
   setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+#endif
 }
 
 }  // namespace guitest

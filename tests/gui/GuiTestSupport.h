@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QString>
@@ -181,6 +182,12 @@ void onNextModal(std::function<void(T*)> action, int timeoutMs = 10000) {
   });
   timer->start(5);
 }
+
+// `path` with "/" between its names, as Qt writes them: for comparing a path
+// that the program made with one that a test made, on Windows too (where
+// either may use "\\").
+inline QString slashed(const QString& path) { return QDir::fromNativeSeparators(path); }
+inline QString slashed(const std::string& path) { return slashed(QString::fromStdString(path)); }
 
 // Gives each test program its own runtime folder, so that the single-instance
 // lock of one program does not meet another's.

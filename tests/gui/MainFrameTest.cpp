@@ -102,7 +102,7 @@ class MainFrameTest : public QObject {
     QCOMPARE(
         d.files.lastFilter,
         QStringLiteral("All File (*.ipt *.tls *.rst);;IPT File (*.ipt);;TLS File (*.tls);;RST File (*.rst)"));
-    QCOMPARE(d.files.lastFolder, QString::fromStdString(d.folder.path() + "/CheckOut"));
+    QCOMPARE(guitest::slashed(d.files.lastFolder), guitest::slashed(d.folder.path() + "/CheckOut"));
     // Update and print reach their commands (which speak for themselves).
     QSignalSpy update(d.frame().command(32773), &QAction::triggered);
     QSignalSpy print(d.frame().command(32775), &QAction::triggered);

@@ -85,6 +85,14 @@ int rowOfNumber(ResultGridModel& model, const char* number) {
   return -1;
 }
 
+// pdftotext and pdfinfo are programs of the build machine: the Windows
+// build's tests, under Wine, print their PDFs but cannot read them back.
+#ifdef _WIN32
+constexpr bool kPdfReadable = false;
+#else
+constexpr bool kPdfReadable = true;
+#endif
+
 QString pdfText(const std::string& path) {
   std::FILE* pipe = popen(("pdftotext -layout '" + path + "' - 2>/dev/null").c_str(), "r");
   if (pipe == nullptr) return {};
@@ -163,7 +171,7 @@ class ResultFlowTest : public QObject {
     const QString totals = QString::fromStdString(d.folder.file("CheckOut/TLS/two.tls"));
     collect(d, totals);
     QCOMPARE(d.prompter.messages.size(), 2);
-    QVERIFY(d.prompter.messages[0].startsWith(QStringLiteral("/")));
+    QVERIFY(guitest::slashed(d.prompter.messages[0]).startsWith(guitest::slashed(d.folder.path())));
     QVERIFY(d.prompter.messages[0].endsWith(
         QStringLiteral("G_pc2.ipt 파일을 취합할 수 없습니다. 중지하시겠습니까?")));
     QCOMPARE(d.prompter.messages[1], QStringLiteral("two.tls가 생성되었습니다."));
@@ -394,10 +402,12 @@ class ResultFlowTest : public QObject {
     file.setOutputFormat(QPrinter::PdfFormat);
     file.setOutputFileName(ui::pathToQ(pdf));
     QVERIFY(dialog.printTo(file));
-    const QString text = pdfText(pdf);
-    QVERIFY2(text.contains(QStringLiteral("점검결과")), qPrintable(text.left(400)));
-    QVERIFY2(text.contains(QStringLiteral("전산실")), qPrintable(text.left(400)));
-    QVERIFY(text.contains(ui::toQ(reread.swList().cell(0, "PRODUCT"))));
+    if (kPdfReadable) {
+      const QString text = pdfText(pdf);
+      QVERIFY2(text.contains(QStringLiteral("점검결과")), qPrintable(text.left(400)));
+      QVERIFY2(text.contains(QStringLiteral("전산실")), qPrintable(text.left(400)));
+      QVERIFY(text.contains(ui::toQ(reread.swList().cell(0, "PRODUCT"))));
+    }
     // The preview opens without blocking the test, which closes it.
     bool previewed = false;
     guitest::onNextModal<QPrintPreviewDialog>([&previewed](QPrintPreviewDialog* p) {
@@ -603,6 +613,9 @@ class ResultFlowTest : public QObject {
     QVERIFY(!d.app->document()->rst()->isLoaded());
     d.frame().switchView(CMainFrame::kAuditView);
 
+#ifdef _WIN32
+    QSKIP("Windows shows its own print dialog, which a test cannot answer");
+#endif
     // "Yes" and a saved result: the result view shows it and the dialog
     // opens; its "인쇄" goes through the print dialog to the PDF file chosen.
     d.prompter.answer = true;
@@ -795,6 +808,9 @@ class ResultFlowTest : public QObject {
   // The page setup's choice (landscape here) is what the next print and the
   // preview use.
   void pageSetupIsUsedByPrintAndPreview() {
+#ifdef _WIN32
+    QSKIP("Windows shows its own page setup dialog, which a test cannot answer");
+#endif
     Desktop d;
     const std::string rst = savedResult(d);
     QVERIFY(!rst.empty());
@@ -984,9 +1000,11 @@ class ResultFlowTest : public QObject {
     file.setOutputFormat(QPrinter::PdfFormat);
     file.setOutputFileName(ui::pathToQ(pdf));
     QVERIFY(dialog.printTo(file));
-    text = pdfText(pdf);
-    QVERIFY2(nodes(text, 3, 5) && noNodes(text, {0, 1, 2, 6}), qPrintable(text));
-    QVERIFY2(text.contains(QStringLiteral("총 합계 : 3 개")), qPrintable(text));
+    if (kPdfReadable) {
+      text = pdfText(pdf);
+      QVERIFY2(nodes(text, 3, 5) && noNodes(text, {0, 1, 2, 6}), qPrintable(text));
+      QVERIFY2(text.contains(QStringLiteral("총 합계 : 3 개")), qPrintable(text));
+    }
 
     // Another page hides the part list; coming back keeps the part chosen.
     QVERIFY(dialog.showPage(2));

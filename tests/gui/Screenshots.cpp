@@ -28,7 +28,9 @@
 #include <thread>
 
 #include "GuiTestSupport.h"
+#ifndef _WIN32
 #include "UpdateServer.h"
+#endif
 #include "app/CQuorvanta5Doc.h"
 #include "core/AppUtil.h"
 #include "gui/app/CSettingsDialog.h"
@@ -92,6 +94,7 @@ void settle(int ms) {
   while (clock.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
+#ifndef _WIN32
 // Newer versions of the shipped lists, with three new checklist products,
 // published for the update server into `keyfile`.
 bool publishNewerLists(const std::string& sources, const std::string& keyfile, const std::string& home) {
@@ -120,6 +123,7 @@ bool publishNewerLists(const std::string& sources, const std::string& keyfile, c
   if (r.exitCode != 0) std::fprintf(stderr, "lists publish: %s\n", r.err.c_str());
   return r.exitCode == 0;
 }
+#endif
 
 // An audit of the sample tree by the command line, as another PC of the group.
 void auditAs(const guitest::ProgramFolder& folder, const std::string& name, const std::string& pc,
@@ -289,7 +293,10 @@ int main(int argc, char** argv) {
     qunsetenv("QUORVANTA_REPORT_VIEW");
   }
 
-  // The update dialog after an update from a server on the loopback address.
+#ifndef _WIN32
+  // The update dialog after an update from a server on the loopback address
+  // (a program of this machine, which the Windows build under Wine cannot
+  // start).
   {
     testing_support::TempDir www, sources;
     const std::string keyfile = www.path() + "/file/keyfile";
@@ -313,6 +320,7 @@ int main(int argc, char** argv) {
       allWritten = false;
     }
   }
+#endif
   frame.switchView(CMainFrame::kAuditView);
 
   guitest::onNextModal<CSettingsDialog>([](CSettingsDialog* dialog) {

@@ -47,7 +47,7 @@ class StartupTest : public QObject {
       QCOMPARE(desktop.frame().windowTitle(), QStringLiteral("Quorvanta4"));
       QCOMPARE(desktop.frame().activeView(), int(CMainFrame::kAuditView));
       logPath = Logger::instance().path();
-      QVERIFY(logPath.rfind(desktop.folder.file("CheckOut/LOGS/"), 0) == 0);
+      QVERIFY(guitest::slashed(logPath).startsWith(guitest::slashed(desktop.folder.file("CheckOut/LOGS/"))));
       const std::string log = readFile(logPath);
       QVERIFY(log.find(" - <<<<<  START Quorvanta4  >>>>>\r\n") != std::string::npos);
       QVERIFY(log.find(" - TYPE : 1\r\n") != std::string::npos);
@@ -84,10 +84,10 @@ class StartupTest : public QObject {
     QVERIFY(desktop.start({QStringLiteral("--root"), root}));
     auto* note = desktop.frame().statusBar()->findChild<QLabel*>(QStringLiteral("sourcesNote"));
     QVERIFY(note != nullptr);
-    QVERIFY(note->text().contains(root));
+    QVERIFY2(note->text().contains(QDir::toNativeSeparators(root)), qPrintable(note->text()));
     const ScanSources sources = desktop.app->windowContext().scanSources();
     QCOMPARE(sources.drives.size(), size_t(1));
-    QCOMPARE(QString::fromStdString(sources.drives[0].root), root);
+    QCOMPARE(guitest::slashed(sources.drives[0].root), guitest::slashed(root));
   }
 
   // "C:=DIR" names the drive the folder is on its own PC; the folder is
