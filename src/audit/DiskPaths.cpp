@@ -10,8 +10,19 @@ std::string withoutTrailingSeparators(std::string path) {
   return path;
 }
 
+// True when `path` starts with `prefix`, a separator matching any separator
+// (on Windows "C:/disk" and "C:\\disk" are the same folder).
+bool startsWith(const std::string& path, const std::string& prefix) {
+  if (path.size() < prefix.size()) return false;
+  for (size_t i = 0; i < prefix.size(); ++i)
+    if (path[i] != prefix[i] &&
+        !(platform::path::isSeparator(path[i]) && platform::path::isSeparator(prefix[i])))
+      return false;
+  return true;
+}
+
 bool holds(const std::string& root, const std::string& path) {
-  if (path.compare(0, root.size(), root) != 0) return false;
+  if (!startsWith(path, root)) return false;
   return path.size() == root.size() || platform::path::isSeparator(path[root.size()]) ||
          (!root.empty() && platform::path::isSeparator(root.back()));
 }
