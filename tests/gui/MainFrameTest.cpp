@@ -79,7 +79,9 @@ class MainFrameTest : public QObject {
     Desktop d;
     QVERIFY(d.start());
     d.frame().show();
-    // 인쇄 설정: the page setup of the printer the print commands share.
+    // 인쇄 설정: the page setup of the printer the print commands share
+    // (Qt's own dialog; Windows shows its own, which a test cannot answer).
+#ifndef _WIN32
     bool setUp = false;
     guitest::onNextModal<QPageSetupDialog>([&setUp, &d](QPageSetupDialog* dialog) {
       setUp = dialog->printer() == &d.frame().printer();
@@ -87,6 +89,7 @@ class MainFrameTest : public QObject {
     });
     d.frame().command(57606)->trigger();
     QVERIFY(setUp);
+#endif
     QVERIFY(d.frame().isVisible());
     // 종료: the main window closes, which ends the program.
     d.frame().command(57665)->trigger();

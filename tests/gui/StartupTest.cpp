@@ -99,7 +99,7 @@ class StartupTest : public QObject {
                            QStringLiteral("--pc-name"), QStringLiteral("PC-07")}));
     const ScanSources sources = desktop.app->windowContext().scanSources();
     QCOMPARE(sources.drives.size(), size_t(1));
-    QCOMPARE(QString::fromStdString(sources.drives[0].root), root);
+    QCOMPARE(guitest::slashed(sources.drives[0].root), guitest::slashed(root));
     QVERIFY(sources.disk != nullptr);
     QCOMPARE(QString::fromStdString(sources.disk->pcPath(desktop.folder.root() + "/Rocket")),
              QStringLiteral("D:\\Rocket"));
