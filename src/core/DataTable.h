@@ -187,7 +187,13 @@ class MultiTable : public DataTable {
   const char* store(std::string_view text);
   int add(const Ref& ref);
   void share(const MultiTable& source);
-  bool holds(std::string_view bytes) const;
+  // Whether `bytes` lie inside one of the buffers the rows' bytes lie in
+  // (inline: asked once for every row placed over another table).
+  bool holds(std::string_view bytes) const {
+    for (const auto& b : buffers_)
+      if (bytes.data() >= b->data() && bytes.data() + bytes.size() <= b->data() + b->size()) return true;
+    return false;
+  }
   size_t cellsOf(const Ref& ref) const;
   std::string_view leadText(int lead) const;
   void appendRef(const Ref& ref, std::string& out) const;

@@ -404,12 +404,6 @@ void MultiTable::materialize() const {
   linesKept_.store(false, std::memory_order_release);
 }
 
-bool MultiTable::holds(std::string_view bytes) const {
-  for (const auto& b : buffers_)
-    if (bytes.data() >= b->data() && bytes.data() + bytes.size() <= b->data() + b->size()) return true;
-  return false;
-}
-
 std::string_view MultiTable::rowBytes(int rowIndex) const {
   materialize();
   if (expanded_ || rowIndex < 0 || static_cast<size_t>(rowIndex) >= refs_.size()) return {};
