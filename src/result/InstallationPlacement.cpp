@@ -146,7 +146,8 @@ size_t HistoryPasses::parts() const { return std::max<size_t>(1, runs_.size()); 
 
 // Calls fn(h, installation) for the rows of part `p` that belong to an item
 // (h is -1 for rows read from a run: their bytes tell all).
-void HistoryPasses::visit(size_t p, const std::function<void(int, const Installation&)>& fn) {
+template <typename Fn>
+void HistoryPasses::visit(size_t p, Fn fn) {
   if (runs_.empty()) {
     reader_->forEach(fn);
     return;

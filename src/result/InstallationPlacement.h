@@ -91,7 +91,11 @@ class HistoryPasses {
 
  private:
   class Reader;
-  void visit(size_t part, const std::function<void(int, const Installation&)>& fn);
+  // Calls fn(h, installation) for the rows of part `part` that belong to an
+  // item; a template, so that the passes' own code is inlined (defined in
+  // the .cpp, the only user).
+  template <typename Fn>
+  void visit(size_t part, Fn fn);
   void onEveryPart(const std::function<void(size_t)>& work);
 
   const MultiTable& history_;
