@@ -635,8 +635,7 @@ std::string RoundComparison::page(const std::string& beforeName, const std::stri
 std::string comparisonPageName() { return codepage::ko("점검결과 비교.html"); }
 
 int RoundComparison::writeSheet(const std::string& path, std::string& reason) const {
-  const std::string ext = AppUtil::fileExtension(path);
-  if (ext == "xlsx" || ext == "XLSX") return xlsx::write(path, sheet(), reason);
+  if (codepage::toLower(AppUtil::fileExtension(path)) == ".xlsx") return xlsx::write(path, sheet(), reason);
   const int err = SafeFile::writeAll(path, sheet().tabText());
   if (err != 0) reason = platform::errorText(err);
   return err;

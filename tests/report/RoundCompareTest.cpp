@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "TestSupport.h"
+#include "XlsxReader.h"
 #include "collect/AuditFiles.h"
 #include "collect/Collection.h"
 #include "collect/TlsFile.h"
 #include "core/Codepage.h"
+#include "core/XlsxFile.h"
 #include "data/IptFile.h"
 #include "data/PackageFile.h"
 #include "report/RoundCompare.h"
@@ -202,6 +206,23 @@ TEST_F(RoundCompareTest, CommandLine) {
       << sheet;
   EXPECT_EQ(readFile(dir.file("pages/점검결과 비교.html")).rfind(ko("<html><head><title>점검결과 비교"), 0),
             0u);
+
+  // A name ending in .xlsx (in any case) is a workbook, the counts numbers.
+  if (xlsx::available()) {
+    for (const char* name : {"c.xlsx", "C.XLSX"}) {
+      SCOPED_TRACE(name);
+      r = runCli({"compare", before, after, "-o", dir.file(name), "--home", dir.path()});
+      ASSERT_EQ(r.exitCode, 0) << r.err;
+      const testing_support::XlsxRows rows = testing_support::readXlsx(dir.file(name));
+      auto row = std::find_if(rows.begin(), rows.end(), [](const auto& cells) {
+        return cells.size() > 8 && cells[4].text == "p301.exe";
+      });
+      ASSERT_NE(row, rows.end());
+      EXPECT_EQ((*row)[2].text, "P301");
+      EXPECT_TRUE((*row)[6].number);
+      EXPECT_EQ((*row)[6].text, "1");
+    }
+  }
 
   struct Case {
     const char* label;
