@@ -208,6 +208,8 @@ CollectOutcome collectAuditFiles(TlsFile& tls, PackageFile& package, const std::
     }
     if (!added) {
       ++outcome.failed;
+      // A file left out of the totals repeats no audit in them.
+      if (stamps != nullptr) (*stamps)[i] = AuditStamp{true, false, {}, {}};
       if (sink.stopAfterFailure(paths[i])) {
         outcome.stopped = true;
         return outcome;

@@ -43,7 +43,8 @@ struct CollectOutcome {
 // calling thread, so the totals and the log are the same whatever `threads`.
 // With `stamps`, it receives the stamp (RepeatedAudits.h) of each file that a
 // worker read, from the bytes read, so that looking for repeated audits
-// afterwards need not read those files again.
+// afterwards need not read those files again; a file that could not be
+// added gets a stamp that names no audit, so it is never taken for a repeat.
 CollectOutcome collectAuditFiles(TlsFile& tls, PackageFile& package, const std::vector<std::string>& paths,
                                  CollectSink& sink, int threads = -1,
                                  std::vector<AuditStamp>* stamps = nullptr);

@@ -83,6 +83,32 @@ TEST(RepeatedAuditsCli, ManyRepeatsGiveOneLineForEachAuditAndACount) {
   EXPECT_NE(check.out.find("#USERINFO\t6\n"), std::string::npos) << check.out;
 }
 
+// A damaged copy is left out of the totals, so it repeats nothing in them,
+// whether the files are read ahead or each in its turn.
+TEST(RepeatedAuditsCli, ADamagedCopyLeftOutIsNoRepeat) {
+  for (const char* threads : {"0", "2"}) {
+    SCOPED_TRACE(threads);
+    TempDir home;
+    writeFile(home.file("package.dat"),
+              MasterFile::scramble(crlf({"#HEADER_START", "1", "#HEADER_END", "#PACKAGE_START",
+                                         "#PACKAGE_END", "#SUB_START", "#SUB_END"}),
+                                   std::string(MasterFile::kDefaultKey)));
+    collect_test::Audit a;
+    a.user = "G\tPC01\tkim\tcpu\tos\t1\t-";
+    a.sw = {collect_test::program("300", "Acme", "Writer")};
+    const std::string first = a.write(home.file("a.ipt"));
+    const std::string text = readFile(first);
+    const std::string cut = home.file("cut.ipt");  // its header and user row, no end of "#SWLIST"
+    writeFile(cut, text.substr(0, text.find("#SWLIST_END")));
+
+    RunResult r = runCli(
+        {"collect", first, cut, "-o", home.file("t.tls"), "--threads", threads, "--home", home.path()});
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_NE(r.err.find("#SWLIST_END missing"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("warning:"), std::string::npos) << r.err;
+  }
+}
+
 #ifndef _WIN32
 // A FIFO among the inputs is passed over at once: opening it would wait for a
 // writer that never comes. Should the check open it, the watchdog plays the
