@@ -1,5 +1,6 @@
 #include "app/Startup.h"
 
+#include <utility>
 #include <vector>
 
 #include "core/AppUtil.h"
@@ -42,6 +43,14 @@ void cleanUpAfterKilledRuns(const ProgramContext& context) {
         folders.push_back(platform::path::join(results, finder->name()));
   for (const std::string& folder : folders)
     if (platform::isDirectory(folder)) SafeFile::removeStaleTemps(folder);
+  // A default name is held by an empty file until the save's rename: a save
+  // killed before it leaves that file, which would show among the audits,
+  // totals or results as a damaged one.
+  const std::pair<const char*, const char*> claims[] = {{"IPT", ".ipt"}, {"TLS", ".tls"}, {"RST", ".rst"}};
+  for (const auto& [sub, extension] : claims) {
+    const std::string folder = platform::path::join(checkOut, sub);
+    if (platform::isDirectory(folder)) SafeFile::removeUnfinishedClaims(folder, extension);
+  }
 }
 
 }  // namespace Startup

@@ -63,6 +63,14 @@ int SafeFile::removeAndLog(const std::string& folder, const std::string& targetN
   return static_cast<int>(removed.size());
 }
 
+int SafeFile::removeUnfinishedClaims(const std::string& folder, const std::string& extension) {
+  const std::vector<std::string> removed =
+      platform::removeIdleEmptyFiles(folder, extension, kStaleTempSeconds);
+  for (const std::string& path : removed)
+    Logger::instance().write("EMPTY FILE REMOVED : " + codepage::nativeToCp949(path));
+  return static_cast<int>(removed.size());
+}
+
 std::string SafeFile::claimFreeName(const std::string& base, const std::string& extension, int& err) {
   for (int n = 1; n < 100000; ++n) {
     const std::string path = base + (n == 1 ? std::string() : "_" + std::to_string(n)) + extension;

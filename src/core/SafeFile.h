@@ -43,6 +43,13 @@ class SafeFile {
   // when no later save may come to the same name.
   static int removeStaleTemps(const std::string& folder);
 
+  // Removes the empty files named *`extension` in `folder` that
+  // claimFreeName made for saves killed before their rename, once nobody
+  // wrote them for kStaleTempSeconds and no temporary file of theirs is
+  // left (call removeStaleTemps first), each with a log line "EMPTY FILE
+  // REMOVED : " and its path. Returns how many it removed. For start-up.
+  static int removeUnfinishedClaims(const std::string& folder, const std::string& extension);
+
   // Makes an empty file under the first free name of `base` + `extension`,
   // `base` + "_2" + `extension`, "_3", ... (native paths) and returns its
   // path: the name is held from then on (another process asking at once

@@ -49,6 +49,14 @@ std::FILE* createTempBeside(const std::string& target, std::string& tempPath, in
 std::vector<std::string> removeStaleTemps(const std::string& folder, const std::string& targetName,
                                           long long idleSeconds);
 
+// Removes the empty regular files of `folder` named *`extension` that
+// nobody wrote for `idleSeconds` and that have no temporary file of their
+// name beside them (a save to them may still run): the names that
+// createNewFile held for saves that were killed before their rename.
+// Returns the paths removed.
+std::vector<std::string> removeIdleEmptyFiles(const std::string& folder, const std::string& extension,
+                                              long long idleSeconds);
+
 // Creates an empty file at `path` only when nothing of that name is there,
 // in one step (of several processes asking at once, one makes it). Returns 0
 // or an error number (EEXIST when something is there).

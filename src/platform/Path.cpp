@@ -97,4 +97,8 @@ bool isTempNameOf(std::string_view name, std::string_view targetName) {
   return targetName.empty() || sameName(target, targetName);
 }
 
+bool hasExtension(std::string_view name, std::string_view extension) {
+  return name.size() > extension.size() && sameName(name.substr(name.size() - extension.size()), extension);
+}
+
 }  // namespace platform::path

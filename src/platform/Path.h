@@ -50,4 +50,8 @@ std::string tempNameFor(std::string_view targetName, std::string_view random);
 // the marker match in any case.
 bool isTempNameOf(std::string_view name, std::string_view targetName);
 
+// True when `name` ends in `extension` (".ipt"), in any letter case where
+// the system ignores case in names, and has something before it.
+bool hasExtension(std::string_view name, std::string_view extension);
+
 }  // namespace platform::path

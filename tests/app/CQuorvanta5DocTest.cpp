@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 
@@ -136,6 +137,48 @@ TEST(Startup, TheCleanUpOfKilledSavesCoversEveryFolderItWrites) {
   }
   Startup::cleanUpAfterKilledRuns(home.context());
   for (const std::string& name : left) EXPECT_FALSE(testing_support::exists(home.file(name))) << name;
+}
+
+// A default name is held by an empty file until the save's rename replaces
+// it. A save killed in between leaves the empty file, which would show as a
+// damaged audit, totals or result file for good: start-up removes it once it
+// is old, unless a save to it may still run. Nothing with content goes.
+TEST(Startup, TheEmptyFileOfADefaultNameThatNoSaveReplacedGoes) {
+  const struct {
+    const char* name;
+    const char* content;
+    bool old;
+    bool removed;
+  } cases[] = {
+      {"CheckOut/IPT/g_pc_2.ipt", "", true, true},
+      {"CheckOut/TLS/20261225_210438.tls", "", true, true},
+      {"CheckOut/RST/20261225_210438.rst", "", true, true},
+      {"CheckOut/TLS/20261225_210439.tls", "", false, false},  // a save may run now
+      {"CheckOut/TLS/20261225_210440.tls", "", true, false},   // its save still writes (below)
+      {"CheckOut/IPT/g_pc.ipt", "x", true, false},
+      {"CheckOut/IPT/notes.txt", "", true, false},
+      {"CheckOut/IPT/g_pc.tls", "", true, false},  // not what a save into IPT holds
+      {"g_pc.ipt", "", true, false},               // the program folder holds no audits
+  };
+  TempHome home;
+  const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(3);
+  for (const auto& c : cases) {
+    std::filesystem::create_directories(std::filesystem::path(home.file(c.name)).parent_path());
+    writeFile(home.file(c.name), c.content);
+    if (c.old) std::filesystem::last_write_time(home.file(c.name), old);
+  }
+  writeFile(home.file("CheckOut/TLS/.20261225_210440.tls.qvtmp-a1b2c3"), "being written");
+
+  LogCapture log;
+  Startup::cleanUpAfterKilledRuns(home.context());
+  const std::vector<std::string> lines = log.lines();
+  std::vector<std::string> expected;
+  for (const auto& c : cases) {
+    EXPECT_EQ(testing_support::exists(home.file(c.name)), !c.removed) << c.name;
+    if (c.removed) expected.push_back("EMPTY FILE REMOVED : " + home.file(c.name));
+  }
+  for (const std::string& line : expected)
+    EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
 }
 
 }  // namespace

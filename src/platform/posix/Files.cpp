@@ -118,6 +118,30 @@ std::vector<std::string> removeStaleTemps(const std::string& folder, const std::
   return removed;
 }
 
+std::vector<std::string> removeIdleEmptyFiles(const std::string& folder, const std::string& extension,
+                                              long long idleSeconds) {
+  std::vector<std::string> removed;
+  DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
+  if (dir == nullptr) return removed;
+  std::vector<std::string> names;
+  while (struct dirent* e = readdir(dir)) names.emplace_back(e->d_name);
+  const time_t now = time(nullptr);
+  for (const std::string& name : names) {
+    if (!path::hasExtension(name, extension)) continue;
+    struct stat st;
+    if (fstatat(dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+        st.st_size != 0 || now - st.st_mtime < idleSeconds)
+      continue;
+    bool saving = false;
+    for (const std::string& other : names) saving = saving || path::isTempNameOf(other, name);
+    if (saving) continue;
+    const std::string path = path::join(folder, name);
+    if (removeFile(path) == 0) removed.push_back(path);
+  }
+  closedir(dir);
+  return removed;
+}
+
 int createNewFile(const std::string& path) {
   int err = 0;
   if (detail::fileFaultFires(FileStep::Create, path, err)) return err;

@@ -178,6 +178,42 @@ std::vector<std::string> removeStaleTemps(const std::string& folder, const std::
   return removed;
 }
 
+std::vector<std::string> removeIdleEmptyFiles(const std::string& folder, const std::string& extension,
+                                              long long idleSeconds) {
+  std::vector<std::string> removed;
+  WIN32_FIND_DATAW found;
+  HANDLE h = FindFirstFileW(win32::widePath(path::join(folder.empty() ? "." : folder, "*")).c_str(), &found);
+  if (h == INVALID_HANDLE_VALUE) return removed;
+  std::vector<std::string> names;
+  std::vector<std::string> candidates;
+  FILETIME nowTime;
+  GetSystemTimeAsFileTime(&nowTime);
+  auto ticks = [](const FILETIME& t) {
+    return (static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
+  };
+  const unsigned long long now = ticks(nowTime);
+  do {
+    const std::string name = win32::narrow(found.cFileName);
+    names.push_back(name);
+    if ((found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) continue;
+    if (!path::hasExtension(name, extension) || found.nFileSizeHigh != 0 || found.nFileSizeLow != 0) continue;
+    const unsigned long long written = ticks(found.ftLastWriteTime);
+    // FILETIME counts 100-nanosecond steps.
+    if (now < written || (now - written) / 10000000ull < static_cast<unsigned long long>(idleSeconds))
+      continue;
+    candidates.push_back(name);
+  } while (FindNextFileW(h, &found));
+  FindClose(h);
+  for (const std::string& name : candidates) {
+    bool saving = false;
+    for (const std::string& other : names) saving = saving || path::isTempNameOf(other, name);
+    if (saving) continue;
+    const std::string path = path::join(folder, name);
+    if (removeFile(path) == 0) removed.push_back(path);
+  }
+  return removed;
+}
+
 int createNewFile(const std::string& path) {
   int err = 0;
   if (detail::fileFaultFires(FileStep::Create, path, err)) return err;
