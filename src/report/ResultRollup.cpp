@@ -69,11 +69,16 @@ RollupOutcome rollUpResults(const std::vector<std::string>& departments, const s
   MultiTable& sw = org.swList();
   std::unordered_map<std::string, int> rowOf;
   GroupLicences licences;
+  bool keptSplit = false;
   for (size_t d = 0; d < results.size(); ++d) {
     RstFile& dept = *results[d];
     const MultiTable& rows = dept.swList();
     const MultiTable& users = dept.userInfo();
     const int userOffset = org.userInfo().rowCount();
+    // A department that is itself a roll-up keeps its departments' licences.
+    GroupLicences split;
+    const bool haveSplit = loadGroupLicences(groupLicencesPath(departments[d]), split);
+    keptSplit = keptSplit || haveSplit;
     for (int u = 0; u < users.rowCount(); ++u) org.userInfo().addRowText(users.rowText(u), "\t");
 
     std::vector<int> mapped(static_cast<size_t>(rows.rowCount()), -1);
@@ -112,6 +117,31 @@ RollupOutcome rollUpResults(const std::vector<std::string>& departments, const s
         }
       }
       mapped[static_cast<size_t>(r)] = it->second;
+      std::vector<std::string> program;
+      for (int c : {swcol::kStatus, swcol::kDbId, swcol::kGubun, swcol::kCompany, swcol::kProduct,
+                    swcol::kVersion, swcol::kOriginal, swcol::kPrice})
+        program.emplace_back(rows.cellView(r, c));
+      if (haveSplit) {
+        auto known = split.byProgram.find(key);
+        if (known != split.byProgram.end()) {
+          long long installed = 0, licensed = 0;
+          for (const auto& [name, c] : known->second) {
+            installed += c.installed;
+            licensed += c.licensed;
+          }
+          if (installed == AppUtil::toInt(rows.cellView(r, swcol::kInstalled)) &&
+              licensed == AppUtil::toInt(rows.cellView(r, swcol::kLicensed))) {
+            for (const auto& [name, c] : known->second) {
+              std::vector<std::string> row = {name};
+              row.insert(row.end(), program.begin(), program.end());
+              row.push_back(number(c.installed));
+              row.push_back(number(c.licensed));
+              licences.add(std::move(row));
+            }
+            continue;
+          }
+        }
+      }
       // The department's licences stay with its group, where its PCs of the
       // program lie in one group.
       std::set<std::string> where = groups[static_cast<size_t>(r)];
@@ -122,9 +152,9 @@ RollupOutcome rollUpResults(const std::vector<std::string>& departments, const s
       }
       if (where.size() == 1) {
         std::vector<std::string> row = {*where.begin()};
-        for (int c : {swcol::kStatus, swcol::kDbId, swcol::kGubun, swcol::kCompany, swcol::kProduct,
-                      swcol::kVersion, swcol::kOriginal, swcol::kPrice, swcol::kInstalled, swcol::kLicensed})
-          row.emplace_back(rows.cellView(r, c));
+        row.insert(row.end(), program.begin(), program.end());
+        row.emplace_back(rows.cellView(r, swcol::kInstalled));
+        row.emplace_back(rows.cellView(r, swcol::kLicensed));
         licences.add(std::move(row));
       }
     }
@@ -147,13 +177,13 @@ RollupOutcome rollUpResults(const std::vector<std::string>& departments, const s
     return outcome;
   }
   const std::string side = groupLicencesPath(target);
-  if (results.size() > 1) {
+  if (results.size() > 1 || keptSplit) {
     if (saveGroupLicences(side, licences) != 0) {
       outcome.error = codepage::nativeToCp949(side);
       return outcome;
     }
   } else {
-    platform::removeFile(side);  // a roll-up of one department needs none
+    platform::removeFile(side);  // a roll-up of one plain department needs none
   }
   outcome.ok = true;
   return outcome;

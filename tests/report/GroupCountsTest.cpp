@@ -109,6 +109,24 @@ TEST_F(GroupCountsTest, RollUpKeepsEachDepartmentsLicences) {
                                   {ko("개발부"), "2", "Adobe", "Suite(Pro)", "0", "1", "1", "0", "0"}}));
   EXPECT_FALSE(counts.wholeOrganisation);
 
+  // A roll-up rolled up again (regions into the organisation) keeps the
+  // licences of the departments below it, as does a roll-up of it alone.
+  writeFile(dir.file("hr.rst"),
+            result({row(kWriter, 1, 1)}, {user(ko("인사부"), "H1")}, {"0\t0\tw.exe\tC:\\W"}, base));
+  ASSERT_TRUE(rollUpResults({dir.file("org.rst"), dir.file("hr.rst")}, dir.file("all.rst")).ok);
+  ASSERT_TRUE(rollUpResults({dir.file("org.rst")}, dir.file("again.rst")).ok);
+  for (const char* name : {"all.rst", "again.rst"}) {
+    SCOPED_TRACE(name);
+    Table rows = table(countsOf(dir.file(name)));
+    ASSERT_GE(rows.size(), 3u);
+    EXPECT_EQ(rows[0],
+              (std::vector<std::string>{ko("영업부"), "1", "Acme", "Writer", "1", "2", "1", "1", "50"}));
+    EXPECT_EQ(rows[1],
+              (std::vector<std::string>{ko("개발부"), "1", "Acme", "Writer", "1", "1", "0", "1", "100"}));
+  }
+  EXPECT_EQ(table(countsOf(dir.file("all.rst"))).back(),
+            (std::vector<std::string>{ko("인사부"), "1", "Acme", "Writer", "1", "1", "1", "0", "0"}));
+
   // Licences changed in the organisation's result no longer add up to the
   // departments': those are counted for the whole organisation again.
   RstFile org;
