@@ -119,14 +119,17 @@ bool finish(IptFile& audit, const UserInfo& info, std::string& message, Existing
   audit.orderByVendor();
   std::string fileName = auditFileName(info.groupName, info.resultName);
   std::string claimed;
-  if (existing == Existing::kKeepBoth && auditFileExists(info) && AppUtil::createFolder(IptFile::folder())) {
-    // The next free name is taken by making the file: a second audit at the
-    // same moment gets the one after.
+  bool renamed = false;
+  if (existing == Existing::kKeepBoth && AppUtil::createFolder(IptFile::folder())) {
+    // The name, the audit's own or the next free one, is taken by making
+    // the file: of audits of one name at the same moment each gets a name of
+    // its own (a look before the save would let them all take the first).
     int err = 0;
     const std::string base = platform::path::join(
         IptFile::folder(), codepage::cp949ToNative(fileName.substr(0, fileName.size() - 4)));
     claimed = SafeFile::claimFreeName(base, ".ipt", err);
-    if (!claimed.empty()) fileName = codepage::nativeToCp949(platform::path::fileNameOf(claimed));
+    renamed = !claimed.empty() && claimed != base + ".ipt";
+    if (renamed) fileName = codepage::nativeToCp949(platform::path::fileNameOf(claimed));
   }
   if (!audit.save(fileName)) {
     if (!claimed.empty()) platform::removeFile(claimed);
@@ -134,7 +137,7 @@ bool finish(IptFile& audit, const UserInfo& info, std::string& message, Existing
     return false;
   }
   message = msg::text(msg::kAuditDone);
-  if (!claimed.empty()) message += "\n" + msg::format(msg::kAuditSavedAs, fileName);
+  if (renamed) message += "\n" + msg::format(msg::kAuditSavedAs, fileName);
   return true;
 }
 

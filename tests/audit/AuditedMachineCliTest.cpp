@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
+#include <thread>
 
 #include "TestSupport.h"
 #include "core/AppUtil.h"
@@ -82,6 +84,26 @@ TEST_F(AuditedMachineCli, ASecondAuditOfTheSameNameKeepsTheFirst) {
   ASSERT_EQ(replaced.exitCode, 0) << replaced.err;
   EXPECT_NE(section("HQ_same.ipt", "#USERINFO").front().find("\tfourth"), std::string::npos);
   EXPECT_FALSE(exists(home_.file("CheckOut/IPT/HQ_same_4.ipt")));
+}
+
+// Audits of one name at the same moment each keep a file of their own, under
+// the name each reports.
+TEST_F(AuditedMachineCli, AuditsOfOneNameAtOnceEachKeepTheirOwnFile) {
+  constexpr int kRuns = 8;
+  std::vector<RunResult> results(kRuns);
+  std::vector<std::thread> runs;
+  for (int i = 0; i < kRuns; ++i)
+    runs.emplace_back([&, i] { results[i] = audit("once", {"--manage-no", "run" + std::to_string(i)}); });
+  for (std::thread& t : runs) t.join();
+  std::set<std::string> reported;
+  for (int i = 0; i < kRuns; ++i) {
+    ASSERT_EQ(results[i].exitCode, 0) << results[i].err;
+    const std::string path = nativePath(results[i].out.substr(0, results[i].out.find('\n')));
+    const std::string text = readFile(path);
+    EXPECT_NE(text.find("\trun" + std::to_string(i) + "\r\n"), std::string::npos) << path;
+    reported.insert(path);
+  }
+  EXPECT_EQ(reported.size(), static_cast<size_t>(kRuns));
 }
 
 TEST_F(AuditedMachineCli, TheAuditedMachinesNamesGoIntoTheUserAndOsRows) {
