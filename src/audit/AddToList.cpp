@@ -1,5 +1,6 @@
 #include "audit/AddToList.h"
 
+#include "audit/DiskPaths.h"
 #include "audit/FileVersionInfo.h"
 #include "core/AppUtil.h"
 #include "core/Codepage.h"
@@ -39,7 +40,8 @@ bool auditItemRow(IptFile& audit, int number, MultiTable*& table, int& row) {
   return false;
 }
 
-AddOutcome addProgramFile(IptFile& audit, const std::string& path, const std::vector<int>& listOrder) {
+AddOutcome addProgramFile(IptFile& audit, const std::string& path, const std::vector<int>& listOrder,
+                          const DiskPaths* disk) {
   if (!audit.isLoaded()) return refused(AddResult::kNotOpen, msg::kNoOpenAudit);
 
   FileVersionInfo info;
@@ -69,7 +71,8 @@ AddOutcome addProgramFile(IptFile& audit, const std::string& path, const std::ve
   }
 
   const std::string line = fields[0] + "\t" + fields[1] + "\t" + fields[2] + "\t" + fields[3] + "\t" +
-                           nameCell(baseName(path)) + "\t" + nameCell(path);
+                           nameCell(baseName(path)) + "\t" +
+                           nameCell(disk != nullptr ? disk->pcPath(path) : path);
   const int row = audit.addList().addRowText(line, "\t");
   if (row < 0) {
     Logger::instance().write("OnListAdd - ADDTABLE INSERT FAIL");

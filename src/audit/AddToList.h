@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+class DiskPaths;
 class IptFile;
 class MultiTable;
 
@@ -38,4 +39,7 @@ bool auditItemRow(IptFile& audit, int number, MultiTable*& table, int& row);
 // through the list's items in `listOrder` (item numbers in the list's current
 // order; empty: the order of the tables) and compares the four fields of each
 // item's row, ignoring case. Then the file's "#ADDLIST" is rewritten on disk.
-AddOutcome addProgramFile(IptFile& audit, const std::string& path, const std::vector<int>& listOrder = {});
+// With `disk` (a disk of another PC), a file on it is written with the path
+// that PC knows it by ("C:\\Tools\\x.exe"), as the audit writes its folders.
+AddOutcome addProgramFile(IptFile& audit, const std::string& path, const std::vector<int>& listOrder = {},
+                          const DiskPaths* disk = nullptr);

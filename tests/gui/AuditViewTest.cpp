@@ -380,6 +380,24 @@ class AuditViewTest : public QObject {
     QVERIFY(ipt.load(saved));
     QCOMPARE(ipt.userInfo().rowText(0), std::string("HQ\tPC-08\tlee\t-\tWindows 11\t0\t-"));
     QCOMPARE(ipt.swList().cell(0, "PATH"), std::string("C:\\Windows"));
+
+    // A program of the disk added by hand is named as the PC names it, and
+    // its double click opens its folder on the disk.
+    const std::string added = d.folder.root() + "/Hand Tools/Tool.exe";
+    guitest::ProgramFolder::writeProgram(added, "Gamma", "Tool", "7.2", "TOOL.EXE");
+    d.files.answers << QString::fromStdString(added);
+    CSearchView* view = d.frame().searchView();
+    view->addButton()->click();
+    IptFile* audit = d.app->document()->ipt();
+    QCOMPARE(audit->addList().rowCount(), 1);
+    QCOMPARE(audit->addList().cell(0, "PATH"), std::string("C:\\Hand Tools\\Tool.exe"));
+    const QModelIndex item = view->list()->currentIndex();
+    QVERIFY(item.isValid());
+    const QPoint at = view->list()->visualRect(item).center();
+    QTest::mouseClick(view->list()->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(view->list()->viewport(), Qt::LeftButton, {}, at);
+    QCOMPARE(d.desktop.folders.size(), 1);
+    QCOMPARE(guitest::slashed(d.desktop.folders[0]), guitest::slashed(d.folder.root() + "/Hand Tools"));
   }
 
   void endCloseClosesAfterTheSave() {

@@ -11,6 +11,7 @@
 #include "app/CQuorvanta5Doc.h"
 #include "audit/AddToList.h"
 #include "audit/AuditRun.h"
+#include "audit/DiskPaths.h"
 #include "audit/DiskSources.h"
 #include "core/AppUtil.h"
 #include "core/Codepage.h"
@@ -165,7 +166,10 @@ void CSearchView::onListAdd() {
   const QString path =
       context_.files->openFile(this, QString(), addFolder(), QStringLiteral("Execute File (*.exe)"));
   if (path.isEmpty()) return;
-  const AddOutcome outcome = addProgramFile(*audit, ui::pathFromQ(path), model_->numbersInOrder());
+  // A disk of another PC: a file on it is named as that PC names it.
+  const std::shared_ptr<const DiskPaths> disk = context_.scanSources ? context_.scanSources().disk : nullptr;
+  const AddOutcome outcome =
+      addProgramFile(*audit, ui::pathFromQ(path), model_->numbersInOrder(), disk.get());
   switch (outcome.result) {
     case AddResult::kAdded: {
       const int row = model_->append('3', *audit->addList().row(outcome.row), audit->addList().header());
@@ -219,7 +223,14 @@ void CSearchView::onHeaderClicked(int column) {
 
 void CSearchView::onDoubleClicked(const QModelIndex& index) {
   if (!index.isValid()) return;
-  QString folder = ui::pathToQ(codepage::cp949ToNative(model_->item(index.row())[7]));
+  std::string cell = codepage::cp949ToNative(model_->item(index.row())[7]);
+  // A disk of another PC writes the paths as that PC knows them: the folder
+  // opened is the one on the disk.
+  const std::shared_ptr<const DiskPaths> disk = context_.scanSources ? context_.scanSources().disk : nullptr;
+  std::string onDisk;
+  bool shown = false;
+  if (disk != nullptr && disk->nativePath(cell, onDisk, shown)) cell = onDisk;
+  QString folder = ui::pathToQ(cell);
   // A program added by hand carries its file's full path: its folder opens.
   if (QFileInfo(folder).isFile()) folder = QFileInfo(folder).absolutePath();
   context_.desktop->openFolder(folder);
