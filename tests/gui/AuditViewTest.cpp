@@ -17,6 +17,7 @@
 #include "HiveBuilder.h"
 #include "app/CQuorvanta5Doc.h"
 #include "core/AppUtil.h"
+#include "data/Columns.h"
 #include "data/IptFile.h"
 #include "gui/app/QtText.h"
 #include "gui/audit/AuditListModel.h"
@@ -445,7 +446,8 @@ class AuditViewTest : public QObject {
     d.prompter.messages.clear();
     const std::string added = d.folder.file("extra/Tool.exe");
     guitest::ProgramFolder::writeProgram(added, "Gamma", "Tool", "7.2", "TOOL.EXE");
-    d.files.answers << QString::fromStdString(added);
+    // A file dialog answers with '/' on every system; the audit keeps the system's own form.
+    d.files.answers << QDir::fromNativeSeparators(QString::fromStdString(added));
     view->addButton()->click();
     QCOMPARE(d.files.lastFilter, QStringLiteral("Execute File (*.exe)"));
     QVERIFY(d.prompter.messages.isEmpty());
@@ -456,6 +458,8 @@ class AuditViewTest : public QObject {
     QCOMPARE(model.data(model.index(3, 3)).toString(), QStringLiteral("Tool"));
     QCOMPARE(view->list()->currentIndex().row(), 3);
     QVERIFY(d.app->document()->ipt()->addList().rowCount() == 1);
+    QCOMPARE(QString::fromStdString(d.app->document()->ipt()->addList().cell(0, col::kPath)),
+             QDir::toNativeSeparators(QString::fromStdString(added)));
 
     // The same file again, after sorting: the item is found by its number.
     QTest::mouseClick(view->list()->horizontalHeader()->viewport(), Qt::LeftButton, {},

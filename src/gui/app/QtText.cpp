@@ -1,6 +1,7 @@
 #include "gui/app/QtText.h"
 
 #include <QByteArray>
+#include <QDir>
 
 #include "core/Codepage.h"
 
@@ -18,6 +19,8 @@ std::string fromQ(const QString& text) {
 
 QString pathToQ(const std::string& native) { return QString::fromStdString(native); }
 
-std::string pathFromQ(const QString& path) { return path.toStdString(); }
+// Qt's file dialogs and QDir answer with '/' on every system; the core gets the system's own
+// form, so that a path written into a data file (a hand-added program's PATH) reads as on the PC.
+std::string pathFromQ(const QString& path) { return QDir::toNativeSeparators(path).toStdString(); }
 
 }  // namespace ui

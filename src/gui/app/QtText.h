@@ -12,7 +12,7 @@ namespace ui {
 QString toQ(std::string_view cp949);
 // Widget text as cp949; characters cp949 lacks become "?".
 std::string fromQ(const QString& text);
-// A native path (UTF-8 on POSIX) as widget text, and back.
+// A native path (UTF-8 on POSIX) as widget text, and back (with the system's separators).
 QString pathToQ(const std::string& native);
 std::string pathFromQ(const QString& path);
 // A UTF-8 source literal, e.g. a message constant, as widget text.
