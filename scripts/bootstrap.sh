@@ -20,12 +20,10 @@ packages=(
   # (about 10-15 minutes and 3 GB of disk once, then kept in ~/.cache/quorvanta);
   # NSIS for the Windows installer.
   g++-mingw-w64-x86-64-posix wine wine64 libz-mingw-w64-dev qt6-base-dev-tools nsis
-  # Qt's own Korean translations (qtbase_ko.qm), also shipped with the
-  # Windows program.
+  # Qt's own Korean translations (qtbase_ko.qm) for the standard dialogs,
+  # also shipped with the Windows program.
   qt6-translations-l10n
   qt6-base-dev fonts-nanum xvfb xauth
-  # Qt's own Korean texts (qtbase_ko.qm) for the standard dialogs.
-  qt6-translations-l10n
   # The lock keys' state from the X server (the status bar).
   libx11-dev
   qt6-webengine-dev qt6-pdf-dev libxlsxwriter-dev poppler-utils unzip
