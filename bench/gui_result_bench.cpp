@@ -30,7 +30,7 @@
 #include <functional>
 #include <string>
 
-#include "app/CQuorvanta5Doc.h"
+#include "appcore/CQuorvanta5Doc.h"
 #include "core/AppUtil.h"
 #include "core/ProgramContext.h"
 #include "gui/app/FileChooser.h"

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "app/Startup.h"
+#include "appcore/Startup.h"
 #include "core/AppUtil.h"
 #include "core/Codepage.h"
 #include "core/DataInput.h"

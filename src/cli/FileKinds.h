@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/FileKinds.h"
+#include "appcore/FileKinds.h"
 #include "core/DataFile.h"
 
 namespace cli {

@@ -9,7 +9,7 @@
 #include <mutex>
 #include <thread>
 
-#include "app/CQuorvanta5Doc.h"
+#include "appcore/CQuorvanta5Doc.h"
 #include "audit/AuditRun.h"
 #include "audit/CSearchThread.h"
 #include "audit/DiskSources.h"

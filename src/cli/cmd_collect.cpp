@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/CQuorvanta5Doc.h"
+#include "appcore/CQuorvanta5Doc.h"
 #include "cli/Cli.h"
 #include "cli/FileKinds.h"
 #include "collect/Collection.h"

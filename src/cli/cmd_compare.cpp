@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "app/RoundFiles.h"
+#include "appcore/RoundFiles.h"
 #include "cli/Cli.h"
 #include "cli/FileKinds.h"
 #include "collect/TlsFile.h"

@@ -2,7 +2,7 @@
 // dialog writes them.
 #include <cstdio>
 
-#include "app/CQuorvanta5Doc.h"
+#include "appcore/CQuorvanta5Doc.h"
 #include "cli/Cli.h"
 #include "cli/FileKinds.h"
 #include "collect/TlsFile.h"

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <random>
 
-#include "app/CQuorvanta5Doc.h"
+#include "appcore/CQuorvanta5Doc.h"
 #include "cli/Cli.h"
 #include "cli/FileKinds.h"
 #include "core/AppUtil.h"

@@ -3,7 +3,7 @@
 // standard output), the update's report to standard output.
 #include <cstdio>
 
-#include "app/CQuorvanta5Doc.h"
+#include "appcore/CQuorvanta5Doc.h"
 #include "cli/Cli.h"
 #include "core/Logger.h"
 #include "update/DefaultDownloader.h"

@@ -18,7 +18,7 @@
 
 #include "PeBuilder.h"
 #include "TestSupport.h"
-#include "app/CQuorvanta5Doc.h"
+#include "appcore/CQuorvanta5Doc.h"
 #include "audit/CSearchThread.h"
 #include "core/Logger.h"
 #include "data/IptFile.h"

@@ -19,7 +19,7 @@
 
 #include "PeBuilder.h"
 #include "TestSupport.h"
-#include "app/CQuorvanta5Doc.h"
+#include "appcore/CQuorvanta5Doc.h"
 #include "audit/CSearchThread.h"
 #include "audit/VersionBlockSource.h"
 #include "core/AppUtil.h"

@@ -16,7 +16,7 @@
 #include <QtTest>
 
 #include "GuiTestSupport.h"
-#include "app/CQuorvanta5Doc.h"
+#include "appcore/CQuorvanta5Doc.h"
 #include "core/AppUtil.h"
 #include "gui/app/QtText.h"
 #include "gui/collect/CJoinView.h"

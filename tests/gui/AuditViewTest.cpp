@@ -15,7 +15,7 @@
 
 #include "GuiTestSupport.h"
 #include "HiveBuilder.h"
-#include "app/CQuorvanta5Doc.h"
+#include "appcore/CQuorvanta5Doc.h"
 #include "core/AppUtil.h"
 #include "data/Columns.h"
 #include "data/IptFile.h"

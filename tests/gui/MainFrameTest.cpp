@@ -14,7 +14,7 @@
 #include <QtTest>
 
 #include "GuiTestSupport.h"
-#include "app/CQuorvanta5Doc.h"
+#include "appcore/CQuorvanta5Doc.h"
 #include "core/AppUtil.h"
 #include "gui/app/AboutDialogs.h"
 #include "gui/app/CSettingsDialog.h"

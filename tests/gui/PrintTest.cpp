@@ -16,7 +16,7 @@
 #include <memory>
 
 #include "GuiTestSupport.h"
-#include "app/CQuorvanta5Doc.h"
+#include "appcore/CQuorvanta5Doc.h"
 #include "core/Codepage.h"
 #include "gui/app/Fonts.h"
 #include "gui/app/PrintFont.h"

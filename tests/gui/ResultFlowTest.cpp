@@ -34,7 +34,7 @@
 
 #include "GuiTestSupport.h"
 #include "XlsxReader.h"
-#include "app/CQuorvanta5Doc.h"
+#include "appcore/CQuorvanta5Doc.h"
 #include "core/AppUtil.h"
 #include "core/Codepage.h"
 #include "core/XlsxFile.h"

@@ -31,7 +31,7 @@
 #ifndef _WIN32
 #include "UpdateServer.h"
 #endif
-#include "app/CQuorvanta5Doc.h"
+#include "appcore/CQuorvanta5Doc.h"
 #include "core/AppUtil.h"
 #include "gui/app/CSettingsDialog.h"
 #include "gui/app/QtText.h"

@@ -11,7 +11,7 @@
 #include <QtTest>
 
 #include "GuiTestSupport.h"
-#include "app/Startup.h"
+#include "appcore/Startup.h"
 #include "audit/DiskPaths.h"
 #include "core/Logger.h"
 #include "gui/app/QtTranslations.h"

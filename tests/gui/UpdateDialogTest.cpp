@@ -17,7 +17,7 @@
 #include "GuiTestSupport.h"
 #include "UpdateFixture.h"
 #include "UpdateServer.h"
-#include "app/CQuorvanta5Doc.h"
+#include "appcore/CQuorvanta5Doc.h"
 #include "core/Logger.h"
 #include "data/ChecklistFile.h"
 #include "data/FilterFile.h"

@@ -2,7 +2,7 @@
 """Checks that every #include under src/ looks down the layers.
 
 Layers, lowest first: platform < core < data < audit, collect, update <
-result (uses collect) < report (uses result) < app < cli, gui. A folder may
+result (uses collect) < report (uses result) < appcore < cli, gui. A folder may
 include itself and what is allowed below; the platform includes nothing of
 ours. Qt headers (<Q...>, <qt...>) appear only under src/gui/, windows.h
 only under src/platform/win32/.
@@ -26,7 +26,7 @@ ALLOWED = {
     "result": {"collect", "data", "core", "platform"},
     "report": {"result", "collect", "data", "core", "platform"},
 }
-ALLOWED["app"] = set(ALLOWED) - {"app"}
+ALLOWED["appcore"] = set(ALLOWED) - {"appcore"}
 ALLOWED["cli"] = set(ALLOWED) - {"cli"}
 ALLOWED["gui"] = set(ALLOWED) - {"gui", "cli"}
 
@@ -88,12 +88,12 @@ def self_test():
         ("data/C.h", '#include "audit/X.h"\n', 1),
         ("report/D.cpp", '#include "result/RstFile.h"\n#include "collect/TlsFile.h"\n', 0),
         ("collect/E.cpp", '#include "result/RstFile.h"\n', 1),
-        ("audit/F.cpp", '#include "app/CQuorvanta5Doc.h"\n', 1),
+        ("audit/F.cpp", '#include "appcore/CQuorvanta5Doc.h"\n', 1),
         ("update/G.cpp", ' #  include <QString>\n', 1),
-        ("gui/H.cpp", '#include <QWidget>\n#include "app/CQuorvanta5Doc.h"\n', 0),
+        ("gui/H.cpp", '#include <QWidget>\n#include "appcore/CQuorvanta5Doc.h"\n', 0),
         ("cli/I.cpp", '#include <windows.h>\n', 1),
         ("platform/win32/J.cpp", '#include <windows.h>\n', 0),
-        ("app/K.cpp", '#include "gui/MainWindow.h"\n', 1),
+        ("appcore/K.cpp", '#include "gui/MainWindow.h"\n', 1),
         ("core/L.cpp", '#include <queue>\n#include "Local.h"\n', 0),
     ]
     failed = 0

@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "UpdateFixture.h"
-#include "app/CQuorvanta5Doc.h"
+#include "appcore/CQuorvanta5Doc.h"
 #include "core/IniFile.h"
 #include "core/Logger.h"
 #include "platform/Files.h"

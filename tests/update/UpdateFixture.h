@@ -11,7 +11,7 @@
 
 #include "TestSupport.h"
 #include "UpdateServer.h"
-#include "app/CQuorvanta5Doc.h"
+#include "appcore/CQuorvanta5Doc.h"
 #include "update/CurlDownloader.h"
 #include "update/MasterUpdate.h"
 

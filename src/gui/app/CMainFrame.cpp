@@ -13,8 +13,8 @@
 #include <QTimer>
 #include <QToolBar>
 
-#include "app/CQuorvanta5Doc.h"
-#include "app/FileKinds.h"
+#include "appcore/CQuorvanta5Doc.h"
+#include "appcore/FileKinds.h"
 #include "core/AppUtil.h"
 #include "core/Codepage.h"
 #include "core/Logger.h"

@@ -7,8 +7,8 @@
 #include <QFontDatabase>
 #include <cstdlib>
 
-#include "app/CQuorvanta5Doc.h"
-#include "app/Startup.h"
+#include "appcore/CQuorvanta5Doc.h"
+#include "appcore/Startup.h"
 #include "audit/DiskSources.h"
 #include "core/Codepage.h"
 #include "core/Messages.h"

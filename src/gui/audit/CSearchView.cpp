@@ -8,7 +8,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "app/CQuorvanta5Doc.h"
+#include "appcore/CQuorvanta5Doc.h"
 #include "audit/AddToList.h"
 #include "audit/AuditRun.h"
 #include "audit/DiskPaths.h"

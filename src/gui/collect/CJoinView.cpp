@@ -17,7 +17,7 @@
 #include <algorithm>
 #include <chrono>
 
-#include "app/CQuorvanta5Doc.h"
+#include "appcore/CQuorvanta5Doc.h"
 #include "collect/Collection.h"
 #include "collect/ProgramList.h"
 #include "collect/TlsFile.h"

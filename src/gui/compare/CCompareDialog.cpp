@@ -16,8 +16,8 @@
 #include <atomic>
 #include <thread>
 
-#include "app/CQuorvanta5Doc.h"
-#include "app/RoundFiles.h"
+#include "appcore/CQuorvanta5Doc.h"
+#include "appcore/RoundFiles.h"
 #include "core/AppUtil.h"
 #include "core/Codepage.h"
 #include "core/Messages.h"

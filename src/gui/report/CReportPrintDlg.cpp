@@ -18,7 +18,7 @@
 #include <unistd.h>
 #endif
 
-#include "app/CQuorvanta5Doc.h"
+#include "appcore/CQuorvanta5Doc.h"
 #include "core/AppUtil.h"
 #include "core/Codepage.h"
 #include "core/Logger.h"

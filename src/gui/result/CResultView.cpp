@@ -16,7 +16,7 @@
 #include <algorithm>
 #include <iterator>
 
-#include "app/CQuorvanta5Doc.h"
+#include "appcore/CQuorvanta5Doc.h"
 #include "core/AppUtil.h"
 #include "core/Messages.h"
 #include "gui/app/ButtonKeys.h"

@@ -12,7 +12,7 @@
 #include <QVBoxLayout>
 #include <thread>
 
-#include "app/CQuorvanta5Doc.h"
+#include "appcore/CQuorvanta5Doc.h"
 #include "core/Codepage.h"
 #include "data/ChecklistFile.h"
 #include "gui/app/Prompter.h"

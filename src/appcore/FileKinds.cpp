@@ -1,4 +1,4 @@
-#include "app/FileKinds.h"
+#include "appcore/FileKinds.h"
 
 #include "collect/TlsFile.h"
 #include "core/AppUtil.h"

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "app/FileKinds.h"
+#include "appcore/FileKinds.h"
 #include "core/DataFile.h"
 #include "report/RoundCompare.h"
 

@@ -1,4 +1,4 @@
-#include "app/RoundFiles.h"
+#include "appcore/RoundFiles.h"
 
 #include <system_error>
 #include <thread>

@@ -5,8 +5,8 @@
 #include <filesystem>
 
 #include "TestSupport.h"
-#include "app/CQuorvanta5Doc.h"
-#include "app/Startup.h"
+#include "appcore/CQuorvanta5Doc.h"
+#include "appcore/Startup.h"
 #include "core/Logger.h"
 #include "core/MasterFile.h"
 

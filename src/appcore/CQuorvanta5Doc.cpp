@@ -1,4 +1,4 @@
-#include "app/CQuorvanta5Doc.h"
+#include "appcore/CQuorvanta5Doc.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "app/Startup.h"
+#include "appcore/Startup.h"
 
 #include <utility>
 #include <vector>
