@@ -350,6 +350,8 @@ void CSearchThread::searchAppPaths() {
     }
     return;
   }
+  // A damaged list gives the entries read before the damage, and says so.
+  if (!sources_.registryNote.empty()) Logger::instance().write("RegSearch : " + sources_.registryNote);
   std::string name;
   for (int index = 0; isRunning(); ++index) {
     if (!apps->entryName(index, name)) break;  // native
@@ -358,6 +360,8 @@ void CSearchThread::searchAppPaths() {
     auditAppPath(name);
   }
   apps->close();
+  if (!sources_.registryNote.empty())
+    progressDialog_->fileText(codepage::ko("등록된 프로그램 목록을 읽지 못했습니다"));
 }
 
 void CSearchThread::reportRow(const MultiTable& table, int row) {

@@ -38,9 +38,10 @@ struct ScanSources {
   std::string windowsDir;               // without trailing separator; "" when there is none
   platform::FileSystem* fileSystem = nullptr;
   platform::RegisteredApps* registeredApps = nullptr;
-  // Why there are no registered applications to look at (cp949; the log
-  // line "RegSearch : " and this, and the progress shows that the list was
-  // not read); "": a missing list is logged as "RegSearch" alone.
+  // Why there are no registered applications to look at, or only those
+  // read before the list's damage (cp949; the log line "RegSearch : " and
+  // this, and the progress shows that the list was not read); "": a
+  // missing list is logged as "RegSearch" alone.
   std::string registryNote;
   // A disk of another PC (nullptr: this PC): the drive letters that its
   // paths are written with, its Windows folder as it writes it, and the

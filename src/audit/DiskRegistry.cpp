@@ -112,11 +112,14 @@ bool DiskRegistry::load(const std::string& windowsDir) {
   if (software.state == HiveState::kRead) {
     softwareRead_ = true;
     readSoftware(*software.hive);
+    // Damage met inside the cells: what was read before it stands, and the
+    // hive is reported as damaged like one whose header is broken.
+    if (software.hive->damageSeen()) problem_ = "HIVE DAMAGED : " + codepage::nativeToCp949(software.path);
   } else {
     problem_ = (software.state == HiveState::kMissing ? "HIVE MISSING : " : "HIVE DAMAGED : ") +
                codepage::nativeToCp949(software.path);
   }
-  return softwareRead_;
+  return softwareRead_ && problem_.empty();
 }
 
 void DiskRegistry::readSystem(const hive::Hive& h) {

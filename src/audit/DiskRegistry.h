@@ -22,18 +22,20 @@ class DiskRegistry : public platform::RegisteredApps {
  public:
   // Reads the hives of the installation whose Windows folder is the native
   // `windowsDir` (the hives' names found ignoring letter case). True when
-  // the SOFTWARE hive was read; else problem() tells why.
+  // the SOFTWARE hive was read without damage; else problem() tells why.
+  // A hive damaged inside its cells still gives what was read before the
+  // damage (open() is true then).
   bool load(const std::string& windowsDir);
-  // Why the registered applications could not be read (for the log:
-  // "HIVE MISSING : <path>" or "HIVE DAMAGED : <path>", cp949); "" when they
-  // were.
+  // Why the registered applications could not be read, or not all of them
+  // (for the log: "HIVE MISSING : <path>" or "HIVE DAMAGED : <path>",
+  // cp949); "" when they were.
   const std::string& problem() const { return problem_; }
   // True when either hive was read.
   bool anyHiveRead() const { return softwareRead_ || systemRead_; }
 
   // The App Paths entries of the 64-bit key, then those of the 32-bit view
   // (WOW6432Node) whose names the first does not hold, as on the PC itself.
-  // open() is false when the SOFTWARE hive was not read.
+  // open() is false when the SOFTWARE hive was not read at all.
   bool open() override { return softwareRead_; }
   bool entryName(int index, std::string& name) override;
   bool entryPath(const std::string& name, std::string& value) override;

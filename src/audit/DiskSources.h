@@ -31,7 +31,9 @@ bool parseAuditRoot(const std::string& value, const std::vector<AuditRoot>& earl
 // the local file system, the Windows folder (`windowsDir`, else the one
 // found under a root; "" : none), the installation's registered applications
 // (none, with the reason as registryNote, when its SOFTWARE hive is missing
-// or damaged, or no installation is there) and the disk's paths (`disk`).
+// or its header damaged, or no installation is there; those read before the
+// damage, with the reason, when the damage is inside the hive's cells) and
+// the disk's paths (`disk`).
 ScanSources scanSourcesForRoots(const std::vector<AuditRoot>& roots, const std::string& windowsDir);
 
 // The audited machine as the disk's own registry names it (cp949): computer

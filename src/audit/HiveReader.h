@@ -3,11 +3,14 @@
 // another PC. Read-only and portable: the file's bytes come through
 // positioned reads (pe::ByteSource), nothing of the system's registry is
 // used, the file is never changed or locked. Every offset, size and count is
-// checked against the file; a damaged part reads as missing, never as a
-// crash. Cells are read one at a time, so a hive of 100 MB costs only the
-// keys asked for.
+// checked against the file and each cell against its bin; a damaged part
+// reads as missing, never as a crash, and the hive notes that it met damage
+// (damageSeen()), so that a damaged hive is not taken for a sparse one.
+// Cells are read one at a time, so a hive of 100 MB costs only the keys
+// asked for.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -46,6 +49,12 @@ class Hive {
   // True when the file starts as a hive does and its root cell is a key.
   bool valid() const { return root_ != kNoKey; }
   Key root() const { return root_; }
+  // True once a read met damage: an offset, size or count that the file or
+  // the cell's bin cannot hold, a cell of the wrong kind (signature), a free
+  // cell where the tree points, a list or name that does not agree with
+  // itself. A key or value that simply is not there is no damage, nor is a
+  // value or list beyond the limits below.
+  bool damageSeen() const { return damaged_.load(std::memory_order_relaxed); }
 
   // The key at `path` below `from` (names separated by backslashes,
   // compared ignoring letter case); kNoKey when any step is missing or
@@ -71,6 +80,12 @@ class Hive {
     uint32_t size = 0;    // of the data
   };
   bool cell(uint32_t offset, Cell& out) const;
+  bool withinBin(uint64_t at, uint64_t size) const;
+  // Notes damage; false, for the reader's checks to return.
+  bool damage() const {
+    damaged_.store(true, std::memory_order_relaxed);
+    return false;
+  }
   bool read(uint64_t at, void* out, size_t n) const { return source_.readAt(at, out, n); }
   bool keyHeader(Key key, unsigned char (&header)[0x50]) const;
   bool listInto(uint32_t list, int depth, std::vector<std::pair<std::string, Key>>& out) const;
@@ -80,6 +95,7 @@ class Hive {
   const pe::ByteSource& source_;
   uint16_t minor_ = 0;
   Key root_ = kNoKey;
+  mutable std::atomic<bool> damaged_{false};
 };
 
 // A string value's text (REG_SZ, REG_EXPAND_SZ, the first string of

@@ -261,9 +261,8 @@ int runAudit(const std::vector<std::string>& argv) {
               ")";
     message(line);
     // A disk whose registry cannot be read is audited without its
-    // registered applications.
-    if (sources.registeredApps == nullptr && !sources.registryNote.empty())
-      message("registered applications not read: " + sources.registryNote);
+    // registered applications, or with those read before the damage.
+    if (!sources.registryNote.empty()) message("registered applications not read: " + sources.registryNote);
   }
   // The share of the expected steps is shown on a terminal only; counting
   // them looks at every entry of each drive root once more.

@@ -94,6 +94,7 @@ class DiskAudit : public ::testing::Test {
   }
   std::string log() {
     std::string all;
+    if (!fs::exists(home_.file("CheckOut/LOGS"))) return all;
     for (auto& e : fs::directory_iterator(home_.file("CheckOut/LOGS"))) all += readFile(e.path().string());
     return all;
   }
@@ -208,6 +209,62 @@ TEST_F(DiskAudit, AMissingOrDamagedHiveLeavesTheRegisteredApplicationsOut) {
     EXPECT_NE(log().find(c.logged + "\r\n"), std::string::npos) << log();
     EXPECT_NE(r.err.find("registered applications not read: " + c.logged.substr(12)), std::string::npos)
         << r.err;
+  }
+}
+
+// Damage inside the SOFTWARE hive's cells, its header sound: reported as a
+// damaged hive, and what was read before the damage still stands.
+TEST_F(DiskAudit, DamageInsideTheHiveIsReportedAndWhatWasReadStands) {
+  program("Tools/Wix Tools/wixcandle.exe", "WiX", "Candle", "candle.exe");
+  program("Program Files/WiX/wixlight.exe", "WiX", "Light", "light.exe");
+  HiveBuilder sw = software();
+  sw.setString(kAppPaths + "wixcandle.exe", "", "C:\\Tools\\Wix Tools\\wixcandle.exe");
+  sw.setString(kAppPaths + "wixlight.exe", "", "C:\\Program Files\\WiX\\wixlight.exe");
+  const std::string good = sw.bytes();
+  const std::string apps = kAppPaths.substr(0, kAppPaths.size() - 1);
+  const size_t list = HiveBuilder::keyAt(good, apps) + 0x1C;
+  const size_t light = HiveBuilder::keyAt(good, kAppPaths + "wixlight.exe");
+  const size_t lightPath = HiveBuilder::valueAt(good, kAppPaths + "wixlight.exe", "");
+  ASSERT_NE(light, std::string::npos);
+  ASSERT_NE(lightPath, std::string::npos);
+  const std::string candleRow = "WiX\tCandle\t1\tcandle.exe\twixcandle.exe\tC:\\Tools\\Wix Tools";
+  struct Case {
+    const char* label;
+    size_t at;
+    std::string with;
+    std::vector<std::string> keyList;
+  };
+  const Case cases[] = {
+      {"subkey list offset out of the file", list, std::string("\xF0\xFF\xFF\x7F", 4), {}},
+      {"the second subkey not a key", light, "xx", {candleRow}},
+      {"its path's data out of the file", lightPath + 8, std::string("\xF0\xFF\xFF\x7F", 4), {candleRow}},
+  };
+  const std::string config = nativePath(disk_ + "/Windows/System32/config/SOFTWARE");
+  const std::string reported = "HIVE DAMAGED : " + codepage::nativeToCp949(config);
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::string bytes = good;
+    bytes.replace(c.at, c.with.size(), c.with);
+    writeFile(disk_ + "/Windows/System32/config/SOFTWARE", bytes);
+    writeFile(disk_ + "/Windows/System32/config/SYSTEM", system().bytes());
+    const std::string name = "cells" + std::to_string(n++);
+    const std::string line = "RegSearch : " + reported + "\r\n";
+    auto logged = [&] {
+      const std::string all = log();
+      size_t count = 0;
+      for (size_t at = all.find(line); at != std::string::npos; at = all.find(line, at + 1)) ++count;
+      return count;
+    };
+    const size_t before = logged();
+    RunResult r = audit(name, {"--root", "C:=" + disk_});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::string file = "HQ_" + name + ".ipt";
+    EXPECT_EQ(section(file, "#KEYLIST"), c.keyList);
+    EXPECT_EQ(section(file, "#USERINFO"), std::vector<std::string>{"HQ\tPC-07\t-\t-\tWindows 10\t0\t-"});
+    EXPECT_EQ(logged(), before + 1) << log();
+    EXPECT_NE(r.err.find("registered applications not read: " + reported), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("OS \"Windows 10\" (the disk's registry)"), std::string::npos) << r.err;
   }
 }
 

@@ -333,3 +333,60 @@ std::string HiveBuilder::bytes(const std::string& rootName) const {
   put32(base, 508, sum);
   return base + bin;
 }
+
+uint32_t HiveBuilder::get32(const std::string& b, size_t at) {
+  uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(b[at + i]);
+  return v;
+}
+
+void HiveBuilder::set32(std::string& bytes, size_t at, uint32_t value) { put32(bytes, at, value); }
+
+namespace {
+
+// The file position of the data of the cell at `offset`.
+size_t cellData(uint32_t offset) { return 4096 + static_cast<size_t>(offset) + 4; }
+
+// The name of `length16at` bytes (a 16-bit length) that starts at `at`.
+std::string nameAt(const std::string& b, size_t at, size_t length16at) {
+  const size_t length = static_cast<unsigned char>(b[length16at]) |
+                        (static_cast<size_t>(static_cast<unsigned char>(b[length16at + 1])) << 8);
+  return at + length <= b.size() ? b.substr(at, length) : std::string();
+}
+
+}  // namespace
+
+size_t HiveBuilder::keyAt(const std::string& hive, const std::string& path) {
+  uint32_t key = get32(hive, 36);
+  size_t pos = 0;
+  while (pos <= path.size()) {
+    size_t cut = path.find('\\', pos);
+    if (cut == std::string::npos) cut = path.size();
+    const std::string part = path.substr(pos, cut - pos);
+    pos = cut + 1;
+    if (part.empty()) continue;
+    const size_t nk = cellData(key);
+    const uint32_t count = get32(hive, nk + 0x14);
+    const size_t list = count == 0 ? 0 : cellData(get32(hive, nk + 0x1C));
+    bool found = false;
+    for (uint32_t i = 0; i < count && !found; ++i) {
+      const uint32_t child = get32(hive, list + 4 + 8 * i);
+      const size_t at = cellData(child);
+      found = sameNoCase(nameAt(hive, at + 0x4C, at + 0x48), part);
+      if (found) key = child;
+    }
+    if (!found) return std::string::npos;
+  }
+  return cellData(key);
+}
+
+size_t HiveBuilder::valueAt(const std::string& hive, const std::string& path, const std::string& name) {
+  const size_t nk = keyAt(hive, path);
+  if (nk == std::string::npos) return nk;
+  const uint32_t count = get32(hive, nk + 0x24);
+  for (uint32_t i = 0; i < count; ++i) {
+    const size_t vk = cellData(get32(hive, cellData(get32(hive, nk + 0x28)) + 4 * i));
+    if (sameNoCase(nameAt(hive, vk + 20, vk + 2), name)) return vk;
+  }
+  return std::string::npos;
+}

@@ -30,6 +30,15 @@ class HiveBuilder {
   // UTF-8 as UTF-16LE bytes.
   static std::string utf16(const std::string& utf8);
 
+  // For the tests that damage a hive: where in the file `hive` (as bytes()
+  // writes it) the cell data of the key at `path` starts, and of the value
+  // `name` of that key; std::string::npos when not there. ASCII names only.
+  static size_t keyAt(const std::string& hive, const std::string& path);
+  static size_t valueAt(const std::string& hive, const std::string& path, const std::string& name);
+  // The little-endian number at `at` of `bytes`; and written there.
+  static uint32_t get32(const std::string& bytes, size_t at);
+  static void set32(std::string& bytes, size_t at, uint32_t value);
+
  private:
   struct Node {
     std::string name;

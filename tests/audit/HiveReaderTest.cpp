@@ -208,6 +208,93 @@ TEST(HiveReader, ADamagedHiveReadsAsMissing) {
   }
 }
 
+// Damage inside the cells of a hive whose header is sound: what it touches
+// reads as missing, and the hive says it met damage, so that an audit does
+// not take it for a hive with fewer keys. A key or value that is simply not
+// there is no damage.
+TEST(HiveReader, DamageInsideTheCellsIsNoted) {
+  const std::string good = sample().bytes();
+  const std::string appPaths = "Microsoft\\Windows\\CurrentVersion\\App Paths";
+  const std::string nt = "Microsoft\\Windows NT\\CurrentVersion";
+  const size_t apps = HiveBuilder::keyAt(good, appPaths);
+  const size_t candle = HiveBuilder::keyAt(good, appPaths + "\\Candle.exe");
+  const size_t light = HiveBuilder::keyAt(good, appPaths + "\\wixlight.exe");
+  const size_t ntKey = HiveBuilder::keyAt(good, nt);
+  const size_t product = HiveBuilder::valueAt(good, nt, "ProductName");
+  const size_t large = HiveBuilder::valueAt(good, nt, "Large");
+  ASSERT_NE(apps, std::string::npos);
+  ASSERT_NE(candle, std::string::npos);
+  ASSERT_NE(light, std::string::npos);
+  ASSERT_NE(product, std::string::npos);
+  ASSERT_NE(large, std::string::npos);
+  const size_t appsList = 4096 + HiveBuilder::get32(good, apps + 0x1C) + 4;
+  const size_t largeDb = 4096 + HiveBuilder::get32(good, large + 8) + 4;
+  const uint32_t outside = 0x7FFFFFF0u;
+  // Bytes after the bin, for a cell that runs over its bin but not out of the file.
+  const std::string padded = good + std::string(65536, '\0');
+  const size_t candleCell = candle - 4;
+  const uint32_t overrun = static_cast<uint32_t>(good.size() - candleCell + 8);
+
+  struct Case {
+    const char* label;
+    std::string bytes;
+    size_t at;
+    std::string with;  // 4 bytes are a number (set32), else the bytes
+    uint32_t number;
+  };
+  const Case cases[] = {
+      {"subkey list offset out of the file", good, apps + 0x1C, "", outside},
+      {"subkey list offset off the cells' alignment", good, apps + 0x1C, "",
+       HiveBuilder::get32(good, apps + 0x1C) + 2},
+      {"a key's cell size overrunning its bin", padded, candleCell, "", 0u - overrun},
+      {"a key's cell marked free", good, candleCell, "", overrun},
+      {"bad signature of a key (nk)", good, light, "xx", 0},
+      {"bad signature of a value (vk)", good, product, "xx", 0},
+      {"bad signature of a subkey list (lh)", good, appsList, "zz", 0},
+      {"value data offset out of the file", good, product + 8, "", outside},
+      {"value data longer than its cell", good, product + 4, "", 4000},
+      {"segment list offset out of the file", good, largeDb + 4, "", outside},
+      {"value count beyond its list", good, ntKey + 0x24, "", 1000},
+      {"subkey count other than its list's", good, apps + 0x14, "", 5},
+      {"subkey list count beyond its cell", good, appsList + 2, "\x40\x00", 0},
+      {"a list hash that does not fit the name", good, appsList + 8, "", 12345},
+      {"a key name longer than its cell", good, light + 0x48, "\xFF\x0F", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::string bytes = c.bytes;
+    if (c.with.empty())
+      HiveBuilder::set32(bytes, c.at, c.number);
+    else
+      bytes.replace(c.at, c.with.size(), c.with);
+    pe::MemorySource source(bytes);
+    hive::Hive h(source);
+    ASSERT_TRUE(h.valid());
+    EXPECT_FALSE(h.damageSeen());  // the header alone reads well
+    dump(h, h.root(), "", false);
+    EXPECT_TRUE(h.damageSeen());
+  }
+
+  // Absent keys and values, an empty key and the limits read as none, and
+  // no damage.
+  pe::MemorySource source(good);
+  hive::Hive h(source);
+  ASSERT_TRUE(h.valid());
+  dump(h, h.root(), "");  // every key and value of it read whole
+  hive::Value v;
+  EXPECT_EQ(h.find(h.root(), "Microsoft\\Nothing\\Deeper"), hive::kNoKey);
+  EXPECT_EQ(h.child(hive::kNoKey, "Microsoft"), hive::kNoKey);
+  EXPECT_FALSE(h.value(h.find(h.root(), nt), "Missing", v));
+  EXPECT_FALSE(h.value(h.find(h.root(), "Empty"), "", v));
+  EXPECT_FALSE(h.value(hive::kNoKey, "", v));
+  std::vector<hive::Value> values;
+  EXPECT_FALSE(h.values(hive::kNoKey, values));
+  std::vector<std::pair<std::string, hive::Key>> children;
+  EXPECT_FALSE(h.subkeys(hive::kNoKey, children));
+  EXPECT_EQ(h.name(hive::kNoKey), "");
+  EXPECT_FALSE(h.damageSeen());
+}
+
 TEST(HiveReader, AnIndexThatPointsToItselfEndsTheList) {
   HiveBuilder b;
   b.key("a");
@@ -228,6 +315,7 @@ TEST(HiveReader, AnIndexThatPointsToItselfEndsTheList) {
   std::vector<std::pair<std::string, hive::Key>> children;
   EXPECT_FALSE(damaged.subkeys(damaged.root(), children));
   EXPECT_EQ(damaged.child(damaged.root(), "a"), hive::kNoKey);
+  EXPECT_TRUE(damaged.damageSeen());
 }
 
 #ifdef QUORVANTA_HAVE_HIVEX
@@ -271,6 +359,7 @@ TEST(HiveReaderReference, TheSystemsLibraryReadsTheSameTree) {
   ASSERT_TRUE(own.valid());
   EXPECT_EQ(firstDifference(dump(own, own.root(), ""), dumpWithLibrary(h, hivex_root(h), "")), "");
   hivex_close(h);
+  EXPECT_FALSE(own.damageSeen());
 }
 
 TEST(HiveReaderReference, ReadsWhatTheSystemsLibraryWrites) {
@@ -305,6 +394,7 @@ TEST(HiveReaderReference, ReadsWhatTheSystemsLibraryWrites) {
   hive::Hive own(source);
   ASSERT_TRUE(own.valid());
   EXPECT_EQ(firstDifference(dump(own, own.root(), ""), expected), "");
+  EXPECT_FALSE(own.damageSeen());  // the library's bins, lists and hashes pass every check
   hive::Value v;
   ASSERT_TRUE(own.value(own.find(own.root(), "computername"), "ComputerName", v));
   EXPECT_EQ(hive::text(v), "PC-07");

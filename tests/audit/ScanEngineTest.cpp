@@ -200,6 +200,7 @@ class ScanTest : public ::testing::Test {
     s.windowsDir = windowsDir_;
     s.fileSystem = &fs_;
     s.registeredApps = &apps_;
+    s.registryNote = registryNote_;
     s.detailSearch = detail;
     return s;
   }
@@ -242,6 +243,7 @@ class ScanTest : public ::testing::Test {
   CQuorvanta5Doc document_{home_.context()};
   std::string root_;
   std::string windowsDir_;
+  std::string registryNote_;
   OrderedFileSystem fs_;
   TestApps apps_;
   RecordingProgress progress_;
@@ -529,6 +531,21 @@ TEST_F(ScanTest, RegistryThatCannotBeOpenedIsLogged) {
   LogCapture log;
   ASSERT_EQ(scan(false), ScanResult::Ok);
   EXPECT_EQ(log.lines(), (std::vector<std::string>{"RegSearch"}));
+}
+
+// A list read in part (a damaged hive): its entries are searched, and the
+// log and the progress say that the list was not read whole.
+TEST_F(ScanTest, AListReadInPartIsSearchedAndSaysSo) {
+  program("Reg/tool.exe", "Tool Co", "Tool", "7", "tool.exe");
+  apps_.entries = {{"tool.exe", at("Reg/tool.exe")}};
+  registryNote_ = "HIVE DAMAGED : X:\\SOFTWARE";
+  filterRows({});
+  LogCapture log;
+  ASSERT_EQ(scan(false), ScanResult::Ok);
+  EXPECT_EQ(keyRows(), (std::vector<std::string>{"Tool Co\tTool\t7\ttool.exe\ttool.exe\t" + at("Reg")}));
+  EXPECT_EQ(log.lines(), (std::vector<std::string>{"RegSearch : HIVE DAMAGED : X:\\SOFTWARE"}));
+  ASSERT_FALSE(progress_.files.empty());
+  EXPECT_EQ(progress_.files.back(), ko("등록된 프로그램 목록을 읽지 못했습니다"));
 }
 
 TEST_F(ScanTest, StopDuringTheRegistrySearch) {
