@@ -251,13 +251,16 @@ int runAudit(const std::vector<std::string>& argv) {
     const char* const options[] = {"--pc-name", "--user-name", "--cpu-name", "--os-name", "--manage-no"};
     const std::string values[] = {info.computerName, info.userName, info.pcModel, info.osText, info.manageNo};
     const char* const names[] = {"PC", "user", "processor", "OS", "MANAGE_NO"};
+    // A "-" from the disk is what its registry did not tell.
+    const std::string fromDisk[] = {disk.pcName, disk.userName, disk.cpuName, disk.osName, disk.manageNo};
     std::string line = "audited machine:";
     for (size_t i = 0; i < 5; ++i)
       line += std::string(i == 0 ? " " : ", ") + names[i] + " \"" + values[i] + "\" (" +
-              (typedGiven[i] ? options[i]
-               : given[i]    ? "the disk's registry"
-               : i == 4      ? "none"
-                             : "this machine") +
+              (typedGiven[i]        ? options[i]
+               : fromDisk[i] == "-" ? "not in the disk's registry"
+               : given[i]           ? "the disk's registry"
+               : i == 4             ? "none"
+                                    : "this machine") +
               ")";
     message(line);
     // A disk whose registry cannot be read is audited without its

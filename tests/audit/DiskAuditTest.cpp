@@ -209,6 +209,9 @@ TEST_F(DiskAudit, AMissingOrDamagedHiveLeavesTheRegisteredApplicationsOut) {
     EXPECT_NE(log().find(c.logged + "\r\n"), std::string::npos) << log();
     EXPECT_NE(r.err.find("registered applications not read: " + c.logged.substr(12)), std::string::npos)
         << r.err;
+    // Nothing came from a SOFTWARE hive: the system is not named, and not
+    // said to be named by the disk.
+    EXPECT_NE(r.err.find("OS \"-\" (not in the disk's registry)"), std::string::npos) << r.err;
   }
 }
 
