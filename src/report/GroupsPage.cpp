@@ -13,31 +13,6 @@ using namespace reportpage;
 
 namespace {
 
-// The fixed pieces of the page, as UTF-8 source text (made cp949 once).
-const char* const kGroupsHead[] = {
-    "<html><head><title>부서별 현황 - Quorvanta</title>",
-    "<meta http-equiv='Content-Type' content='text/html; charset=euc-kr'>",
-    "<style>",
-    "  td { font-size: 10pt; line-height: 15pt; word-break:break-all; }",
-    "  .title { font-family: '굴림'; font-size: 22pt; line-height: 25pt; color: #000000; font-weight: bold; "
-    "border-bottom-width:3; border-bottom-style:double; border-color:black;}",
-    "  .comment { font-family: '굴림'; font-size: 12pt; line-height: 15pt; color: #000000; }",
-    "  .total { font-family: '굴림'; font-size: 15pt; line-height: 20pt; color: #000000; font-weight: bold; "
-    "}",
-    "</style>",
-    "</head>",
-    "<body bgcolor='#FFFFFF' text='#000000' cellspacing='0' cellpadding='0'><center>",
-    "<table width='100%' height='60' cellspacing='0' cellpadding='0' style='border:1px solid #000000'>",
-    "  <tr>",
-    "    <td align='center' colspan='4'>",
-    "      <table border='0' cellspacing='0' cellpadding='0'>",
-    "        <tr><td class='title'>&nbsp;부서별 현황&nbsp;</td></tr>",
-    "      </table>",
-    "    </td>",
-    "  </tr>",
-    "</table><br>",
-};
-
 void cell(std::string& out, std::string_view text, const char* attributes = "align='center'") {
   out += "    <td ";
   out += attributes;
@@ -57,7 +32,7 @@ void ReportPages::groupsText(TextStream& stream) const {
   const Round round = roundOf(rst_);
   const GroupCounts counts = groupCounts(round, haveSplit ? &split : nullptr);
   std::string& out = stream.out();
-  appendAll(out, cp949<kGroupsHead>());
+  appendTitledHead(out, "부서별 현황");
   // The titles without the group's column, which heads each block.
   std::vector<std::string> titles = counts.titles();
   titles.erase(titles.begin());

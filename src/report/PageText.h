@@ -50,6 +50,37 @@ const std::vector<std::string>& cp949() {
   out.append(pattern.data() + from, pattern.size() - from);
 }
 
+// The head of a page in the usage pages' look, its title (UTF-8 source text)
+// in the window's title and in the framed title line.
+const char* const kTitledHead[] = {
+    "<html><head><title>%s - Quorvanta</title>",
+    "<meta http-equiv='Content-Type' content='text/html; charset=euc-kr'>",
+    "<style>",
+    "  td { font-size: 10pt; line-height: 15pt; word-break:break-all; }",
+    "  .title { font-family: '굴림'; font-size: 22pt; line-height: 25pt; color: #000000; font-weight: bold; "
+    "border-bottom-width:3; border-bottom-style:double; border-color:black;}",
+    "  .comment { font-family: '굴림'; font-size: 12pt; line-height: 15pt; color: #000000; }",
+    "  .total { font-family: '굴림'; font-size: 15pt; line-height: 20pt; color: #000000; font-weight: bold; "
+    "}",
+    "</style>",
+    "</head>",
+    "<body bgcolor='#FFFFFF' text='#000000' cellspacing='0' cellpadding='0'><center>",
+    "<table width='100%' height='60' cellspacing='0' cellpadding='0' style='border:1px solid #000000'>",
+    "  <tr>",
+    "    <td align='center' colspan='4'>",
+    "      <table border='0' cellspacing='0' cellpadding='0'>",
+    "        <tr><td class='title'>&nbsp;%s&nbsp;</td></tr>",
+    "      </table>",
+    "    </td>",
+    "  </tr>",
+    "</table><br>",
+};
+
+[[maybe_unused]] void appendTitledHead(std::string& out, const char* titleUtf8) {
+  const std::string title = codepage::ko(titleUtf8);
+  for (const std::string& piece : cp949<kTitledHead>()) format(out, piece, {title});
+}
+
 [[maybe_unused]] std::string num(long long n) { return AppUtil::intToText(n); }
 
 // Money with a comma between each group of three digits; a negative amount

@@ -145,30 +145,6 @@ std::string RoundComparison::text() const {
 
 namespace {
 
-const char* const kCompareHead[] = {
-    "<html><head><title>점검결과 비교 - Quorvanta</title>",
-    "<meta http-equiv='Content-Type' content='text/html; charset=euc-kr'>",
-    "<style>",
-    "  td { font-size: 10pt; line-height: 15pt; word-break:break-all; }",
-    "  .title { font-family: '굴림'; font-size: 22pt; line-height: 25pt; color: #000000; font-weight: bold; "
-    "border-bottom-width:3; border-bottom-style:double; border-color:black;}",
-    "  .comment { font-family: '굴림'; font-size: 12pt; line-height: 15pt; color: #000000; }",
-    "  .total { font-family: '굴림'; font-size: 15pt; line-height: 20pt; color: #000000; font-weight: bold; "
-    "}",
-    "</style>",
-    "</head>",
-    "<body bgcolor='#FFFFFF' text='#000000' cellspacing='0' cellpadding='0'><center>",
-    "<table width='100%' height='60' cellspacing='0' cellpadding='0' style='border:1px solid #000000'>",
-    "  <tr>",
-    "    <td align='center' colspan='4'>",
-    "      <table border='0' cellspacing='0' cellpadding='0'>",
-    "        <tr><td class='title'>&nbsp;점검결과 비교&nbsp;</td></tr>",
-    "      </table>",
-    "    </td>",
-    "  </tr>",
-    "</table><br>",
-};
-
 void appendTable(std::string& out, const std::string& title, const std::vector<std::string>& titles,
                  const std::vector<std::vector<std::string>>& rows) {
   out += "<table width='100%' cellspacing='0' cellpadding='0' border='0'><tr><td class='total' height='40'>";
@@ -203,7 +179,7 @@ void appendTable(std::string& out, const std::string& title, const std::vector<s
 
 std::string RoundComparison::page(const std::string& beforeName, const std::string& afterName) const {
   std::string out;
-  appendAll(out, cp949<kCompareHead>());
+  appendTitledHead(out, "점검결과 비교");
   out +=
       "<table width='100%' cellspacing='0' cellpadding='0' border='0'><tr><td class='comment' align='left'>";
   out += codepage::ko("이전: ");

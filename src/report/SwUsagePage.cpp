@@ -14,28 +14,7 @@ using namespace reportpage;
 namespace {
 
 // The fixed pieces of the page, as UTF-8 source text (made cp949 once).
-const char* const kSwHead[] = {
-    "<html><head><title>SW별 사용현황 - Quorvanta</title>",
-    "<meta http-equiv='Content-Type' content='text/html; charset=euc-kr'>",
-    "<style>",
-    "  td { font-size: 10pt; line-height: 15pt; word-break:break-all; }",
-    "  .title { font-family: '굴림'; font-size: 22pt; line-height: 25pt; color: #000000; font-weight: bold; "
-    "border-bottom-width:3; border-bottom-style:double; border-color:black;}",
-    "  .comment { font-family: '굴림'; font-size: 12pt; line-height: 15pt; color: #000000; }",
-    "  .total { font-family: '굴림'; font-size: 15pt; line-height: 20pt; color: #000000; font-weight: bold; "
-    "}",
-    "</style>",
-    "</head>",
-    "<body bgcolor='#FFFFFF' text='#000000' cellspacing='0' cellpadding='0'><center>",
-    "<table width='100%' height='60' cellspacing='0' cellpadding='0' style='border:1px solid #000000'>",
-    "  <tr>",
-    "    <td align='center' colspan='4'>",
-    "      <table border='0' cellspacing='0' cellpadding='0'>",
-    "        <tr><td class='title'>&nbsp;SW별 사용현황&nbsp;</td></tr>",
-    "      </table>",
-    "    </td>",
-    "  </tr>",
-    "</table><br>",
+const char* const kSwColumns[] = {
     "<table width='100%' cellspacing='0' cellpadding='0' border='1' bordercolordark='white' "
     "bordercolorlight='black' bgcolor='#E6E6FA'>",
     "  <tr>",
@@ -65,7 +44,8 @@ const char* const kSwClose[] = {
 void ReportPages::swUsageText(TextStream& stream) const {
   const MultiTable& sw = rst_.swList();
   std::string& out = stream.out();
-  appendAll(out, cp949<kSwHead>());
+  appendTitledHead(out, "SW별 사용현황");
+  appendAll(out, cp949<kSwColumns>());
   const int company = sw.findColumn("COMPANY"), product = sw.findColumn("PRODUCT"),
             install = sw.findColumn("INSTALL_CNT"), gubun = sw.findColumn("GUBUN"),
             dbId = sw.findColumn("DB_ID"), original = sw.findColumn("ORIGINAL_FILE");
