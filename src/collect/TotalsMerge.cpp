@@ -69,17 +69,20 @@ std::string keyOf(List list, const MultiTable& t, int r) {
 bool Merger::readPart(const std::string& path) {
   Part part;
   part.path = path;
-  // One buffer for every part, its room kept from part to part.
-  const std::shared_ptr<std::string>& data = buffer_;
+  TlsFile tls;
+  std::vector<DataTable*> tables = tls.sections();
+  auto head = std::make_shared<std::string>();
+  std::vector<int> firsts;
   int err = 0;
-  if (!datainput::readWhole(path, *data, err)) {
+  const Scan scan = scanPart(part, tls, tables, *head, firsts, err);
+  // A part the first reading could not take is read whole, as the loader
+  // reads it (one buffer for every such part, its room kept).
+  std::shared_ptr<std::string> data = scan == Scan::kUnusual ? buffer_ : head;
+  if (scan == Scan::kFailed || (scan == Scan::kUnusual && !datainput::readWhole(path, *data, err))) {
     Logger::instance().write("TLS FILE OPEN FAIL : " + datainput::failureText(err));
     return fail(part, datainput::failureText(err));
   }
-  part.size = data->size();
-  TlsFile tls;
-  std::vector<DataTable*> tables = tls.sections();
-  if (!sectioned::findPlaces(*data, tables)) {
+  if (scan == Scan::kDamaged || (scan == Scan::kUnusual && !sectioned::findPlaces(*data, tables))) {
     Logger::instance().write("TLS DAMAGED");
     outcome_.failedPath = path;  // the log line and the marker at fault say why
     return false;
@@ -87,9 +90,11 @@ bool Merger::readPart(const std::string& path) {
   // Everything but the history, as the loader reads it.
   for (size_t s = 0; s + 1 < tables.size(); ++s)
     sectioned::addSectionRows(data, *tables[s], "TLS", nullptr, s);
-  const DataTable& history = *tables.back();
-  part.historyFrom = static_cast<size_t>(history.sectionStart());
-  part.historyTo = rowsEnd(*data, history);
+  if (scan == Scan::kUnusual) {
+    part.size = data->size();
+    part.historyFrom = static_cast<size_t>(tables.back()->sectionStart());
+    part.historyTo = rowsEnd(*data, *tables.back());
+  }
 
   MultiTable* lists[kLists] = {&tls.packageList(), &tls.swList(), &tls.keyList(), &tls.addList()};
   for (int l = 0; l < kLists; ++l) {
@@ -112,7 +117,13 @@ bool Merger::readPart(const std::string& path) {
   std::vector<char> seen(static_cast<size_t>(part.rows[kPrograms]), 0);
   std::vector<int> order;
   order.reserve(seen.size());
-  {
+  if (scan == Scan::kRead) {
+    for (int id : firsts)
+      if (id < part.rows[kPrograms] && !seen[static_cast<size_t>(id)]) {
+        seen[static_cast<size_t>(id)] = 1;
+        order.push_back(id);
+      }
+  } else {
     LogHold quiet;  // a refused line is logged when the history is written
     HistoryRow row;
     forEachLine(*data, part.historyFrom, part.historyTo, [&](std::string_view line) {

@@ -13,9 +13,11 @@
 // made. The merged "#SWLIST" is ordered by vendor once, as the collection
 // does. "#USERINFO" follows part after part; the history too, its LIST_IDs
 // and USERINFO_IDs renumbered. Only the lists and the PC rows are held; the
-// history is read twice, a piece at a time, and written as it is read.
+// history is read twice, in pieces on several threads (first for the order
+// of the programs, then renumbered and written piece after piece).
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -49,3 +51,6 @@ struct MergeOutcome {
 // thread only; writes "TLS CREATE FAIL : " to the log when the target cannot
 // be written.
 MergeOutcome mergeTotals(const std::vector<std::string>& parts, const std::string& target);
+
+// Tests: the history is read in pieces of about `bytes` (0: the usual size).
+void setMergePieceBytesForTesting(size_t bytes);

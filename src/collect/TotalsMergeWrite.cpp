@@ -1,7 +1,8 @@
 // The merged totals file written: the lists in the order made, "#SWLIST"
-// ordered by vendor once, then each part's history read a piece at a time
-// and written renumbered as it is read (on several threads where every line
-// is one the collection writes), and the same PC found in two parts.
+// ordered by vendor once, then each part's history read in pieces on several
+// threads, renumbered there where every line of a piece is one the collection
+// writes, and written piece after piece from the workers' buffers; and the
+// same PC found in two parts.
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
@@ -32,27 +33,22 @@ void appendNumber(std::string& out, long long n) {
   out.append(digits, static_cast<size_t>(end - digits));
 }
 
+// Appends a history row's first cells: STATUS, LIST_ID and USERINFO_ID,
+// each followed by a tab.
+void appendHead(std::string& out, int status, long long id, long long user) {
+  char head[48];
+  head[0] = static_cast<char>('0' + status);
+  head[1] = '\t';
+  char* h = std::to_chars(head + 2, head + 23, id).ptr;
+  *h++ = '\t';
+  h = std::to_chars(h, h + 20, user).ptr;
+  *h++ = '\t';
+  out.append(head, static_cast<size_t>(h - head));
+}
+
 uint64_t installationHash(int status, long long id, std::string_view rest) {
   return hashBytes(0x2545F4914F6CDD1Dull ^ (static_cast<uint64_t>(status) << 40) ^ static_cast<uint64_t>(id),
                    rest);
-}
-
-// `bytes` (whole lines) cut into at most `parts` runs of whole lines.
-std::vector<std::string_view> splitAtLines(std::string_view bytes, size_t parts) {
-  std::vector<std::string_view> runs;
-  // Runs of less than a MiB are not worth a thread.
-  parts = std::max<size_t>(1, std::min(parts, bytes.size() >> 20));
-  size_t from = 0;
-  for (size_t i = 1; i <= parts && from < bytes.size(); ++i) {
-    size_t to = bytes.size();
-    if (i < parts) {
-      const size_t lf = bytes.find('\n', std::max(from, bytes.size() / parts * i));
-      to = lf == std::string_view::npos ? bytes.size() : lf + 1;
-    }
-    runs.push_back(bytes.substr(from, to - from));
-    from = to;
-  }
-  return runs;
 }
 
 }  // namespace
@@ -69,15 +65,7 @@ void Merger::rewriteRange(const Part& part, std::string_view run, RangeOut& out)
     const int listed = part.mapped[row.status][static_cast<size_t>(row.listId)];
     const int id = row.status == kPrograms ? newPlace_[static_cast<size_t>(listed)] : listed;
     const long long user = row.user + part.userOffset;
-    char head[32];
-    char* h = head;
-    *h++ = static_cast<char>('0' + row.status);
-    *h++ = '\t';
-    h = std::to_chars(h, head + sizeof head, id).ptr;
-    *h++ = '\t';
-    h = std::to_chars(h, head + sizeof head, user).ptr;
-    *h++ = '\t';
-    out.out.append(head, static_cast<size_t>(h - head));
+    appendHead(out.out, row.status, id, user);
     out.out.append(row.rest);
     out.out.append("\r\n", 2);
     const uint64_t hash = installationHash(row.status, id, row.rest);
@@ -91,8 +79,6 @@ void Merger::rewriteRange(const Part& part, std::string_view run, RangeOut& out)
 }
 
 bool Merger::writeHistory(Part& part, TextStream& stream) {
-  std::string carry;
-  uint64_t at = 0;
   bool broken = false;
   long long lineNumber = 0;
   std::string& out = stream.out();
@@ -109,92 +95,48 @@ bool Merger::writeHistory(Part& part, TextStream& stream) {
     const int listed = part.mapped[row.status][static_cast<size_t>(row.listId)];
     const int id = row.status == kPrograms ? newPlace_[static_cast<size_t>(listed)] : listed;
     const long long user = row.user + part.userOffset;
-    char head[32];
-    char* h = head;
-    *h++ = static_cast<char>('0' + row.status);
-    *h++ = '\t';
-    h = std::to_chars(h, head + sizeof head, id).ptr;
-    *h++ = '\t';
-    h = std::to_chars(h, head + sizeof head, user).ptr;
-    *h++ = '\t';
-    out.append(head, static_cast<size_t>(h - head));
+    appendHead(out, row.status, id, user);
     out.append(row.rest);
     out.append("\r\n", 2);
     stream.spill();
     prints_[static_cast<size_t>(user)].history += installationHash(row.status, id, row.rest);
     ++outcome_.installations;
   };
-  // The lines of `bytes` (whole lines, each ending in LF): on several threads
-  // when every line is one the collection writes, else one by one here.
-  auto handleLines = [&](std::string_view bytes) {
-    std::vector<std::string_view> ranges = splitAtLines(bytes, threads_);
-    // The runs' room is kept from piece to piece.
-    std::vector<RangeOut>& outs = outs_;
-    if (outs.size() < ranges.size()) outs.resize(ranges.size());
-    for (RangeOut& o : outs) {
-      o.plain = true;
-      o.out.clear();
-      o.lines = 0;
-      o.prints.clear();
-    }
-    std::vector<std::thread> workers;
-    for (size_t i = 1; i < ranges.size(); ++i)
-      workers.emplace_back([&, i] { rewriteRange(part, ranges[i], outs[i]); });
-    if (!ranges.empty()) rewriteRange(part, ranges[0], outs[0]);
-    for (std::thread& w : workers) w.join();
-    bool plain = true;
-    for (size_t i = 0; i < ranges.size(); ++i) plain = plain && outs[i].plain;
-    if (!plain) {
-      forEachLine(bytes, 0, bytes.size(), [&](std::string_view line) {
-        handle(line);
-        return !broken;
-      });
-      return;
-    }
-    for (size_t i = 0; i < ranges.size(); ++i) {
-      const RangeOut& o = outs[i];
-      stream.write(o.out);
-      for (const auto& [user, hash] : o.prints) prints_[static_cast<size_t>(user)].history += hash;
-      lineNumber += o.lines;
-      outcome_.installations += o.lines;
-    }
-  };
+  // The pieces are renumbered on the workers; a piece with a line that is
+  // not one the collection writes is done again here, line by line.
+  std::vector<RangeOut>& outs = outs_;  // their room is kept from part to part
+  if (outs.size() < slots_.size()) outs.resize(slots_.size());
   int err = 0;
-  const bool read = datainput::readPieces(
-      part.path, 8 << 20,
-      [&](std::string_view piece) {
-        const uint64_t start = at;
-        at += piece.size();
-        if (broken) return;
-        const uint64_t lo = std::max<uint64_t>(start, part.historyFrom),
-                       hi = std::min<uint64_t>(at, part.historyTo);
-        if (lo >= hi) return;
-        std::string_view bytes = piece.substr(static_cast<size_t>(lo - start), static_cast<size_t>(hi - lo));
-        if (!carry.empty()) {
-          const size_t lf = bytes.find('\n');
-          if (lf == std::string_view::npos) {
-            carry.append(bytes);
-            return;
-          }
-          carry.append(bytes.substr(0, lf));
-          handle(carry);
-          carry.clear();
-          bytes.remove_prefix(lf + 1);
+  const PiecesEnd read = runPieces(
+      part.path, part.size, part.historyFrom, part.historyTo, slots_,
+      [&](size_t s, uint64_t, std::string_view bytes) {
+        RangeOut& o = outs[s];
+        o.plain = true;
+        o.out.clear();
+        o.lines = 0;
+        o.prints.clear();
+        rewriteRange(part, bytes, o);
+      },
+      [&](size_t s, uint64_t, std::string_view bytes) {
+        const RangeOut& o = outs[s];
+        if (!o.plain) {
+          forEachLine(bytes, 0, bytes.size(), [&](std::string_view line) {
+            handle(line);
+            return !broken;
+          });
+          return !broken;
         }
-        const size_t lf = bytes.rfind('\n');
-        if (lf == std::string_view::npos) {
-          carry.assign(bytes);
-          return;
-        }
-        handleLines(bytes.substr(0, lf + 1));
-        carry.assign(bytes.substr(lf + 1));
+        stream.write(o.out);
+        for (const auto& [user, hash] : o.prints) prints_[static_cast<size_t>(user)].history += hash;
+        lineNumber += o.lines;
+        outcome_.installations += o.lines;
+        return true;
       },
       err);
   if (broken) return false;
-  if (!read) return fail(part, datainput::failureText(err));
-  if (at != part.size) return fail(part, "the file changed while it was merged");
-  if (!carry.empty()) handle(carry);
-  return !broken;
+  if (read == PiecesEnd::kFailed) return fail(part, datainput::failureText(err));
+  if (read == PiecesEnd::kChanged) return fail(part, "the file changed while it was merged");
+  return true;
 }
 
 bool Merger::write(const std::string& target) {

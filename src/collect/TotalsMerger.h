@@ -1,14 +1,16 @@
-// What the two halves of the totals merge share: the list columns, the
+// What the parts of the totals merge share: the list columns, the
 // history row reader, the merged lists, what is kept of each part and the
-// merger itself, which reads and checks the parts (TotalsMerge.cpp) and
+// merger itself, which reads and checks the parts (TotalsMerge.cpp, with the
+// pieces of their bytes read on several threads in TotalsMergeRead.cpp) and
 // writes the merged file with the parts' history renumbered
-// (TotalsMergeWrite.cpp). Private to those two files.
+// (TotalsMergeWrite.cpp). Private to those three files.
 #pragma once
 
 #include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -176,6 +178,48 @@ struct MergedList {
   }
 };
 
+// How a run of pieces ended: all read and handed on, stopped by the one they
+// were handed to, a read that failed, or a file that is no longer the size
+// it had.
+enum class PiecesEnd { kDone, kStopped, kFailed, kChanged };
+
+// The bytes of a history a piece is read in (a test may set a smaller size).
+size_t pieceBytes();
+// The threads that read and look at pieces.
+size_t workerCount();
+
+// A piece in hand: its bytes and how its reading went. The room of a slot
+// is kept from run to run.
+struct PieceSlot {
+  std::string input;
+  size_t begin = 0, end = 0;  // the piece's lines in `input`
+  uint64_t at = 0;            // the byte place of input[begin]
+  bool ready = false;
+  PiecesEnd failure = PiecesEnd::kDone;
+  int err = 0;
+};
+
+// Reads [from, to) of the file at `path` (`size` bytes, as when it was first
+// opened; `from` at a line's start) in pieces of whole lines (the lines that
+// begin in each run of pieceBytes()) on workerCount() threads, each with its
+// own positioned reads, as many pieces in hand at once as there are `slots`.
+// work(slot,
+// place, bytes) runs on a worker for each piece (the slot's number below
+// `slots`, the byte place of its first line, its lines, each but perhaps the
+// file's last one ending in LF); done(slot, place, bytes) then runs on the
+// calling thread, piece after piece in file order, the bytes kept until it
+// returns; false stops the run. `err` set for kFailed.
+PiecesEnd runPieces(const std::string& path, uint64_t size, uint64_t from, uint64_t to,
+                    std::vector<PieceSlot>& slots,
+                    const std::function<void(size_t, uint64_t, std::string_view)>& work,
+                    const std::function<bool(size_t, uint64_t, std::string_view)>& done, int& err);
+
+// What the first reading of a part found: its head read and its history's
+// end found (kRead), the same with a marker missing or out of order
+// (kDamaged), something the loader must read as it reads it (kUnusual: the
+// part is read whole), or a failed read (kFailed).
+enum class Scan { kRead, kDamaged, kUnusual, kFailed };
+
 // What is kept of one part between the two readings of its history.
 struct Part {
   std::string path;
@@ -213,6 +257,13 @@ class Merger {
   bool write(const std::string& target);
 
  private:
+  // The head of the part read into `head` and its history read once on
+  // several threads: the places of `tables` recorded (as findPlaces records
+  // them over the whole file), part.size, historyFrom and historyTo set, and
+  // in `firsts` the "#SWLIST" rows (LIST_IDs, some perhaps past the list) in
+  // the order of their first history rows.
+  Scan scanPart(Part& part, TlsFile& tls, const std::vector<DataTable*>& tables, std::string& head,
+                std::vector<int>& firsts, int& err);
   bool fail(const Part& part, std::string error) {
     outcome_.failedPath = part.path;
     outcome_.error = codepage::nativeToCp949(part.path) + ": " + error;
@@ -228,8 +279,8 @@ class Merger {
   std::vector<Part> parts_;
   std::vector<int> newPlace_;  // a program's place in the vendor order
   std::shared_ptr<std::string> buffer_ = std::make_shared<std::string>();
-  std::vector<RangeOut> outs_;
-  size_t threads_ = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 4);
+  std::vector<PieceSlot> slots_ = std::vector<PieceSlot>(2 * workerCount());
+  std::vector<RangeOut> outs_;  // what the workers made of the pieces in the slots
   MergedList lists_[kLists];
   TlsFile merged_;
   std::vector<Fingerprint> prints_;

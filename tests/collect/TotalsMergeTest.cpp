@@ -78,6 +78,7 @@ class TotalsMergeTest : public ::testing::Test {
  protected:
   TempDir dir;
   PackageFile package;
+  void TearDown() override { setMergePieceBytesForTesting(0); }
   void SetUp() override {
     ASSERT_TRUE(collect_test::writePackage(
         dir.file("package.dat"), {"900\tAdobe\tSuite\t101;102;105", "901\tZeta\tPair\t110;111"},
@@ -114,11 +115,17 @@ TEST_F(TotalsMergeTest, MergedPartsAreTheCollectionOfAllTheirAudits) {
       partPaths.push_back(dir.file("part" + std::to_string(p) + ".tls"));
       collect(slice, partPaths.back());
     }
-    MergeOutcome merged = mergeTotals(partPaths, dir.file("merged.tls"));
-    ASSERT_TRUE(merged.ok) << merged.error;
-    EXPECT_EQ(readFile(dir.file("merged.tls")), whole);
-    EXPECT_EQ(merged.pcs, count);
-    EXPECT_TRUE(merged.warnings.empty());
+    // The history read in pieces of the usual size, of one byte and of a
+    // few lines (pieces that begin and end inside lines).
+    for (size_t piece : {0, 1, 61}) {
+      SCOPED_TRACE("pieces of " + std::to_string(piece));
+      setMergePieceBytesForTesting(piece);
+      MergeOutcome merged = mergeTotals(partPaths, dir.file("merged.tls"));
+      ASSERT_TRUE(merged.ok) << merged.error;
+      EXPECT_EQ(readFile(dir.file("merged.tls")), whole);
+      EXPECT_EQ(merged.pcs, count);
+      EXPECT_TRUE(merged.warnings.empty());
+    }
 
     // Merged in a tree: the first two parts, then that with the rest.
     MergeOutcome first = mergeTotals({partPaths[0], partPaths[1]}, dir.file("first.tls"));
@@ -178,8 +185,13 @@ TEST_F(TotalsMergeTest, BrokenPartsAreRefusedAndNothingIsWritten) {
     std::string error;  // the end of the outcome's error ("": the log says it)
     std::string logged;
   };
+  std::string noKeyListEnd = good;
+  noKeyListEnd.erase(noKeyListEnd.find("#KEYLIST_END"), 14);
   const std::vector<Case> cases = {
       {"a marker missing", good.substr(0, good.find("#PCHISTORY_END")), "", "TLS DAMAGED"},
+      {"a list's end marker missing", noKeyListEnd, "", "TLS DAMAGED"},
+      {"a start marker again in the history",
+       totals({row}, {user}, {"1\t0\t0\tp.exe\tC:\\P", "#USERINFO_START"}), "", "TLS DAMAGED"},
       {"a LIST_ID past the list", totals({row}, {user}, {"1\t1\t0\tp.exe\tC:\\P"}),
        "#PCHISTORY line 1 names no row of its list or no PC", ""},
       {"a USERINFO_ID past the PCs", totals({row}, {user}, {"1\t0\t3\tp.exe\tC:\\P"}),
@@ -190,17 +202,20 @@ TEST_F(TotalsMergeTest, BrokenPartsAreRefusedAndNothingIsWritten) {
        "#SWLIST row 1: COUNT is not a number", ""},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.label);
-    writeFile(dir.file("good.tls"), good);
-    writeFile(dir.file("bad.tls"), c.text);
-    writeFile(dir.file("out.tls"), "old");
-    LogCapture capture;
-    MergeOutcome outcome = mergeTotals({dir.file("good.tls"), dir.file("bad.tls")}, dir.file("out.tls"));
-    EXPECT_FALSE(outcome.ok);
-    EXPECT_EQ(outcome.failedPath, dir.file("bad.tls"));
-    if (!c.error.empty()) EXPECT_EQ(outcome.error, dir.file("bad.tls") + ": " + c.error);
-    if (!c.logged.empty()) EXPECT_EQ(capture.lines(), std::vector<std::string>{c.logged});
-    EXPECT_EQ(readFile(dir.file("out.tls")), "old");
+    for (size_t piece : {0, 3}) {
+      SCOPED_TRACE(std::string(c.label) + ", pieces of " + std::to_string(piece));
+      setMergePieceBytesForTesting(piece);
+      writeFile(dir.file("good.tls"), good);
+      writeFile(dir.file("bad.tls"), c.text);
+      writeFile(dir.file("out.tls"), "old");
+      LogCapture capture;
+      MergeOutcome outcome = mergeTotals({dir.file("good.tls"), dir.file("bad.tls")}, dir.file("out.tls"));
+      EXPECT_FALSE(outcome.ok);
+      EXPECT_EQ(outcome.failedPath, dir.file("bad.tls"));
+      if (!c.error.empty()) EXPECT_EQ(outcome.error, dir.file("bad.tls") + ": " + c.error);
+      if (!c.logged.empty()) EXPECT_EQ(capture.lines(), std::vector<std::string>{c.logged});
+      EXPECT_EQ(readFile(dir.file("out.tls")), "old");
+    }
   }
 }
 
@@ -224,26 +239,33 @@ TEST_F(TotalsMergeTest, AMergedFileOverTheLimitIsNotWritten) {
 
 TEST_F(TotalsMergeTest, OddLinesAreReadAsTheLoaderReadsThem) {
   const std::string user = "g\tPC\tu\tc\to\t0\t-";
-  // A refused history line (four cells) is logged and left out; an empty
-  // cell reads as "-"; a program no history row names goes after the others.
+  // A refused history line (four cells; one led by '#' that is no marker)
+  // is logged and left out; an empty cell reads as "-"; a program no
+  // history row names goes after the others.
   writeFile(dir.file("a.tls"),
             totals({"300\t1\tCo\tP\t1\tp.exe\tAcme\tP\t100\t1", "301\t1\tCo\tQ\t1\tq.exe\tAcme\tQ\t100\t1"},
                    {user}, {"1\t0\t0\tp.exe", "1\t0\t0\t\tC:\\P"}));
   writeFile(dir.file("b.tls"), totals({"302\t1\tCo\tR\t1\tr.exe\tAcme\tR\t100\t2"}, {user, user},
-                                      {"1\t0\t1\tr.exe\tC:\\R", "1\t0\t0\tr.exe\tC:\\R"}));
-  LogCapture capture;
-  MergeOutcome outcome = mergeTotals({dir.file("a.tls"), dir.file("b.tls")}, dir.file("m.tls"));
-  ASSERT_TRUE(outcome.ok) << outcome.error;
-  EXPECT_EQ(capture.lines(), (std::vector<std::string>{"MULTI TABLE ADD FALSE : 1\t0\t0\tp.exe",
-                                                       "TLS PCHISTORY INSERT FALE : 1\t0\t0\tp.exe"}));
-  EXPECT_EQ(outcome.warnings,
-            std::vector<std::string>{dir.file("a.tls") + ": #SWLIST row 2 has no installations; it is put "
-                                                         "after the others"});
-  EXPECT_EQ(
-      readFile(dir.file("m.tls")),
-      totals({"300\t1\tCo\tP\t1\tp.exe\tAcme\tP\t100\t1", "301\t1\tCo\tQ\t1\tq.exe\tAcme\tQ\t100\t1",
-              "302\t1\tCo\tR\t1\tr.exe\tAcme\tR\t100\t2"},
-             {user, user, user}, {"1\t0\t0\t-\tC:\\P", "1\t2\t2\tr.exe\tC:\\R", "1\t2\t1\tr.exe\tC:\\R"}));
+                                      {"1\t0\t1\tr.exe\tC:\\R", "#note", "1\t0\t0\tr.exe\tC:\\R"}));
+  for (size_t piece : {0, 4}) {
+    SCOPED_TRACE("pieces of " + std::to_string(piece));
+    setMergePieceBytesForTesting(piece);
+    LogCapture capture;
+    MergeOutcome outcome = mergeTotals({dir.file("a.tls"), dir.file("b.tls")}, dir.file("m.tls"));
+    ASSERT_TRUE(outcome.ok) << outcome.error;
+    EXPECT_EQ(capture.lines(),
+              (std::vector<std::string>{
+                  "MULTI TABLE ADD FALSE : 1\t0\t0\tp.exe", "TLS PCHISTORY INSERT FALE : 1\t0\t0\tp.exe",
+                  "MULTI TABLE ADD FALSE : #note", "TLS PCHISTORY INSERT FALE : #note"}));
+    EXPECT_EQ(outcome.warnings,
+              std::vector<std::string>{dir.file("a.tls") + ": #SWLIST row 2 has no installations; it is put "
+                                                           "after the others"});
+    EXPECT_EQ(
+        readFile(dir.file("m.tls")),
+        totals({"300\t1\tCo\tP\t1\tp.exe\tAcme\tP\t100\t1", "301\t1\tCo\tQ\t1\tq.exe\tAcme\tQ\t100\t1",
+                "302\t1\tCo\tR\t1\tr.exe\tAcme\tR\t100\t2"},
+               {user, user, user}, {"1\t0\t0\t-\tC:\\P", "1\t2\t2\tr.exe\tC:\\R", "1\t2\t1\tr.exe\tC:\\R"}));
+  }
 }
 
 TEST_F(TotalsMergeTest, CommandLine) {
