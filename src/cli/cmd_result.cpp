@@ -17,6 +17,7 @@
 #include "result/ResultBuilder.h"
 #include "result/ResultGrid.h"
 #include "result/ResultPaths.h"
+#include "result/StreamedResult.h"
 
 namespace cli {
 
@@ -124,17 +125,19 @@ int runResult(const std::vector<std::string>& argv) {
     message(msg::format(msg::kOutputIsInput, codepage::nativeToCp949(args.value("-o"))));
     return kUsageError;
   }
-  TlsFile* tls = doc.tls();
+  // The totals' history is read a piece at a time and the result's is
+  // written straight into its file: neither is held.
+  StreamedResult streamed(*doc.tls());
   {
     LogCapture capture;
-    if (!tls->load(source)) {
+    if (!streamed.loadTotals(source)) {
       showLoadFailure(capture.lines(), FileKind::kTls, source, context.masterKey);
       message(msg::text(msg::kDamagedFile));
       return kFailure;
     }
   }
 
-  std::vector<ProgramListItem> items = defaultProgramList(*tls);
+  std::vector<ProgramListItem> items = defaultProgramList(*doc.tls());
   std::string badPiece;
   if (!selectPrograms(items, args.value("--select", "default"), badPiece))
     return fail("--select: no such number in the totals' program list: ", badPiece);
@@ -142,7 +145,7 @@ int runResult(const std::vector<std::string>& argv) {
   doc.releaseRst();
   RstFile* rst = doc.rst();
   std::string text;
-  if (!buildResult(*tls, items, *rst, text)) {
+  if (!streamed.build(items, *rst, text)) {
     message(text);
     return kFailure;
   }
@@ -153,6 +156,7 @@ int runResult(const std::vector<std::string>& argv) {
     random = [engine] { return static_cast<uint32_t>((*engine)()); };
   }
   ResultGrid grid([&doc] { return doc.rst(); }, random);
+  grid.setRemark(streamed.remark());
   grid.fill();
   for (const auto& [column, edit] : edits) {
     const size_t eq = edit.find('=');
@@ -197,7 +201,8 @@ int runResult(const std::vector<std::string>& argv) {
   }
   makeOutputFolder(target);
   LogCapture capture;
-  if (!saveResultFile(*rst, info, target, text)) {
+  if (!saveResultFile(*rst, info, target, text,
+                      [&](RstFile& r, const std::string& path) { return streamed.save(r, path, random); })) {
     // The name held for the save is given back.
     if (claimed) platform::removeFile(target);
     for (const auto& l : capture.lines()) message(l);

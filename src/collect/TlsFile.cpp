@@ -99,6 +99,10 @@ bool TlsFile::loadLists(const std::string& path) {
   return readSections(path, "TLS", {true, true, true, true, true, false, false});
 }
 
+bool TlsFile::loadWithoutHistory(const std::string& path) {
+  return readSections(path, "TLS", {true, true, true, true, true, true, false});
+}
+
 bool TlsFile::countRows(const std::string& path, std::vector<int>& counts) {
   return countStream(path, counts);
 }

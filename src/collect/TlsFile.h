@@ -56,6 +56,10 @@ class TlsFile : public DataFile {
   // load() reads them; "#USERINFO" and "#PCHISTORY" stay empty and their
   // bytes are only looked through for markers. Logged and refused as load().
   bool loadLists(const std::string& path);
+  // Reads everything but the history's rows, as load() reads it; the
+  // history stays empty, its places in the file recorded (sectionStart(),
+  // sectionEnd()) for a reader of its rows. Logged and refused as load().
+  bool loadWithoutHistory(const std::string& path);
   bool countRows(const std::string& path, std::vector<int>& counts) override;
   // Writes the seven sections to the native path through a temporary file and
   // a rename. Logs "TLS CREATE FAIL : " on failure; the old file, if any, is

@@ -32,6 +32,16 @@ bool SafeFile::write(std::string_view data) {
   return error_ == 0;
 }
 
+bool SafeFile::writeAt(uint64_t offset, std::string_view data) {
+  if (file_ == nullptr) return false;
+  if (error_ == 0 && (offset > limit_ || data.size() > limit_ - offset)) error_ = datainput::kTooLarge;
+  if (error_ == 0 && !platform::seekFile(file_, offset)) error_ = errno != 0 ? errno : EIO;
+  written_ = offset + data.size();
+  if (error_ == 0 && !data.empty() && std::fwrite(data.data(), 1, data.size(), file_) != data.size())
+    error_ = errno != 0 ? errno : EIO;
+  return error_ == 0;
+}
+
 int SafeFile::commit() {
   if (file_ == nullptr) return EBADF;
   if (error_ == 0 && !platform::syncFile(file_)) error_ = errno != 0 ? errno : EIO;

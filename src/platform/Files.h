@@ -25,6 +25,11 @@ bool readFile(const std::string& path, std::string& bytes, int& err);
 // False when the stream has failed a write or the data cannot be written.
 bool syncFile(std::FILE* file);
 
+// Moves the C stream's place to byte `offset` from the file's start (any
+// 64-bit place; written bytes are flushed first). False with errno set when
+// the system refuses.
+bool seekFile(std::FILE* file, uint64_t offset);
+
 // Renames `from` to `to`, replacing `to` when it exists. Returns 0 or an
 // error number.
 int renameFile(const std::string& from, const std::string& to);

@@ -118,7 +118,8 @@ std::string CompanyInfo::baseInfoLine() const {
   return line;
 }
 
-bool saveResultFile(RstFile& rst, const CompanyInfo& info, const std::string& path, std::string& message) {
+bool saveResultFile(RstFile& rst, const CompanyInfo& info, const std::string& path, std::string& message,
+                    const std::function<bool(RstFile& rst, const std::string& path)>& save) {
   rst.headerTable().addRowText(AppUtil::instance().loadText(61447), "\t");
   const std::string line = info.baseInfoLine();
   if (line.empty()) {
@@ -126,7 +127,7 @@ bool saveResultFile(RstFile& rst, const CompanyInfo& info, const std::string& pa
     return false;
   }
   rst.baseInfo().addRowText(line, "\t");
-  if (!rst.save(path)) {
+  if (!(save ? save(rst, path) : rst.save(path))) {
     message = codepage::ko("결과저장에 실패하였습니다.");
     return false;
   }

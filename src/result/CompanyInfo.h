@@ -3,6 +3,7 @@
 // is involved: the view exchanges these members with its edit boxes.
 #pragma once
 
+#include <functional>
 #include <string>
 
 class DataTable;
@@ -45,4 +46,6 @@ struct CompanyInfo {
 // Puts the format version (string 61447) into "#HEADER" and the particulars
 // into "#BASEINFO", then saves the result at the native path. `message` gets
 // "%s가 생성되었습니다." with the file name, or "결과저장에 실패하였습니다.".
-bool saveResultFile(RstFile& rst, const CompanyInfo& info, const std::string& path, std::string& message);
+// `save`, when given, saves in place of RstFile::save().
+bool saveResultFile(RstFile& rst, const CompanyInfo& info, const std::string& path, std::string& message,
+                    const std::function<bool(RstFile& rst, const std::string& path)>& save = {});

@@ -17,13 +17,6 @@ namespace {
 constexpr unsigned kMaxThreads = 8;
 constexpr int kRowsForThreads = 1 << 18;
 
-bool numbered(std::string_view status, std::string_view listId, Installation& out) {
-  if (status.size() != 1 || status[0] < '0' || status[0] > '3') return false;
-  if (!plainNumber(listId, out.listId)) return false;
-  out.kind = status[0] - '0';
-  return true;
-}
-
 // Reads the bytes of a row held as its cells joined by tabs (in the usual
 // order; none empty, as many as the header has): 1 when it belongs to an
 // item, 0 when not, -1 when the bytes are too short to tell.
@@ -39,6 +32,13 @@ int readBytes(std::string_view bytes, Installation& out) {
 }
 
 }  // namespace
+
+bool numbered(std::string_view status, std::string_view listId, Installation& out) {
+  if (status.size() != 1 || status[0] < '0' || status[0] > '3') return false;
+  if (!plainNumber(listId, out.listId)) return false;
+  out.kind = status[0] - '0';
+  return true;
+}
 
 void join(std::string& line, std::initializer_list<std::string_view> cells) {
   line.clear();

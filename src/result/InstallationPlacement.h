@@ -14,7 +14,12 @@
 #include <string_view>
 #include <vector>
 
+#include "core/AppUtil.h"
 #include "core/DataTable.h"
+#include "result/ResultBuilder.h"
+
+class RstFile;
+class TlsFile;
 
 namespace resultbuild {
 
@@ -35,6 +40,11 @@ struct Installation {
   std::string_view user;
   std::string_view fromUser;  // empty: the row is read cell by cell
 };
+
+// Reads a history row's STATUS and LIST_ID cells into `out` (its kind and
+// list number): false when they are not in the plain form that the program
+// list's kinds and numbers name (the row then belongs to no item).
+bool numbered(std::string_view status, std::string_view listId, Installation& out);
 
 // A totals row that checked items name, with what the first pass counts.
 struct Entry {
@@ -64,6 +74,37 @@ struct Checked {
   int row = -1;
   size_t next = 0;
 };
+
+// What a building needs before it reads the history: the totals' four
+// lists, the entries and checked items the program list names, and which
+// PCs are brand-name PCs (filled only when an entry counts them).
+struct Plan {
+  const MultiTable* lists[4] = {nullptr, nullptr, nullptr, nullptr};
+  Entries entries;
+  std::vector<Checked> chosen;
+  std::vector<char> brandPc;
+  int checked = 0;
+  // The installations placed in all, once addRows() has run.
+  size_t placed = 0;
+
+  // Whether the PC that a history row's USERINFO_ID cell names is a
+  // brand-name PC.
+  bool isBrandPc(std::string_view user) const {
+    int u = 0;
+    if (!plainNumber(user, u)) u = AppUtil::toInt(user);
+    return u >= 0 && static_cast<size_t>(u) < brandPc.size() && brandPc[static_cast<size_t>(u)] != 0;
+  }
+};
+
+// The rules of a building that come before and after counting, shared by
+// the building in memory (buildResult) and the one written straight into a
+// file (StreamedResult): plan() finds the entries of the checked `items`
+// (false, `message` "선택된 항목이 없습니다.", when none is checked);
+// addRows(), once each entry's installations and brand-name PCs are
+// counted, adds the PCs and the program rows to `rst` and sets each checked
+// item's row and first place.
+bool plan(TlsFile& tls, const std::vector<ProgramListItem>& items, Plan& plan, std::string& message);
+void addRows(const TlsFile& tls, Plan& plan, RstFile& rst);
 
 class HistoryPasses {
  public:

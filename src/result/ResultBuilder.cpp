@@ -41,15 +41,13 @@ std::vector<ProgramListItem> defaultProgramList(const TlsFile& tls) {
   return items;
 }
 
-bool buildResult(TlsFile& tls, const std::vector<ProgramListItem>& items, RstFile& rst, std::string& message,
-                 const BuildProgress& progress) {
-  using resultbuild::Checked;
-  using resultbuild::Entry;
-  using resultbuild::Installation;
-  int checked = 0;
+namespace resultbuild {
+
+bool plan(TlsFile& tls, const std::vector<ProgramListItem>& items, Plan& plan, std::string& message) {
+  plan = Plan();
   for (const ProgramListItem& item : items)
-    if (item.checked) ++checked;
-  if (checked == 0) {
+    if (item.checked) ++plan.checked;
+  if (plan.checked == 0) {
     message = msg::text(msg::kNothingSelected);
     return false;
   }
@@ -61,12 +59,10 @@ bool buildResult(TlsFile& tls, const std::vector<ProgramListItem>& items, RstFil
   const MultiTable& adds = tls.addList();
   const MultiTable& users = tls.userInfo();
   const int P = packages.rowCount(), S = programs.rowCount(), K = keys.rowCount();
-  if (progress) progress(0, checked);
-
-  MultiTable& resultUsers = rst.userInfo();
-  MultiTable& resultPrograms = rst.swList();
-  MultiTable& resultHistory = rst.history();
-  for (int u = 0; u < users.rowCount(); ++u) resultUsers.addRowText(users.rowText(u), "\t");
+  plan.lists[0] = &packages;
+  plan.lists[1] = &programs;
+  plan.lists[2] = &keys;
+  plan.lists[3] = &adds;
 
   const int pcKinds = users.findColumn("PC_KINDS");
   // (A missing row or column answers an error text, never "0".)
@@ -75,7 +71,6 @@ bool buildResult(TlsFile& tls, const std::vector<ProgramListItem>& items, RstFil
   // The totals row that a checked item names: its list and index (false:
   // none; a negative index, and (which the view's own list never gives) a
   // kind or number naming no totals row, make no result row).
-  const MultiTable* const lists[] = {&packages, &programs, &keys, &adds};
   auto entryOf = [&](const ProgramListItem& item, int& kind, int& index) {
     const int n = AppUtil::toInt(item.number);
     kind = -1;
@@ -93,18 +88,17 @@ bool buildResult(TlsFile& tls, const std::vector<ProgramListItem>& items, RstFil
       kind = 3;
       index = n - 1 - P - S - K;
     }
-    return kind >= 0 && n >= 1 && index >= 0 && index < lists[kind]->rowCount();
+    return kind >= 0 && n >= 1 && index >= 0 && index < plan.lists[kind]->rowCount();
   };
 
   // The installations of an item are the history rows with its kind and
   // list number, in history order.
-  resultbuild::Entries entries;
-  std::vector<Checked> chosen;
+  Entries& entries = plan.entries;
   for (const ProgramListItem& item : items) {
     int kind = -1, index = -1;
     if (!item.checked || !entryOf(item, kind, index)) continue;
     std::vector<int>& of = entries.ofRow[kind];
-    if (of.empty()) of.assign(static_cast<size_t>(lists[kind]->rowCount()), -1);
+    if (of.empty()) of.assign(static_cast<size_t>(plan.lists[kind]->rowCount()), -1);
     int& e = of[static_cast<size_t>(index)];
     if (e < 0) {
       e = static_cast<int>(entries.entries.size());
@@ -112,48 +106,32 @@ bool buildResult(TlsFile& tls, const std::vector<ProgramListItem>& items, RstFil
       entries.entries.back().countsBrandPcs =
           kind == 1 && programs.cellView(index, programs.findColumn("DB_ID")) == "0";
     }
-    entries.entries[static_cast<size_t>(e)].items.push_back(chosen.size());
-    chosen.push_back({static_cast<size_t>(e)});
+    entries.entries[static_cast<size_t>(e)].items.push_back(plan.chosen.size());
+    plan.chosen.push_back({static_cast<size_t>(e)});
   }
-
-  resultbuild::HistoryPasses passes(tls.history());
-  const size_t parts = passes.parts();
-  // Which PCs are brand-name PCs, looked up before the threads start.
-  std::vector<char> brandPc;
+  // Which PCs are brand-name PCs, looked up before any thread starts.
   for (const Entry& e : entries.entries)
     if (e.countsBrandPcs) {
-      brandPc.resize(static_cast<size_t>(users.rowCount()));
-      for (int u = 0; u < users.rowCount(); ++u) brandPc[static_cast<size_t>(u)] = isBrandPc(u) ? 1 : 0;
+      plan.brandPc.resize(static_cast<size_t>(users.rowCount()));
+      for (int u = 0; u < users.rowCount(); ++u) plan.brandPc[static_cast<size_t>(u)] = isBrandPc(u) ? 1 : 0;
       break;
     }
-  // How many installations and brand-name PCs each entry has in each part.
-  std::vector<std::vector<size_t>> countsIn(parts, std::vector<size_t>(entries.entries.size(), 0));
-  std::vector<std::vector<int>> brandPcsIn(parts, std::vector<int>(entries.entries.size(), 0));
-  passes.count([&](size_t p, const Installation& in) {
-    const Entry* e = entries.of(in);
-    if (e == nullptr) return;
-    const size_t k = static_cast<size_t>(e - entries.entries.data());
-    ++countsIn[p][k];
-    if (e->countsBrandPcs) {
-      int u = 0;
-      if (!resultbuild::plainNumber(in.user, u)) u = AppUtil::toInt(in.user);
-      if (u >= 0 && static_cast<size_t>(u) < brandPc.size() && brandPc[static_cast<size_t>(u)] != 0)
-        ++brandPcsIn[p][k];
-    }
-  });
-  for (size_t p = 0; p < parts; ++p)
-    for (size_t k = 0; k < entries.entries.size(); ++k) {
-      entries.entries[k].installations += countsIn[p][k];
-      entries.entries[k].brandPcs += brandPcsIn[p][k];
-    }
+  return true;
+}
+
+void addRows(const TlsFile& tls, Plan& plan, RstFile& rst) {
+  const MultiTable& users = tls.userInfo();
+  MultiTable& resultUsers = rst.userInfo();
+  MultiTable& resultPrograms = rst.swList();
+  for (int u = 0; u < users.rowCount(); ++u) resultUsers.addRowText(users.rowText(u), "\t");
 
   // The program rows in the items' order, and where each one's
   // installations go.
   std::string line;
   size_t placed = 0;
-  for (Checked& c : chosen) {
-    const Entry& e = entries.entries[c.entry];
-    const MultiTable& list = *lists[e.kind];
+  for (Checked& c : plan.chosen) {
+    const Entry& e = plan.entries.entries[c.entry];
+    const MultiTable& list = *plan.lists[e.kind];
     const int index = e.index;
     const std::string count = list.cell(index, "COUNT");
     if (e.kind == 0) {
@@ -174,15 +152,49 @@ bool buildResult(TlsFile& tls, const std::vector<ProgramListItem>& items, RstFil
     c.next = placed;
     placed += e.installations;
   }
+  plan.placed = placed;
+}
+
+}  // namespace resultbuild
+
+bool buildResult(TlsFile& tls, const std::vector<ProgramListItem>& items, RstFile& rst, std::string& message,
+                 const BuildProgress& progress) {
+  using resultbuild::Entry;
+  using resultbuild::Installation;
+  resultbuild::Plan plan;
+  if (!resultbuild::plan(tls, items, plan, message)) return false;
+  const int checked = plan.checked;
+  if (progress) progress(0, checked);
+  resultbuild::Entries& entries = plan.entries;
+
+  resultbuild::HistoryPasses passes(tls.history());
+  const size_t parts = passes.parts();
+  // How many installations and brand-name PCs each entry has in each part.
+  std::vector<std::vector<size_t>> countsIn(parts, std::vector<size_t>(entries.entries.size(), 0));
+  std::vector<std::vector<int>> brandPcsIn(parts, std::vector<int>(entries.entries.size(), 0));
+  passes.count([&](size_t p, const Installation& in) {
+    const Entry* e = entries.of(in);
+    if (e == nullptr) return;
+    const size_t k = static_cast<size_t>(e - entries.entries.data());
+    ++countsIn[p][k];
+    if (e->countsBrandPcs && plan.isBrandPc(in.user)) ++brandPcsIn[p][k];
+  });
+  for (size_t p = 0; p < parts; ++p)
+    for (size_t k = 0; k < entries.entries.size(); ++k) {
+      entries.entries[k].installations += countsIn[p][k];
+      entries.entries[k].brandPcs += brandPcsIn[p][k];
+    }
+  resultbuild::addRows(tls, plan, rst);
 
   // Reported as the installations are written: one step per item.
-  const size_t steps = chosen.size();
+  const size_t steps = plan.chosen.size();
+  const size_t placed = plan.placed;
   size_t reported = 0;
   auto report = [&](size_t upTo) {
     if (!progress) return;
     for (; reported < upTo; ++reported) progress(static_cast<int>(reported + 1), checked);
   };
-  passes.place(entries, chosen, countsIn, placed, resultHistory, [&](size_t written) {
+  passes.place(entries, plan.chosen, countsIn, placed, rst.history(), [&](size_t written) {
     if (steps > 0) report(written * steps / placed);
   });
   report(steps);

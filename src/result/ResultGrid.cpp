@@ -210,7 +210,10 @@ bool ResultGrid::validateAndStore(int row, int column, std::string_view typed, s
     sw.setCell(program, col::kInstallCnt, AppUtil::intToText(newCount));
     cells[kInstall] = AppUtil::intToText(newCount);
     setCopiesAndRate(cells, newCount, licensed);
-    remarkInstallations(program, maxCount, static_cast<int>(newCount), cells[kStatus] == "0");
+    if (remark_)
+      remark_(program, maxCount, static_cast<int>(newCount), cells[kStatus] == "0");
+    else
+      remarkInstallations(program, maxCount, static_cast<int>(newCount), cells[kStatus] == "0");
     if (owner_ != nullptr) owner_->forgetShownProgram();
     showInstallInfo(row);
     return true;
@@ -232,12 +235,16 @@ bool ResultGrid::validateAndStore(int row, int column, std::string_view typed, s
   return true;
 }
 
-void ResultGrid::shuffle(std::vector<std::vector<int>>& units) {
-  const size_t n = units.size();
-  for (size_t i = 0; i < n; ++i) {
-    const size_t j = static_cast<size_t>(random_()) % n;
-    std::swap(units[i], units[j]);
+std::vector<char> ResultGrid::setAside(size_t units, long long count, const Random& random) {
+  std::vector<size_t> order(units);
+  for (size_t i = 0; i < units; ++i) order[i] = i;
+  for (size_t i = 0; i < units; ++i) {
+    const size_t j = static_cast<size_t>(random()) % units;
+    std::swap(order[i], order[j]);
   }
+  std::vector<char> aside(units, 0);
+  for (size_t i = 0; i < units && count > 0; ++i, --count) aside[order[i]] = 1;
+  return aside;
 }
 
 void ResultGrid::remarkInstallations(int program, int maxCount, int newCount, bool perPc) {
@@ -247,7 +254,6 @@ void ResultGrid::remarkInstallations(int program, int maxCount, int newCount, bo
   const int swId = h.findColumn(col::kSwId), userId = h.findColumn(col::kUserInfoId),
             del = h.findColumn(col::kDelete);
   if (swId < 0 || userId < 0 || del < 0) return;
-  long long k = static_cast<long long>(maxCount) - newCount;
 
   // The units to choose from: the program's installation rows one by one, or
   // grouped by PC in the order in which the PCs are first met.
@@ -262,10 +268,8 @@ void ResultGrid::remarkInstallations(int program, int maxCount, int newCount, bo
     if (added) units.emplace_back();
     units[it->second].push_back(i);
   }
-  shuffle(units);
-  for (const auto& unit : units) {
-    const char* mark = k > 0 ? "Y" : "N";
-    for (int i : unit) h.setCell(i, del, mark);
-    if (k > 0) --k;
-  }
+  const std::vector<char> aside =
+      setAside(units.size(), static_cast<long long>(maxCount) - newCount, random_);
+  for (size_t u = 0; u < units.size(); ++u)
+    for (int i : units[u]) h.setCell(i, del, aside[u] != 0 ? "Y" : "N");
 }

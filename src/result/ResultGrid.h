@@ -64,6 +64,20 @@ class ResultGrid {
   void setOwner(Owner* owner) { owner_ = owner; }
   void setRandom(Random random);
 
+  // What an accepted install count does to the program's installations:
+  // remarkInstallations(program, maxCount, newCount, perPc) unless a
+  // `remark` is set, which is then called with the same in its place (a
+  // result whose history is written elsewhere re-marks it there, with
+  // setAside() and the grid's random numbers).
+  using Remark = std::function<void(int program, int maxCount, int newCount, bool perPc)>;
+  void setRemark(Remark remark) { remark_ = std::move(remark); }
+
+  // The choice of remarkInstallations among `units` units, of which
+  // `count` (at most all; none when not above 0) are set aside: the units
+  // in a random order (`units` numbers drawn from `random`), the first
+  // `count` of it set aside. Returns a flag per unit, in the units' order.
+  static std::vector<char> setAside(size_t units, long long count, const Random& random);
+
   // Rebuilds the rows from the current result (no result: no rows).
   void fill();
   int rowCount() const { return static_cast<int>(rows_.size()); }
@@ -113,7 +127,6 @@ class ResultGrid {
   void remarkInstallations(int program, int maxCount, int newCount, bool perPc);
 
  private:
-  void shuffle(std::vector<std::vector<int>>& units);
   void indexHistory(const RstFile* rst);
 
   // The history rows of each "#SWLIST" row, for the result `indexed_` with
@@ -124,6 +137,7 @@ class ResultGrid {
 
   ResultSource source_;
   Random random_;
+  Remark remark_;
   Owner* owner_ = nullptr;
   std::vector<StringList> rows_;
   std::map<int, bool> editableColumns_;

@@ -109,8 +109,35 @@ void RstFile::loaded(const std::string& path) {
   setPath(path);
 }
 
-void RstFile::writeStored(TextStream& stream) {
+void RstFile::writeStoredHead(TextStream& stream) {
   writeSections(stream, {&header_, &baseInfo_}, false);
+  std::string& out = stream.out();
+  out += startMarker(swList_.name());
+  out += "\r\n";
+  for (int i = 0; i < swList_.rowCount(); ++i) {
+    if (cellAt(swList_, i, swcol::kDelete) != "N") continue;
+    appendFields(out, swList_, i,
+                 {swcol::kDbId, swcol::kStatus, swcol::kGubun, swcol::kCompany, swcol::kProduct,
+                  swcol::kVersion, swcol::kOriginal, swcol::kInstall, swcol::kRight, swcol::kPrice});
+    out += "\r\n";
+    stream.spill();
+  }
+  out += endMarker(swList_.name());
+  out += "\r\n";
+  writeSections(stream, {&userInfo_}, false);
+  out += startMarker(history_.name());
+  out += "\r\n";
+}
+
+std::vector<int> RstFile::storedProgramIndexes() const {
+  std::vector<int> indexOf(static_cast<size_t>(swList_.rowCount()), -1);
+  for (int i = 0, index = 0; i < swList_.rowCount(); ++i)
+    if (cellAt(swList_, i, swcol::kDelete) == "N") indexOf[static_cast<size_t>(i)] = index++;
+  return indexOf;
+}
+
+void RstFile::writeStored(TextStream& stream) {
+  writeStoredHead(stream);
 
   // The history rows of each program row, in history order: those whose SW_ID
   // is the row's index written in decimal.
@@ -152,27 +179,8 @@ void RstFile::writeStored(TextStream& stream) {
   std::vector<int>().swap(idOf);
 
   std::string& out = stream.out();
-  out += startMarker(swList_.name());
-  out += "\r\n";
-  std::vector<char> kept(static_cast<size_t>(programs), 0);
-  for (int i = 0; i < programs; ++i) {
-    if (cellAt(swList_, i, swcol::kDelete) != "N") continue;
-    kept[static_cast<size_t>(i)] = 1;
-    appendFields(out, swList_, i,
-                 {swcol::kDbId, swcol::kStatus, swcol::kGubun, swcol::kCompany, swcol::kProduct,
-                  swcol::kVersion, swcol::kOriginal, swcol::kInstall, swcol::kRight, swcol::kPrice});
-    out += "\r\n";
-    stream.spill();
-  }
-  out += endMarker(swList_.name());
-  out += "\r\n";
-  writeSections(stream, {&userInfo_}, false);
-  out += startMarker(history_.name());
-  out += "\r\n";
   // The program written at each place of `order`, by its new index.
-  std::vector<int> indexOf(static_cast<size_t>(programs), -1);
-  for (int i = 0, index = 0; i < programs; ++i)
-    if (kept[static_cast<size_t>(i)]) indexOf[static_cast<size_t>(i)] = index++;
+  const std::vector<int> indexOf = storedProgramIndexes();
   // Appends the rows at places [from, to) of `order` to `text`.
   auto appendRows = [&](size_t from, size_t to, std::string& text) {
     std::vector<std::string_view> cells;

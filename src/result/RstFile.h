@@ -77,6 +77,12 @@ class RstFile : public DataFile {
   // The text the file holds for this result, as save() writes it, written
   // to a stream.
   void writeStored(TextStream& stream);
+  // The first part of that text: everything before the history's rows (its
+  // start marker included).
+  void writeStoredHead(TextStream& stream);
+  // The index under which save() stores each "#SWLIST" row (the history's
+  // SW_ID of its installations), -1 for a row left out.
+  std::vector<int> storedProgramIndexes() const;
 
   SingleRowTable& headerTable() { return header_; }
   SingleRowTable& baseInfo() { return baseInfo_; }
