@@ -15,6 +15,7 @@
 #include "report/RoundCompare.h"
 #include "result/ResultPaths.h"
 #include "result/RstFile.h"
+#include "result/RstHistory.h"
 
 namespace cli {
 
@@ -107,8 +108,10 @@ int runReport(const std::vector<std::string>& argv) {
   CQuorvanta5Doc doc(context);
   RstFile* rst = doc.rst();
   {
+    // The history, nearly all of a large result, is read again in pieces
+    // by the pages that need it instead of being held.
     LogCapture capture;
-    if (!rst->load(args.positional()[0])) {
+    if (!rst->loadWithoutHistory(args.positional()[0])) {
       showLoadFailure(capture.lines(), FileKind::kRst, args.positional()[0], context.masterKey);
       message(msg::text(msg::kDamagedFile));
       doc.releaseRst();
@@ -121,7 +124,14 @@ int runReport(const std::vector<std::string>& argv) {
     folder = reportFolderFor(args.positional()[0]);
     AppUtil::createFolderPath(folder);  // a failure shows when the first page cannot be written
   }
+  RstHistory history;
   ReportPages writer(*rst, folder);
+  if (rst->historyLeftOut() && (!history.open(*rst) || !writer.readHistory(history))) {
+    message(codepage::nativeToCp949(args.positional()[0]) + ": " + history.error());
+    message(msg::text(msg::kReportFailed));
+    doc.releaseRst();
+    return kFailure;
+  }
   int exit = kOk;
   for (ReportPage p : pages) {
     std::vector<std::string> parts;

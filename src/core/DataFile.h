@@ -83,9 +83,9 @@ class DataFile {
   // are not cut into lines (nor their refused rows logged). A file that is
   // damaged or cannot be read is handed to readStream, which logs why; so is
   // one whose wanted bytes cannot be read again after the scan (then every
-  // table is read).
+  // table is read, and `allRead`, when given, is set).
   bool readSections(const std::string& path, const std::string& word, const std::vector<bool>& wanted,
-                    const std::vector<std::string>* rowSuffix = nullptr);
+                    const std::vector<std::string>* rowSuffix = nullptr, bool* allRead = nullptr);
 
   // Writes `sections()` to `path` through a temporary file and a rename,
   // recording each table's byte places. Logs word + " CREATE FAIL : " on

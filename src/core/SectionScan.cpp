@@ -333,8 +333,9 @@ bool DataFile::countStream(const std::string& path, std::vector<int>& counts,
 }
 
 bool DataFile::readSections(const std::string& path, const std::string& word, const std::vector<bool>& wanted,
-                            const std::vector<std::string>* rowSuffix) {
+                            const std::vector<std::string>* rowSuffix, bool* allRead) {
   const std::vector<DataTable*> tables = sections();
+  if (allRead != nullptr) *allRead = true;
   sectioned::ScanResult scan;
   int err = 0;
   if (!sectioned::scanFile(path, tables, false, nullptr, scan, err) || !sectioned::placesSound(scan))
@@ -369,6 +370,7 @@ bool DataFile::readSections(const std::string& path, const std::string& word, co
     tables[t]->setSectionStart(scan.starts[t]);
     tables[t]->setSectionEnd(scan.ends[t]);
   }
+  if (allRead != nullptr) *allRead = false;
   setLoaded(true);
   setPath(path);
   return true;

@@ -1,6 +1,8 @@
 #include "report/GroupCounts.h"
 
 #include <algorithm>
+#include <atomic>
+#include <mutex>
 #include <unordered_map>
 
 #include "core/AppUtil.h"
@@ -60,35 +62,82 @@ int saveGroupLicences(const std::string& path, const GroupLicences& licences) {
   return SafeFile::writeAll(path, text);
 }
 
-GroupCounts groupCounts(const Round& round, const GroupLicences* split) {
-  GroupCounts out;
-  out.licences = round.kind == Round::kResult;
-  for (const Round::Program& p : round.programs)
-    out.programs.push_back({std::string(p.status), std::string(p.company), std::string(p.product)});
+struct GroupTally::State {
+  GroupCounts base;                                            // programs, groups with their PCs, no lines
+  std::vector<int> groupOfPc;                                  // per PC, into base.groups
+  std::vector<long long> installed, licensed;                  // per program, of the round
+  std::vector<std::string> keys;                               // per program, its identity
+  std::vector<char> isSuite;                                   // per program
+  std::vector<std::unordered_map<uint64_t, long long>> slots;  // (group, program) -> installs
+  // Per suite, a bit per PC: whether the PC's installation is counted.
+  std::vector<std::unique_ptr<std::atomic<uint64_t>[]>> owned;
+  std::unique_ptr<std::atomic<std::atomic<uint64_t>*>[]> seen;
+  std::mutex making;
+  size_t pcs = 0;
+};
 
+GroupTally::GroupTally(const Round& round, unsigned slots) : state_(std::make_unique<State>()) {
+  State& st = *state_;
+  st.base.licences = round.kind == Round::kResult;
+  for (const Round::Program& p : round.programs) {
+    st.base.programs.push_back({std::string(p.status), std::string(p.company), std::string(p.product)});
+    st.installed.push_back(p.installed);
+    st.licensed.push_back(p.licensed);
+    st.keys.push_back(p.key);
+    st.isSuite.push_back(p.status == "0" ? 1 : 0);
+  }
   std::unordered_map<std::string_view, int> groupOf;
-  std::vector<std::unordered_map<int, long long>> installs;  // group -> program -> installs
-  std::vector<int> lastPc(round.programs.size(), -1);
+  st.pcs = round.pcs.size();
+  st.groupOfPc.resize(round.pcs.size());
   for (size_t i = 0; i < round.pcs.size(); ++i) {
     const Round::Pc& pc = round.pcs[i];
-    auto [it, added] = groupOf.try_emplace(pc.group, static_cast<int>(out.groups.size()));
-    if (added) {
-      out.groups.push_back({std::string(pc.group), 0, {}});
-      installs.emplace_back();
-    }
-    GroupCounts::Group& group = out.groups[static_cast<size_t>(it->second)];
-    ++group.pcs;
-    for (const Round::Install& install : round.installsOf(pc)) {
-      // A suite counts once per PC, whatever its component files.
-      if (round.programs[static_cast<size_t>(install.program)].status == "0") {
-        if (lastPc[static_cast<size_t>(install.program)] == static_cast<int>(i)) continue;
-        lastPc[static_cast<size_t>(install.program)] = static_cast<int>(i);
-      }
-      ++installs[static_cast<size_t>(it->second)][install.program];
-    }
+    auto [it, added] = groupOf.try_emplace(pc.group, static_cast<int>(st.base.groups.size()));
+    if (added) st.base.groups.push_back({std::string(pc.group), 0, {}});
+    ++st.base.groups[static_cast<size_t>(it->second)].pcs;
+    st.groupOfPc[i] = it->second;
   }
+  st.slots.resize(std::max(1u, slots));
+  st.owned.resize(round.programs.size());
+  st.seen = std::make_unique<std::atomic<std::atomic<uint64_t>*>[]>(round.programs.size());
+  for (size_t p = 0; p < round.programs.size(); ++p) st.seen[p].store(nullptr, std::memory_order_relaxed);
+}
+
+GroupTally::~GroupTally() = default;
+
+void GroupTally::add(unsigned slot, int pc, int program) {
+  State& st = *state_;
+  if (st.isSuite[static_cast<size_t>(program)] != 0) {
+    // A suite counts once per PC, whatever its component files.
+    std::atomic<uint64_t>* words = st.seen[static_cast<size_t>(program)].load(std::memory_order_acquire);
+    if (words == nullptr) {
+      std::lock_guard<std::mutex> hold(st.making);
+      auto& bits = st.owned[static_cast<size_t>(program)];
+      if (!bits) {
+        const size_t n = st.pcs / 64 + 1;
+        bits = std::make_unique<std::atomic<uint64_t>[]>(n);
+        for (size_t w = 0; w < n; ++w) bits[w].store(0, std::memory_order_relaxed);
+        st.seen[static_cast<size_t>(program)].store(bits.get(), std::memory_order_release);
+      }
+      words = bits.get();
+    }
+    const uint64_t bit = uint64_t{1} << (static_cast<unsigned>(pc) % 64);
+    if ((words[static_cast<size_t>(pc) / 64].fetch_or(bit, std::memory_order_relaxed) & bit) != 0) return;
+  }
+  const uint64_t key =
+      (static_cast<uint64_t>(st.groupOfPc[static_cast<size_t>(pc)]) << 32) | static_cast<uint32_t>(program);
+  ++st.slots[slot][key];
+}
+
+GroupCounts GroupTally::counts(const GroupLicences* split) const {
+  const State& st = *state_;
+  GroupCounts out = st.base;
+  // group -> program -> installs
+  std::vector<std::unordered_map<int, long long>> installs(out.groups.size());
+  for (const auto& slot : st.slots)
+    for (const auto& [key, count] : slot)
+      installs[static_cast<size_t>(key >> 32)][static_cast<int>(key & 0xFFFFFFFFu)] += count;
   // In how many groups each program lies.
-  std::vector<int> spread(round.programs.size(), 0), onlyGroup(round.programs.size(), -1);
+  std::vector<int> spread(out.programs.size(), 0), onlyGroup(out.programs.size(), -1);
   for (size_t g = 0; g < installs.size(); ++g)
     for (const auto& [program, count] : installs[g]) {
       ++spread[static_cast<size_t>(program)];
@@ -102,10 +151,10 @@ GroupCounts groupCounts(const Round& round, const GroupLicences* split) {
               [](const GroupCounts::Line& a, const GroupCounts::Line& b) { return a.program < b.program; });
     if (!out.licences) continue;
     for (GroupCounts::Line& line : group.lines) {
-      const Round::Program& p = round.programs[static_cast<size_t>(line.program)];
+      const size_t p = static_cast<size_t>(line.program);
       const std::map<std::string, GroupLicences::Count>* byGroup = nullptr;
       if (split != nullptr) {
-        auto it = split->byProgram.find(p.key);
+        auto it = split->byProgram.find(st.keys[p]);
         if (it != split->byProgram.end()) {
           long long installed = 0, licensed = 0;
           for (const auto& [name, c] : it->second) {
@@ -113,21 +162,28 @@ GroupCounts groupCounts(const Round& round, const GroupLicences* split) {
             licensed += c.licensed;
           }
           // The result's counts still add up to the departments' ones.
-          if (installed == p.installed && licensed == p.licensed) byGroup = &it->second;
+          if (installed == st.installed[p] && licensed == st.licensed[p]) byGroup = &it->second;
         }
       }
       if (byGroup != nullptr) {
         auto c = byGroup->find(group.name);
         line.licensed = c == byGroup->end() ? 0 : c->second.licensed;
-      } else if (spread[static_cast<size_t>(line.program)] == 1 &&
-                 onlyGroup[static_cast<size_t>(line.program)] == static_cast<int>(g)) {
-        line.licensed = p.licensed;
+      } else if (spread[p] == 1 && onlyGroup[p] == static_cast<int>(g)) {
+        line.licensed = st.licensed[p];
       } else {
         out.wholeOrganisation = true;
       }
     }
   }
   return out;
+}
+
+GroupCounts groupCounts(const Round& round, const GroupLicences* split) {
+  GroupTally tally(round, 1);
+  for (size_t i = 0; i < round.pcs.size(); ++i)
+    for (const Round::Install& install : round.installsOf(round.pcs[i]))
+      tally.add(0, static_cast<int>(i), install.program);
+  return tally.counts(split);
 }
 
 std::vector<std::string> GroupCounts::titles() const {

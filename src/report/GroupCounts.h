@@ -11,6 +11,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -70,3 +71,24 @@ struct GroupCounts {
 
 // The counts of a round (a totals or result file; `split` may be null).
 GroupCounts groupCounts(const Round& round, const GroupLicences* split);
+
+// The same counts gathered from installations handed over in any order and
+// from several threads: a suite counts once per PC however its rows are
+// spread. For a history read in pieces.
+class GroupTally {
+ public:
+  // The programs and PCs of `round` (its installations are not looked at);
+  // add() may run on `slots` threads at once, each with its own slot.
+  GroupTally(const Round& round, unsigned slots);
+  ~GroupTally();
+  GroupTally(const GroupTally&) = delete;
+  GroupTally& operator=(const GroupTally&) = delete;
+  // One installation of `program` (into the round's programs) on PC `pc`.
+  void add(unsigned slot, int pc, int program);
+  // The counts of everything added, as groupCounts() makes them.
+  GroupCounts counts(const GroupLicences* split) const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};

@@ -29,8 +29,17 @@ void cell(std::string& out, std::string_view text, const char* attributes = "ali
 void ReportPages::groupsText(TextStream& stream) const {
   GroupLicences split;
   const bool haveSplit = !rst_.path().empty() && loadGroupLicences(groupLicencesPath(rst_.path()), split);
-  const Round round = roundOf(rst_);
-  const GroupCounts counts = groupCounts(round, haveSplit ? &split : nullptr);
+  // A history read in pieces was counted on its first pass.
+  size_t pcs = 0;
+  GroupCounts counts;
+  if (tally_) {
+    counts = tally_->counts(haveSplit ? &split : nullptr);
+    pcs = static_cast<size_t>(pcCount());
+  } else {
+    const Round round = roundOf(rst_);
+    counts = groupCounts(round, haveSplit ? &split : nullptr);
+    pcs = round.pcs.size();
+  }
   std::string& out = stream.out();
   appendTitledHead(out, "부서별 현황");
   // The titles without the group's column, which heads each block.
@@ -82,8 +91,7 @@ void ReportPages::groupsText(TextStream& stream) const {
     copiesKnown = copiesKnown && known;
   }
   std::string total = codepage::ko("총 ") + num(counts.groups.size()) + codepage::ko("개 부서 PC ") +
-                      num(round.pcs.size()) + codepage::ko("대 설치 ") + num(allInstalled) +
-                      codepage::ko("개");
+                      num(pcs) + codepage::ko("대 설치 ") + num(allInstalled) + codepage::ko("개");
   if (counts.licences && copiesKnown) total += codepage::ko(" 복제 ") + num(allCopies) + codepage::ko("개");
   out +=
       "<table width='100%' cellspacing='0' cellpadding='0' style='border:1px solid #000000'  "

@@ -5,10 +5,14 @@
 
 #include "core/AppUtil.h"
 #include "core/DataFile.h"
+#include "core/Logger.h"
 #include "core/WholeLines.h"
+#include "report/GroupCounts.h"
 #include "report/PageText.h"
 #include "report/ReportPages.h"
+#include "report/RoundCompare.h"
 #include "result/RstFile.h"
+#include "result/RstHistory.h"
 
 using namespace reportpage;
 
@@ -106,6 +110,12 @@ std::string linkTo(const std::string& cp949Name) {
     }
   }
   return out;
+}
+
+// The page's closing with its total.
+void pcClose(TextStream& stream, long long total) {
+  std::string& out = stream.out();
+  for (const std::string& piece : cp949<kPcClose>()) format(out, piece, {num(total)});
 }
 
 }  // namespace
@@ -242,48 +252,156 @@ class ReportPages::PcWriter {
   std::unordered_set<int> packagesListed_;
 };
 
-ReportPages::PcPrograms ReportPages::pcPrograms(int firstPc, int pcs) const {
-  const MultiTable& users = rst_.userInfo();
-  PcPrograms p;
+namespace {
+
+size_t sweepBytesForTesting = 0;
+const char* const kChanged = "the file changed while the pages were written";
+
+}  // namespace
+
+void ReportPages::setSweepBytesForTesting(size_t bytes) { sweepBytesForTesting = bytes; }
+
+bool ReportPages::readHistory(RstHistory& history) {
+  error_.clear();
+  history_ = &history;
+  const int users = pcCount();
+  const unsigned slots = history.slots();
+  std::vector<int> of;
+  const Round round = resultRound(rst_, of);
+  tally_ = std::make_unique<GroupTally>(round, slots);
+  std::vector<std::vector<uint32_t>> counts(slots, std::vector<uint32_t>(static_cast<size_t>(users), 0));
+  const bool read = history.pass(
+      [&](unsigned slot, const MultiTable& rows) {
+        std::vector<uint32_t>& mine = counts[slot];
+        forEachInstallation(rows, [&](std::string_view user, std::string_view) {
+          const long long u = AppUtil::toInt(user);
+          if (u >= 0 && u < users) ++mine[static_cast<size_t>(u)];
+        });
+        forEachResultInstall(rows, of, static_cast<size_t>(users),
+                             [&](int pc, int program, std::string_view) { tally_->add(slot, pc, program); });
+      },
+      [](unsigned) {}, true);
+  if (!read) {
+    error_ = history.error();
+    tally_.reset();
+    return false;
+  }
+  rowsPerPc_.assign(static_cast<size_t>(users), 0);
+  for (const std::vector<uint32_t>& mine : counts)
+    for (size_t u = 0; u < mine.size(); ++u) rowsPerPc_[u] += mine[u];
+  return true;
+}
+
+std::vector<std::pair<int, int>> ReportPages::pcSweeps(int begin, int end, int align) const {
+  if (history_ == nullptr || begin >= end) return {{begin, end}};
+  align = std::max(align, 1);
+  const size_t budget = sweepBytesForTesting != 0
+                            ? sweepBytesForTesting
+                            : std::max<size_t>(static_cast<size_t>(history_->rowBytes() / 4), 1 << 20);
+  std::vector<std::pair<int, int>> sweeps;
+  for (int from = begin; from < end;) {
+    size_t bytes = 0;
+    int to = from;
+    while (to < end) {
+      const int next = static_cast<int>(std::min<long long>(static_cast<long long>(to) + align, end));
+      size_t cost = 0;
+      for (int i = to; i < next; ++i)
+        cost += rowsPerPc_[static_cast<size_t>(i)] * sizeof(int) + 2 * sizeof(size_t);
+      if (to > from && bytes + cost > budget) break;
+      bytes += cost;
+      to = next;
+    }
+    sweeps.emplace_back(from, to);
+    from = to;
+  }
+  return sweeps;
+}
+
+bool ReportPages::pcPrograms(int begin, int end, PcPrograms& p) const {
+  const int all = pcCount();
   // The PCs of the range, clipped to the result's.
-  p.begin = std::clamp(firstPc, 0, users.rowCount());
-  p.end =
-      static_cast<int>(std::clamp(static_cast<long long>(p.begin) + std::max(pcs, 0),
-                                  static_cast<long long>(p.begin), static_cast<long long>(users.rowCount())));
+  p.begin = std::clamp(begin, 0, all);
+  p.end = std::clamp(end, p.begin, all);
   const size_t n = static_cast<size_t>(p.end - p.begin);
   p.from.assign(n + 1, 0);
-  const MultiTable& history = rst_.history();
   auto placeOf = [&p](std::string_view user) -> long long {
     const long long u = AppUtil::toInt(user);
     return u < p.begin || u >= p.end ? -1 : u - p.begin;
   };
-  forEachInstallation(history, [&](std::string_view user, std::string_view) {
-    const long long k = placeOf(user);
-    if (k >= 0) ++p.from[static_cast<size_t>(k) + 1];
-  });
-  for (size_t k = 0; k < n; ++k) p.from[k + 1] += p.from[k];
-  p.programs.resize(p.from[n]);
+  if (history_ == nullptr) {
+    const MultiTable& history = rst_.history();
+    forEachInstallation(history, [&](std::string_view user, std::string_view) {
+      const long long k = placeOf(user);
+      if (k >= 0) ++p.from[static_cast<size_t>(k) + 1];
+    });
+    for (size_t k = 0; k < n; ++k) p.from[k + 1] += p.from[k];
+    p.programs.resize(p.from[n]);
+    std::vector<size_t> next(p.from.begin(), p.from.end() - 1);
+    forEachInstallation(history, [&](std::string_view user, std::string_view sw) {
+      const long long k = placeOf(user);
+      if (k >= 0) p.programs[next[static_cast<size_t>(k)]++] = AppUtil::toInt(sw);
+    });
+    return true;
+  }
+  // A history read in pieces: the rows per PC are known from the first
+  // pass; each piece's rows of the range are placed in file order.
+  for (size_t k = 0; k < n; ++k) p.from[k + 1] = p.from[k] + rowsPerPc_[static_cast<size_t>(p.begin) + k];
+  p.programs.assign(p.from[n], 0);
   std::vector<size_t> next(p.from.begin(), p.from.end() - 1);
-  forEachInstallation(history, [&](std::string_view user, std::string_view sw) {
-    const long long k = placeOf(user);
-    if (k >= 0) p.programs[next[static_cast<size_t>(k)]++] = AppUtil::toInt(sw);
-  });
-  return p;
+  std::vector<std::vector<std::pair<uint32_t, int>>> found(history_->slots());
+  bool fits = true;
+  const bool read = history_->pass(
+      [&](unsigned slot, const MultiTable& rows) {
+        forEachInstallation(rows, [&](std::string_view user, std::string_view sw) {
+          const long long k = placeOf(user);
+          if (k >= 0) found[slot].emplace_back(static_cast<uint32_t>(k), AppUtil::toInt(sw));
+        });
+      },
+      [&](unsigned slot) {
+        for (const auto& [k, program] : found[slot]) {
+          if (next[k] == p.from[k + 1]) {
+            fits = false;  // more rows than the first pass counted
+            break;
+          }
+          p.programs[next[k]++] = program;
+        }
+        found[slot].clear();
+      },
+      false);
+  if (!read) {
+    error_ = history_->error();
+    return false;
+  }
+  for (size_t k = 0; k < n && fits; ++k) fits = next[k] == p.from[k + 1];
+  if (!fits) {
+    error_ = kChanged;
+    return false;
+  }
+  return true;
 }
 
-void ReportPages::pcUsageText(TextStream& stream, int firstPc, int pcs) const {
-  const PcPrograms p = pcPrograms(firstPc, pcs);
+bool ReportPages::pcUsageText(TextStream& stream, int firstPc, int pcs) const {
+  const int all = pcCount();
+  const int begin = std::clamp(firstPc, 0, all);
+  const int end = static_cast<int>(std::clamp(static_cast<long long>(begin) + std::max(pcs, 0),
+                                              static_cast<long long>(begin), static_cast<long long>(all)));
   PcWriter writer(rst_);
-  pcRangeText(stream, writer, p, p.begin, p.end);
+  appendAll(stream.out(), cp949<kPcHead>());
+  long long grandTotal = 0;
+  for (const auto& [from, to] : pcSweeps(begin, end, 1)) {
+    PcPrograms p;
+    if (!pcPrograms(from, to, p)) return false;
+    grandTotal += writer.blocks(stream, p, from, to);
+  }
+  pcClose(stream, grandTotal);
+  return true;
 }
 
 long long ReportPages::pcRangeText(TextStream& stream, PcWriter& writer, const PcPrograms& p, int begin,
                                    int end) const {
   appendAll(stream.out(), cp949<kPcHead>());
   const long long grandTotal = writer.blocks(stream, p, begin, end);
-  std::string& out = stream.out();
-  const std::vector<std::string>& close = cp949<kPcClose>();
-  for (const std::string& piece : close) format(out, piece, {num(grandTotal)});
+  pcClose(stream, grandTotal);
   return grandTotal;
 }
 
@@ -291,23 +409,30 @@ std::string ReportPages::makePcUsagePages(int partSize, std::vector<std::string>
   parts.clear();
   const int all = pcCount();
   if (partSize <= 0 || all <= partSize) return makePcUsagePage();
-  // One pass pair over the history for every part.
-  const PcPrograms p = pcPrograms(0, all);
+  // One pass pair over the history for as many parts as a pass gathers.
   PcWriter writer(rst_);
   struct Part {
     int begin, end;
     long long total;
   };
   std::vector<Part> written;
-  for (int begin = 0; begin < all; begin += partSize) {
-    const int end = static_cast<int>(std::min<long long>(static_cast<long long>(begin) + partSize, all));
-    long long total = 0;
-    const std::string path = write(pcPartFileName(begin, end - begin), [&](TextStream& stream) {
-      total = pcRangeText(stream, writer, p, begin, end);
-    });
-    if (path.empty()) return "";
-    parts.push_back(path);
-    written.push_back({begin, end, total});
+  for (const auto& [from, to] : pcSweeps(0, all, partSize)) {
+    PcPrograms p;
+    if (!pcPrograms(from, to, p)) {
+      Logger::instance().write("REPORT CREATE FAIL : " + codepage::nativeToCp949(folder_) + " : " + error_);
+      return "";
+    }
+    for (int begin = from; begin < to; begin += partSize) {
+      const int end = static_cast<int>(std::min<long long>(static_cast<long long>(begin) + partSize, to));
+      long long total = 0;
+      const std::string path = write(pcPartFileName(begin, end - begin), [&](TextStream& stream) {
+        total = pcRangeText(stream, writer, p, begin, end);
+        return true;
+      });
+      if (path.empty()) return "";
+      parts.push_back(path);
+      written.push_back({begin, end, total});
+    }
   }
   return write(fileName(ReportPage::kPcUsage), [&](TextStream& stream) {
     std::string& out = stream.out();
@@ -328,5 +453,6 @@ std::string ReportPages::makePcUsagePages(int partSize, std::vector<std::string>
     }
     out += "</table>";
     for (const std::string& piece : cp949<kPcClose>()) format(out, piece, {num(grandTotal)});
+    return true;
   });
 }

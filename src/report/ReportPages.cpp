@@ -7,6 +7,7 @@
 #include "core/SafeFile.h"
 #include "platform/Path.h"
 #include "platform/Platform.h"
+#include "report/GroupCounts.h"
 #include "report/PageText.h"
 #include "result/RstFile.h"
 
@@ -49,6 +50,8 @@ std::string dashToNbsp(std::string_view value, int count) {
 ReportPages::ReportPages(RstFile& rst, std::string folder)
     : rst_(rst), folder_(folder.empty() ? RstFile::folder() : std::move(folder)) {}
 
+ReportPages::~ReportPages() = default;
+
 std::string ReportPages::fileName(ReportPage page) {
   switch (page) {
     case ReportPage::kCheckTable:
@@ -65,7 +68,7 @@ std::string ReportPages::fileName(ReportPage page) {
   return "";
 }
 
-void ReportPages::writePage(ReportPage page, TextStream& stream) const {
+bool ReportPages::writePage(ReportPage page, TextStream& stream) const {
   switch (page) {
     case ReportPage::kCheckTable:
       checkTableText(stream, false);
@@ -77,18 +80,19 @@ void ReportPages::writePage(ReportPage page, TextStream& stream) const {
       swUsageText(stream);
       break;
     case ReportPage::kPcUsage:
-      pcUsageText(stream, 0, pcCount());
-      break;
+      return pcUsageText(stream, 0, pcCount());
     case ReportPage::kGroups:
       groupsText(stream);
       break;
   }
+  return true;
 }
 
 std::string ReportPages::makePcUsagePage() { return write(ReportPage::kPcUsage); }
 
 std::string ReportPages::makePcUsagePart(int firstPc, int pcs) {
-  return write(pcPartFileName(firstPc, pcs), [&](TextStream& stream) { pcUsageText(stream, firstPc, pcs); });
+  return write(pcPartFileName(firstPc, pcs),
+               [&](TextStream& stream) { return pcUsageText(stream, firstPc, pcs); });
 }
 
 std::string ReportPages::pcPartFileName(int firstPc, int pcs) const {
@@ -105,7 +109,7 @@ int ReportPages::pcCount() const { return rst_.userInfo().rowCount(); }
 std::string ReportPages::pcUsageText(int firstPc, int pcs) const {
   std::string text;
   TextStream stream(TextStream::intoString, &text);
-  pcUsageText(stream, firstPc, pcs);
+  if (!pcUsageText(stream, firstPc, pcs)) return "";
   stream.flush();
   return text;
 }
@@ -133,10 +137,10 @@ std::string ReportPages::makePage(int index) {
 }
 
 std::string ReportPages::write(ReportPage page) {
-  return write(fileName(page), [&](TextStream& stream) { writePage(page, stream); });
+  return write(fileName(page), [&](TextStream& stream) { return writePage(page, stream); });
 }
 
-std::string ReportPages::write(const std::string& name, const std::function<void(TextStream&)>& writer) {
+std::string ReportPages::write(const std::string& name, const std::function<bool(TextStream&)>& writer) {
   error_.clear();
   if (!AppUtil::createFolder(folder_)) {
     Logger::instance().write("DIRECTORY CREATE FAIL : " + codepage::nativeToCp949(folder_));
@@ -147,7 +151,11 @@ std::string ReportPages::write(const std::string& name, const std::function<void
   int err = file.open(path);
   if (err == 0) {
     TextStream stream(TextStream::intoSafeFile, &file);
-    writer(stream);
+    if (!writer(stream)) {
+      // The file is left uncommitted, which removes it.
+      Logger::instance().write("REPORT CREATE FAIL : " + codepage::nativeToCp949(path) + " : " + error_);
+      return "";
+    }
     stream.flush();
     err = file.commit();
   }

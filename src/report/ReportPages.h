@@ -9,12 +9,17 @@
 // add markup to a page.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+class GroupTally;
 class RstFile;
+class RstHistory;
 class TextStream;
 
 // The pages, in the order of the print dialog's list: the four of a result,
@@ -27,6 +32,20 @@ class ReportPages {
   // Pages go into `folder` (native); "" means the program folder's
   // CheckOut/RST.
   explicit ReportPages(RstFile& rst, std::string folder = "");
+  ~ReportPages();
+
+  // For a result loaded without its history (RstFile::loadWithoutHistory):
+  // the pages that need the history read it from `history` (which must
+  // outlive this object) in pieces, never holding it whole, and give the
+  // same bytes as from the history in memory. This first pass logs the
+  // history's refused rows as a load logs them and counts what the pages
+  // need; every later pass checks that the file has not changed. False with
+  // error() set when the history cannot be read; no page is then written.
+  bool readHistory(RstHistory& history);
+  // The memory that one pass over a history read in pieces may take to
+  // gather the usage per PC (more passes are made for more PCs); 0: a
+  // quarter of the history's bytes. A test seam.
+  static void setSweepBytesForTesting(size_t bytes);
 
   // Each writer returns the native full path of the page it wrote, or "" when
   // the folder cannot be made or the file cannot be written; error() then
@@ -74,12 +93,20 @@ class ReportPages {
  private:
   // Pages are written through a buffer of a fixed size, never held whole.
   std::string write(ReportPage page);
-  std::string write(const std::string& cp949Name, const std::function<void(TextStream&)>& writer);
-  void writePage(ReportPage page, TextStream& stream) const;
+  // The writer returns false (error() set) when the page cannot be made:
+  // nothing is then written.
+  std::string write(const std::string& cp949Name, const std::function<bool(TextStream&)>& writer);
+  bool writePage(ReportPage page, TextStream& stream) const;
   struct PcPrograms;
   class PcWriter;
-  PcPrograms pcPrograms(int firstPc, int pcs) const;
-  void pcUsageText(TextStream& stream, int firstPc, int pcs) const;
+  // The programs of the PCs [begin, end) (clipped to the result's).
+  bool pcPrograms(int begin, int end, PcPrograms& p) const;
+  // The ranges of [begin, end) whose programs are gathered at once: all of
+  // it for a history in memory, else as many PCs as the memory for a pass
+  // holds (at least `align` of them), each range but the last ending at
+  // begin plus a multiple of `align`.
+  std::vector<std::pair<int, int>> pcSweeps(int begin, int end, int align) const;
+  bool pcUsageText(TextStream& stream, int firstPc, int pcs) const;
   // The page of the PCs `begin` to `end` - 1: head, blocks, closing; the
   // closing's total.
   long long pcRangeText(TextStream& stream, PcWriter& writer, const PcPrograms& p, int begin, int end) const;
@@ -89,7 +116,10 @@ class ReportPages {
 
   RstFile& rst_;
   std::string folder_;
-  std::string error_;
+  mutable std::string error_;
+  RstHistory* history_ = nullptr;
+  std::vector<uint32_t> rowsPerPc_;    // of a history read in pieces: its rows per PC
+  std::unique_ptr<GroupTally> tally_;  // and its departments' counts
 };
 
 // `value` HTML-escaped (& < > " ' become entities; cp949 double-byte

@@ -207,7 +207,7 @@ Round roundOf(TlsFile& totals) {
   return round;
 }
 
-Round roundOf(const RstFile& result) {
+Round resultRound(const RstFile& result, std::vector<int>& of) {
   Round round;
   round.kind = Round::kResult;
   std::unordered_map<std::string, int> index;
@@ -217,7 +217,7 @@ Round roundOf(const RstFile& result) {
             version = sw.findColumn("VERSION"), original = sw.findColumn("ORIGINAL_FILE"),
             installed = sw.findColumn("INSTALL_CNT"), licensed = sw.findColumn("RIGHT_CNT"),
             price = sw.findColumn("PRICE"), deleted = sw.findColumn("DELETE");
-  std::vector<int> of(static_cast<size_t>(sw.rowCount()), -1);
+  of.assign(static_cast<size_t>(sw.rowCount()), -1);
   for (int r = 0; r < sw.rowCount(); ++r) {
     if (sw.cellView(r, deleted) == "Y") continue;
     Round::Program p;
@@ -247,19 +247,33 @@ Round roundOf(const RstFile& result) {
     pc.name = users.cellView(u, 1);
     pc.user = users.cellView(u, 2);
   }
+  return round;
+}
+
+void forEachResultInstall(const MultiTable& history, const std::vector<int>& of, size_t pcs,
+                          const std::function<void(int pc, int program, std::string_view folder)>& visit) {
+  forEachRow<5>(history, [&](const std::string_view* cells) {
+    if (cells[4] == "Y") return;
+    const int id = AppUtil::toInt(cells[0]), user = AppUtil::toInt(cells[1]);
+    if (id < 0 || id >= static_cast<int>(of.size()) || of[static_cast<size_t>(id)] < 0 || user < 0 ||
+        static_cast<size_t>(user) >= pcs)
+      return;
+    visit(user, of[static_cast<size_t>(id)], cells[3]);
+  });
+}
+
+Round roundOf(const RstFile& result) {
+  std::vector<int> of;
+  Round round = resultRound(result, of);
   std::vector<Round::Install> items;
   std::vector<int> owners;
   items.reserve(static_cast<size_t>(result.history().rowCount()));
   owners.reserve(items.capacity());
-  forEachRow<5>(result.history(), [&](const std::string_view* cells) {
-    if (cells[4] == "Y") return;
-    const int id = AppUtil::toInt(cells[0]), user = AppUtil::toInt(cells[1]);
-    if (id < 0 || id >= static_cast<int>(of.size()) || of[static_cast<size_t>(id)] < 0 || user < 0 ||
-        user >= users.rowCount())
-      return;
-    items.push_back({of[static_cast<size_t>(id)], cells[3]});
-    owners.push_back(user);
-  });
+  forEachResultInstall(result.history(), of, round.pcs.size(),
+                       [&](int pc, int program, std::string_view folder) {
+                         items.push_back({program, folder});
+                         owners.push_back(pc);
+                       });
   placeInstalls(round, items, owners);
   return round;
 }

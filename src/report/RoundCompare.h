@@ -9,6 +9,7 @@
 // and removed with their folders and the PCs that appear or disappear.
 #pragma once
 
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -19,6 +20,7 @@
 class IptFile;
 class TlsFile;
 class RstFile;
+class MultiTable;
 
 // One round as the comparison reads it. Its texts are views into the file it
 // was taken from, which must outlive it.
@@ -47,6 +49,14 @@ struct Round {
 Round roundOf(const IptFile& audit);
 Round roundOf(TlsFile& totals);
 Round roundOf(const RstFile& result);
+// roundOf(result) in two steps, for a history read in pieces: the programs
+// and PCs without installations, `of` mapping each program row to its
+// program in the round (-1: marked deleted); then, for each piece of the
+// history, visit(pc, program, folder) for every row that roundOf counts, in
+// row order.
+Round resultRound(const RstFile& result, std::vector<int>& of);
+void forEachResultInstall(const MultiTable& history, const std::vector<int>& of, size_t pcs,
+                          const std::function<void(int pc, int program, std::string_view folder)>& visit);
 
 struct RoundComparison {
   bool licences = false;  // result files: licensed counts and copies too

@@ -95,7 +95,18 @@ bool RstFile::loadPrograms(const std::string& path) {
   return true;
 }
 
+bool RstFile::loadWithoutHistory(const std::string& path) {
+  bool allRead = true;
+  if (!readSections(path, "RST", {true, true, true, true, false}, &kStoredSuffixes, &allRead)) return false;
+  historyLeftOut_ = !allRead;
+  loaded(path);
+  return true;
+}
+
+const std::vector<std::string>& RstFile::storedRowSuffixes() { return kStoredSuffixes; }
+
 bool RstFile::load(const std::string& path) {
+  historyLeftOut_ = false;
   if (!readStream(path, "RST", false, &kStoredSuffixes)) return false;
   loaded(path);
   return true;

@@ -42,6 +42,17 @@ class RstFile : public DataFile {
   // as load() reads them; "#USERINFO" and "#PCHISTORY" stay empty and their
   // bytes are only looked through for markers. Logged and refused as load().
   bool loadPrograms(const std::string& path);
+  // Reads every table but "#PCHISTORY", as load() reads them, for the
+  // commands that read the history again in pieces (RstHistory): the
+  // history stays empty, its places in the file recorded, its rows neither
+  // cut nor logged. A file that cannot be read as such is read whole, as
+  // load() reads it; historyLeftOut() then tells false. Logged and refused
+  // as load().
+  bool loadWithoutHistory(const std::string& path);
+  bool historyLeftOut() const { return historyLeftOut_; }
+  // The text appended to each stored row line of each table before it is
+  // cut (the cells that exist only in memory), in sections() order.
+  static const std::vector<std::string>& storedRowSuffixes();
   bool countRows(const std::string& path, std::vector<int>& counts) override;
   // Writes the result to the native path through a temporary file and a
   // rename: rows marked deleted are left out, with the history rows of a
@@ -114,4 +125,5 @@ class RstFile : public DataFile {
   MultiTable swList_;
   MultiTable userInfo_;
   MultiTable history_;
+  bool historyLeftOut_ = false;
 };
