@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "core/DataInput.h"
+#include "core/PieceLines.h"
 #include "platform/Platform.h"
 
 namespace sectioned {
@@ -13,8 +14,6 @@ namespace {
 
 constexpr size_t kPieceBytes = 8 << 20;
 constexpr unsigned kMaxSlots = 8;
-// Lines longer than a piece are read on in steps of this size.
-constexpr size_t kStep = 64 << 10;
 
 size_t pieceBytesForTesting = 0;
 unsigned threadsForTesting = 0;
@@ -65,6 +64,13 @@ bool LinePieces::open(const std::string& path, int64_t from, int64_t to, int64_t
     error_ = kChanged;
     return false;
   }
+  // The pieces: runs of whole lines of about pieceBytes_ each.
+  const uint64_t rows = static_cast<uint64_t>(to_ - from_);
+  if (!cutAtLines(file_, static_cast<uint64_t>(from_), static_cast<uint64_t>(to_),
+                  static_cast<size_t>((rows + pieceBytes_ - 1) / pieceBytes_), cuts_)) {
+    error_ = kChanged;
+    return false;
+  }
   return aroundPrint(around_);
 }
 
@@ -90,52 +96,19 @@ bool LinePieces::aroundPrint(uint64_t& print) {
 }
 
 bool LinePieces::readPiece(size_t index, Piece& piece, uint64_t& print, std::string& failure) const {
-  // The piece holds the lines that start in [a, b).
-  const int64_t a = from_ + static_cast<int64_t>(index * pieceBytes_);
-  const int64_t b = std::min(to_, a + static_cast<int64_t>(pieceBytes_));
+  const uint64_t a = cuts_[index], b = cuts_[index + 1];
   auto buffer = std::make_shared<std::string>();
-  // From the byte before `a` (it tells whether a line starts at `a`).
-  const int64_t readFrom = a > from_ ? a - 1 : a;
-  buffer->resize(static_cast<size_t>(b - readFrom));
+  buffer->resize(static_cast<size_t>(b - a) + 1);
   int err = 0;
-  auto readAt = [&](int64_t at, char* into, size_t n) {
-    const size_t got = file_.readUpTo(static_cast<uint64_t>(at), into, n, err);
-    if (got == n) return true;
+  const size_t got = file_.readUpTo(a, buffer->data(), static_cast<size_t>(b - a), err);
+  // The run ends after a LF, as it did when it was cut.
+  if (got != b - a || (b > a && (*buffer)[got - 1] != '\n')) {
     failure = err != 0 ? datainput::failureText(err) : kChanged;
     return false;
-  };
-  if (!readAt(readFrom, buffer->data(), buffer->size())) return false;
-  size_t start = 0;
-  if (a > from_) {
-    const void* lf = std::memchr(buffer->data(), '\n', buffer->size());
-    // No line starts in this piece: it belongs to the one before.
-    if (lf == nullptr || static_cast<const char*>(lf) + 1 == buffer->data() + buffer->size()) {
-      piece.buffer = buffer;
-      piece.lines = std::string_view();
-      print = fingerprint({}, index);
-      return true;
-    }
-    start = static_cast<size_t>(static_cast<const char*>(lf) - buffer->data()) + 1;
   }
-  // The last line goes on past `b` up to its LF (`to` follows one).
-  int64_t at = b;
-  while (buffer->back() != '\n') {
-    if (at >= to_) {
-      failure = kChanged;
-      return false;
-    }
-    const size_t n = static_cast<size_t>(std::min<int64_t>(to_ - at, static_cast<int64_t>(kStep)));
-    const size_t old = buffer->size();
-    buffer->resize(old + n);
-    if (!readAt(at, buffer->data() + old, n)) return false;
-    const void* lf = std::memchr(buffer->data() + old, '\n', n);
-    if (lf != nullptr) buffer->resize(static_cast<size_t>(static_cast<const char*>(lf) - buffer->data()) + 1);
-    at += static_cast<int64_t>(n);
-  }
-  const size_t linesEnd = buffer->size();
-  buffer->push_back('\n');
+  buffer->back() = '\n';
   piece.buffer = buffer;
-  piece.lines = std::string_view(*buffer).substr(start, linesEnd - start);
+  piece.lines = std::string_view(*buffer).substr(0, got);
   print = fingerprint(piece.lines, index);
   return true;
 }
@@ -146,10 +119,7 @@ bool LinePieces::pass(const Work& work, const Done& done) {
     error_ = kChanged;
     return false;
   }
-  const size_t pieces = to_ > from_
-                            ? static_cast<size_t>((to_ - from_ + static_cast<int64_t>(pieceBytes_) - 1) /
-                                                  static_cast<int64_t>(pieceBytes_))
-                            : 0;
+  const size_t pieces = to_ > from_ && cuts_.size() > 1 ? cuts_.size() - 1 : 0;
   std::vector<uint64_t> prints(pieces, 0);
   std::vector<std::string> failures(slots_);
   std::vector<char> ok(slots_, 0);

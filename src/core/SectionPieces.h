@@ -1,6 +1,7 @@
 // The row lines of one section of a data file, read again and again through
-// positioned reads in pieces of whole lines, each piece handled on one of
-// several threads, without ever holding the section whole. For the commands
+// positioned reads in pieces of whole lines (cut as sectioned::cutAtLines
+// cuts them), each piece handled on one of several threads, without ever
+// holding the section whole. For the commands
 // that go through the largest section of a file several times (the report
 // pages of a result go through its history).
 //
@@ -77,6 +78,7 @@ class LinePieces {
   size_t pieceBytes_ = 0;
   unsigned slots_ = 1;
   bool firstPassDone_ = false;
+  std::vector<uint64_t> cuts_;    // where the pieces begin, then where the last ends
   std::vector<uint64_t> prints_;  // per piece, from the first pass
   uint64_t around_ = 0;
   std::string error_;
