@@ -88,8 +88,9 @@ size_t nextLine(std::string_view data, size_t pos, std::string_view& line) {
   return lf + 1;
 }
 
-bool readWhole(const std::string& path, bool writable, std::string& data, int& err) {
-  if (!datainput::readWhole(path, data, err)) return false;
+bool readWhole(const std::string& path, bool writable, std::string& data, int& err,
+               const datainput::Progress* progress) {
+  if (!datainput::readWhole(path, data, err, progress)) return false;
   if (writable) {
     std::FILE* f = platform::openFile(path, "rb+", err);
     if (f == nullptr) {
@@ -173,7 +174,9 @@ bool DataFile::readStream(const std::string& path, const std::string& word, bool
                           const std::vector<std::string>* rowSuffix) {
   auto data = std::make_shared<std::string>();
   int err = 0;
-  if (!sectioned::readWhole(path, writable, *data, err)) {
+  if (!sectioned::readWhole(path, writable, *data, err, &readProgress_)) {
+    // A load stopped by its caller is no failure of the file.
+    if (err == datainput::kCancelled) return false;
     Logger::instance().write(word + " FILE OPEN FAIL : " + datainput::failureText(err));
     return false;
   }

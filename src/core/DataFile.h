@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/DataInput.h"
 #include "core/DataTable.h"
 #include "core/StringList.h"
 
@@ -28,6 +29,10 @@ class DataFile {
   void setChanged(bool flag) { changed_ = flag; }
   // Native path of the file last loaded or saved ("" before).
   const std::string& path() const { return path_; }
+  // Told the bytes read while the next loads of an audit, totals or result
+  // file read it (on the loading thread); a false answer stops the load,
+  // which then fails without logging (tables untouched). Empty: none.
+  void setReadProgress(datainput::Progress progress) { readProgress_ = std::move(progress); }
 
   static std::string startMarker(std::string_view name) { return std::string(name) + "_START"; }
   static std::string endMarker(std::string_view name) { return std::string(name) + "_END"; }
@@ -98,6 +103,7 @@ class DataFile {
   bool loaded_ = false;
   bool changed_ = false;
   std::string path_;
+  datainput::Progress readProgress_;
 };
 
 // Text written out through a buffer of a fixed size: pieces are appended to
@@ -158,7 +164,9 @@ std::string sectionedText(const std::vector<DataTable*>& tables, bool recordPlac
 namespace sectioned {
 
 // Reads the whole file; false with `err` set when it cannot be opened or read.
-bool readWhole(const std::string& path, bool writable, std::string& data, int& err);
+// With `progress`, the bytes read are told as datainput::readWhole tells them.
+bool readWhole(const std::string& path, bool writable, std::string& data, int& err,
+               const datainput::Progress* progress = nullptr);
 
 // Records in each table the places of its markers in `data` (the position
 // after the marker line; the last equal line wins; -1 when missing). True

@@ -1,5 +1,6 @@
 #include "core/DataInput.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
@@ -37,7 +38,7 @@ bool openDataFile(const std::string& path, platform::RandomAccessFile& file, int
 
 void setMaxFileBytesForTesting(uint64_t limit) { sizeLimit = limit == 0 ? kMaxDataFileBytes : limit; }
 
-bool readWhole(const std::string& path, std::string& data, int& err) {
+bool readWhole(const std::string& path, std::string& data, int& err, const Progress* progress) {
   data.clear();
   platform::RandomAccessFile file;
   if (!openDataFile(path, file, err)) return false;
@@ -50,6 +51,7 @@ bool readWhole(const std::string& path, std::string& data, int& err) {
       data.resize(static_cast<size_t>(size) + 1);
       total = file.readUpTo(0, data.data(), data.size(), err);
       data.resize(static_cast<size_t>(total));
+      if (err == 0 && progress != nullptr && *progress && !(*progress)(total, size)) err = kCancelled;
     } else {
       // Room for the size it has now, filled a piece at a time (one pass
       // over the bytes, none setting them first).
@@ -68,6 +70,10 @@ bool readWhole(const std::string& path, std::string& data, int& err) {
           break;
         }
         data.append(piece.data(), n);
+        if (progress != nullptr && *progress && !(*progress)(total, std::max(size, total))) {
+          err = kCancelled;
+          break;
+        }
       }
     }
     if (err == 0 && total > sizeLimit) err = kTooLarge;
@@ -180,6 +186,8 @@ std::string failureText(int err) {
       return "not a regular file (a folder, FIFO or device)";
     case kTooLarge:
       return "larger than " + std::to_string(sizeLimit) + " bytes, the limit of a data file";
+    case kCancelled:
+      return "stopped";
     default:
       return platform::errorText(err);
   }

@@ -31,6 +31,12 @@ void setMaxFileBytesForTesting(uint64_t limit);
 // The error numbers of readWhole for what the system would not refuse.
 inline constexpr int kNotRegularFile = EINVAL;
 inline constexpr int kTooLarge = EFBIG;
+// A read stopped by its progress callback.
+inline constexpr int kCancelled = ECANCELED;
+
+// Told, on the reading thread, how many of a file's `total` bytes are read
+// so far (`done`, after each piece); a false answer stops the read.
+using Progress = std::function<bool(uint64_t done, uint64_t total)>;
 
 // The one opener of a data file to read: the file at the native `path`
 // opened into `file` for positioned reads. False with `err` set (as
@@ -41,8 +47,9 @@ bool openDataFile(const std::string& path, platform::RandomAccessFile& file, int
 // Reads the whole file at the native `path` into `data`. False, with `data`
 // empty and `err` set (an error number of the system, kNotRegularFile or
 // kTooLarge), when it is not a regular file, is larger than the limit or
-// cannot be read. Thread-safe.
-bool readWhole(const std::string& path, std::string& data, int& err);
+// cannot be read. Thread-safe. With `progress`, the bytes read are told
+// after every piece; when it answers false the read ends with kCancelled.
+bool readWhole(const std::string& path, std::string& data, int& err, const Progress* progress = nullptr);
 
 // Reads the same file under the same rules through one buffer of `chunkBytes`,
 // handing each piece read to `piece` in order. False with `err` set as
@@ -51,7 +58,8 @@ bool readPieces(const std::string& path, size_t chunkBytes,
                 const std::function<void(std::string_view)>& piece, int& err);
 
 // The reason for a failure of readWhole: the system's text for its errors,
-// this system's own for a file that is no regular file or too large.
+// this system's own for a file that is no regular file, too large, or whose
+// read was stopped.
 std::string failureText(int err);
 
 // True when writing the native `output` would replace one of `inputs`: it is

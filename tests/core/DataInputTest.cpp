@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 
@@ -80,6 +81,38 @@ TEST(DataInput, WholeFilesOfAnySizeComeBackByteForByte) {
     EXPECT_EQ(err, 0);
     EXPECT_TRUE(got == bytes);
   }
+}
+
+// The progress of a read: the bytes read so far after every piece, rising
+// to the size; a false answer stops the read with nothing kept.
+TEST(DataInput, ProgressTellsTheBytesReadAndCanStopTheRead) {
+  TempDir dir;
+  constexpr uint64_t kMiB = uint64_t{1} << 20;
+  for (uint64_t size : {uint64_t{10}, 3 * kMiB + 5}) {
+    SCOPED_TRACE(size);
+    writeFile(dir.file("f.rst"), std::string(static_cast<size_t>(size), 'x'));
+    std::vector<uint64_t> told;
+    datainput::Progress all = [&](uint64_t done, uint64_t total) {
+      EXPECT_EQ(total, size);
+      told.push_back(done);
+      return true;
+    };
+    std::string got;
+    int err = -1;
+    ASSERT_TRUE(datainput::readWhole(dir.file("f.rst"), got, err, &all));
+    EXPECT_EQ(got.size(), size);
+    ASSERT_FALSE(told.empty());
+    EXPECT_TRUE(std::is_sorted(told.begin(), told.end()));
+    EXPECT_EQ(told.back(), size);
+
+    int calls = 0;
+    datainput::Progress stop = [&](uint64_t, uint64_t) { return ++calls < 2 && size > kMiB; };
+    EXPECT_FALSE(datainput::readWhole(dir.file("f.rst"), got, err, &stop));
+    EXPECT_EQ(err, datainput::kCancelled);
+    EXPECT_TRUE(got.empty());
+    EXPECT_EQ(calls, size > kMiB ? 2 : 1);
+  }
+  EXPECT_EQ(datainput::failureText(datainput::kCancelled), "stopped");
 }
 
 // Files of a few chunks and of many (read ahead on a thread of their own)

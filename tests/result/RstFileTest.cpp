@@ -190,6 +190,30 @@ TEST(RstFile, DamagedOrMissingFilesLoadNothing) {
   EXPECT_EQ(log.lines()[0].rfind("RST FILE OPEN FAIL : ", 0), 0u);
 }
 
+// A load told its progress reads as any other; one stopped by it fails
+// without a log line and without rows.
+TEST(RstFile, ALoadStoppedByItsProgressKeepsNothingAndLogsNothing) {
+  TempDir dir;
+  const std::string path = threePrograms().write(dir.file("r.rst"));
+  uint64_t lastDone = 0;
+  RstFile told;
+  told.setReadProgress([&](uint64_t done, uint64_t) {
+    lastDone = done;
+    return true;
+  });
+  ASSERT_TRUE(told.load(path));
+  EXPECT_EQ(lastDone, threePrograms().text().size());
+  EXPECT_EQ(told.history().rowCount(), 5);
+
+  RstFile stopped;
+  stopped.setReadProgress([](uint64_t, uint64_t) { return false; });
+  LogCapture log;
+  EXPECT_FALSE(stopped.load(path));
+  EXPECT_TRUE(log.lines().empty());
+  EXPECT_FALSE(stopped.isLoaded());
+  for (DataTable* t : stopped.sections()) EXPECT_EQ(t->rowCount(), 0) << t->name();
+}
+
 TEST(RstFile, FailedSaveKeepsTheOldFileAndClearsTheLoadedFlag) {
   TempDir dir;
   RstFile rst;
