@@ -51,42 +51,54 @@ ResultGrid::ResultGrid(ResultSource source, Random random) : source_(std::move(s
 
 void ResultGrid::setRandom(Random random) { random_ = random ? std::move(random) : systemRandom(); }
 
-void ResultGrid::indexHistory(const RstFile* rst) {
-  installations_.clear();
-  indexed_ = rst;
-  indexedRows_ = -1;
-  if (rst == nullptr) return;
-  const MultiTable& h = rst->history();
-  installations_.resize(static_cast<size_t>(std::max(0, rst->swList().rowCount())));
-  indexedRows_ = h.rowCount();
-  const int swId = h.findColumn(col::kSwId);
-  if (swId < 0) return;
-  for (int i = 0; i < h.rowCount(); ++i) {
-    const long long program = AppUtil::toInt(h.cellView(i, swId));
-    if (program >= 0 && static_cast<size_t>(program) < installations_.size())
-      installations_[static_cast<size_t>(program)].push_back(i);
-  }
-}
-
 void ResultGrid::indexInstallations() {
   const RstFile* rst = source_ ? source_() : nullptr;
-  if (rst != indexed_ || indexedRows_ < 0 || (rst != nullptr && rst->history().rowCount() != indexedRows_))
-    indexHistory(rst);
+  if (index_.isFor(rst)) return;
+  if (rst == nullptr)
+    index_.clear();
+  else
+    index_.build(*rst);
+}
+
+bool ResultGrid::adoptIndex(ResultIndex&& index) {
+  const RstFile* rst = source_ ? source_() : nullptr;
+  if (!index.isFor(rst)) return false;
+  index_ = std::move(index);
+  return true;
 }
 
 const std::vector<int>& ResultGrid::installationRows(int program) {
-  static const std::vector<int> none;
   indexInstallations();
-  if (program < 0 || static_cast<size_t>(program) >= installations_.size()) return none;
-  return installations_[static_cast<size_t>(program)];
+  return index_.installations(program);
 }
 
-void ResultGrid::fill() {
+const std::vector<std::string>& ResultGrid::groups() {
+  indexInstallations();
+  return index_.groups();
+}
+
+std::vector<char> ResultGrid::programsOfGroup(std::string_view group) {
+  indexInstallations();
+  return index_.programsOfGroup(group);
+}
+
+void ResultGrid::markDeleted(const std::vector<int>& programs) {
+  RstFile* rst = source_ ? source_() : nullptr;
+  if (rst == nullptr) return;
+  MultiTable& h = rst->history();
+  const int del = h.findColumn(col::kDelete);
+  for (int p : programs) {
+    if (p < 0 || p >= rst->swList().rowCount()) continue;
+    rst->swList().setCell(p, col::kDelete, "Y");
+    if (del < 0) continue;
+    for (int i : installationRows(p)) h.setCell(i, del, "Y");
+  }
+}
+
+void ResultGrid::fill(bool keepIndex) {
   rows_.clear();
   RstFile* rst = source_ ? source_() : nullptr;
-  installations_.clear();
-  indexed_ = nullptr;
-  indexedRows_ = -1;
+  if (!keepIndex || !index_.isFor(rst)) index_.clear();
   if (rst == nullptr) return;
   const MultiTable& sw = rst->swList();
   rows_.reserve(static_cast<size_t>(sw.rowCount()));
@@ -256,20 +268,27 @@ void ResultGrid::remarkInstallations(int program, int maxCount, int newCount, bo
   if (swId < 0 || userId < 0 || del < 0) return;
 
   // The units to choose from: the program's installation rows one by one, or
-  // grouped by PC in the order in which the PCs are first met.
-  std::vector<std::vector<int>> units;
-  std::unordered_map<std::string, size_t> unitOfPc;
-  for (int i : installationRows(program)) {
-    if (!perPc) {
-      units.push_back({i});
-      continue;
+  // grouped by PC in the order in which the PCs are first met (unitOf[n]:
+  // the unit of installation n).
+  const std::vector<int>& installs = installationRows(program);
+  std::vector<int> unitOf;
+  size_t unitCount = installs.size();
+  if (perPc) {
+    unitOf.resize(installs.size());
+    std::unordered_map<std::string_view, int> unitOfPc;
+    for (size_t n = 0; n < installs.size(); ++n) {
+      auto [it, added] =
+          unitOfPc.try_emplace(h.cellView(installs[n], userId), static_cast<int>(unitOfPc.size()));
+      unitOf[n] = it->second;
     }
-    auto [it, added] = unitOfPc.try_emplace(std::string(h.cellView(i, userId)), units.size());
-    if (added) units.emplace_back();
-    units[it->second].push_back(i);
+    unitCount = unitOfPc.size();
   }
-  const std::vector<char> aside =
-      setAside(units.size(), static_cast<long long>(maxCount) - newCount, random_);
-  for (size_t u = 0; u < units.size(); ++u)
-    for (int i : units[u]) h.setCell(i, del, aside[u] != 0 ? "Y" : "N");
+  const std::vector<char> aside = setAside(unitCount, static_cast<long long>(maxCount) - newCount, random_);
+  // The rows are marked in their own order (the history of a large result
+  // is far bigger than the caches: rows visited in order are read ahead).
+  const std::string yes = "Y", no = "N";
+  for (size_t n = 0; n < installs.size(); ++n)
+    h.setCell(installs[n], del, aside[perPc ? static_cast<size_t>(unitOf[n]) : n] != 0 ? yes : no);
+  // The groups the program is installed in follow its marks.
+  index_.refreshProgram(*rst, program);
 }

@@ -22,6 +22,7 @@
 
 #include "core/ColumnSort.h"
 #include "core/StringList.h"
+#include "result/ResultIndex.h"
 
 class RstFile;
 
@@ -78,8 +79,11 @@ class ResultGrid {
   // `count` of it set aside. Returns a flag per unit, in the units' order.
   static std::vector<char> setAside(size_t units, long long count, const Random& random);
 
-  // Rebuilds the rows from the current result (no result: no rows).
-  void fill();
+  // Rebuilds the rows from the current result (no result: no rows). The
+  // index of the history is made again on its next use unless `keepIndex`
+  // and it is the current result's (one made for the object that was at the
+  // same place before is not told apart: keep it only for the same result).
+  void fill(bool keepIndex = false);
   int rowCount() const { return static_cast<int>(rows_.size()); }
   // The text of a cell; "" outside the list.
   const std::string& text(int row, int column) const;
@@ -119,6 +123,17 @@ class ResultGrid {
   // Makes that index now (a window does after fill(), so that its first edit
   // does not wait for it).
   void indexInstallations();
+  // Takes an index made elsewhere (on the thread that loaded the result)
+  // when it is the current result's; false (nothing taken) otherwise.
+  bool adoptIndex(ResultIndex&& index);
+  // The groups of the current result's PCs and, for each "#SWLIST" row,
+  // whether a PC of `group` has an installation of it not marked deleted
+  // (resultGroups() and programsOfGroup(), answered from the index).
+  const std::vector<std::string>& groups();
+  std::vector<char> programsOfGroup(std::string_view group);
+  // Marks the "#SWLIST" rows `programs` and their history rows deleted, as
+  // RstFile::markDeleted() does, through the index.
+  void markDeleted(const std::vector<int>& programs);
 
   // Sets aside max - newCount installations of "#SWLIST" row `program` at
   // random (DELETE "Y") and marks every other one of its installations "N".
@@ -127,13 +142,9 @@ class ResultGrid {
   void remarkInstallations(int program, int maxCount, int newCount, bool perPc);
 
  private:
-  void indexHistory(const RstFile* rst);
-
-  // The history rows of each "#SWLIST" row, for the result `indexed_` with
-  // `indexedRows_` history rows.
-  std::vector<std::vector<int>> installations_;
-  const RstFile* indexed_ = nullptr;
-  int indexedRows_ = -1;
+  // The history rows of each "#SWLIST" row and the groups, for the result
+  // it was made for.
+  ResultIndex index_;
 
   ResultSource source_;
   Random random_;
