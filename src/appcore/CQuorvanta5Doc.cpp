@@ -61,13 +61,21 @@ void CQuorvanta5Doc::releaseIpt() { ipt_.reset(); }
 TlsFile* CQuorvanta5Doc::tls() { return currentFile(tls_); }
 void CQuorvanta5Doc::releaseTls() { tls_.reset(); }
 
-RstFile* CQuorvanta5Doc::rst() { return currentFile(rst_); }
-void CQuorvanta5Doc::releaseRst() { rst_.reset(); }
+RstFile* CQuorvanta5Doc::rst() {
+  if (!rst_) ++rstGeneration_;
+  return currentFile(rst_);
+}
+void CQuorvanta5Doc::releaseRst() {
+  if (rst_) ++rstGeneration_;
+  rst_.reset();
+}
 
 void CQuorvanta5Doc::installTls(std::unique_ptr<TlsFile> file) {
   if (file) tls_ = std::move(file);
 }
 
 void CQuorvanta5Doc::installRst(std::unique_ptr<RstFile> file) {
-  if (file) rst_ = std::move(file);
+  if (!file) return;
+  rst_ = std::move(file);
+  ++rstGeneration_;
 }

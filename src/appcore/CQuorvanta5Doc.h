@@ -6,6 +6,7 @@
 // owner and hand their outcome back to it.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include "collect/TlsFile.h"
@@ -60,6 +61,9 @@ class CQuorvanta5Doc {
   // keeps the held file). Pointers to the replaced file are no longer valid.
   void installTls(std::unique_ptr<TlsFile> file);
   void installRst(std::unique_ptr<RstFile> file);
+  // Changes whenever the current result object is replaced, released or
+  // made (what views that keep facts about it compare).
+  uint64_t rstGeneration() const { return rstGeneration_; }
 
  private:
   ProgramContext context_;
@@ -69,4 +73,5 @@ class CQuorvanta5Doc {
   std::unique_ptr<IptFile> ipt_;
   std::unique_ptr<TlsFile> tls_;
   std::unique_ptr<RstFile> rst_;
+  uint64_t rstGeneration_ = 0;
 };

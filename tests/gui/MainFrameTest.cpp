@@ -4,14 +4,20 @@
 #include <QAccessible>
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPageSetupDialog>
 #include <QPrinter>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QtTest>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
 
 #include "GuiTestSupport.h"
 #include "appcore/CQuorvanta5Doc.h"
@@ -22,6 +28,10 @@
 #include "gui/app/CToolPanel.h"
 #include "gui/audit/AuditListModel.h"
 #include "gui/audit/CSearchView.h"
+#include "gui/collect/CJoinView.h"
+#include "gui/collect/ProgramListModel.h"
+#include "gui/result/CResultView.h"
+#include "gui/result/ResultGridModel.h"
 
 using guitest::Desktop;
 using testing_support::exists;
@@ -45,6 +55,24 @@ QStringList itemsOf(QMenu* menu) {
 QString accessibleName(QWidget* widget) {
   QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
   return face != nullptr ? face->text(QAccessible::Name) : QString();
+}
+
+// One PC's audit file in CheckOut/IPT, its totals (`tlsName` in the program
+// folder) and their result, made by the command line; `rst` stays empty when
+// one of them fails.
+void makeAuditTotalsAndResult(Desktop& d, const char* tlsName, std::string& ipt, std::string& tls,
+                              std::string& rst) {
+  ipt = guitest::auditWithCli(d.folder, "HQ", "PC01");
+  tls = d.folder.file(tlsName);
+  rst.clear();
+  if (ipt.empty() ||
+      testing_support::runCli({"collect", "--home", d.folder.path(), "-o", tls, ipt}).exitCode != 0)
+    return;
+  const std::string made = d.folder.file("result.rst");
+  if (testing_support::runCli({"result", "--home", d.folder.path(), tls, "-o", made, "--check-dept", "IT",
+                               "--checker", "Kim", "--confirm-dept", "IT", "--confirmer", "Lee"})
+          .exitCode == 0)
+    rst = made;
 }
 
 }  // namespace
@@ -237,15 +265,9 @@ class MainFrameTest : public QObject {
 
   void openChoosesTheViewByTheExtension() {
     Desktop d;
-    const std::string ipt = guitest::auditWithCli(d.folder, "HQ", "PC01");
-    QVERIFY(!ipt.empty());
-    const std::string tls = d.folder.file("report.TLS");
-    QCOMPARE(testing_support::runCli({"collect", "--home", d.folder.path(), "-o", tls, ipt}).exitCode, 0);
-    const std::string rst = d.folder.file("result.rst");
-    QCOMPARE(testing_support::runCli({"result", "--home", d.folder.path(), tls, "-o", rst, "--check-dept",
-                                      "IT", "--checker", "Kim", "--confirm-dept", "IT", "--confirmer", "Lee"})
-                 .exitCode,
-             0);
+    std::string ipt, tls, rst;
+    makeAuditTotalsAndResult(d, "report.TLS", ipt, tls, rst);
+    QVERIFY(!rst.empty());
     QVERIFY(d.start());
 
     d.frame().switchView(CMainFrame::kResultView);
@@ -291,6 +313,126 @@ class MainFrameTest : public QObject {
     // The list still shows what it showed; Export stays enabled.
     QCOMPARE(d.frame().searchView()->model()->rowCount(), 3);
     QVERIFY(d.frame().exportEnabled());
+  }
+
+  // Totals and results are read on a thread of their own: while one loads
+  // (held at its first progress report) the progress dialog is up, the
+  // window goes on handling its events and painting and its commands wait;
+  // once it has loaded, the view shows it. "취소" keeps the file held before,
+  // and so does a damaged file, which is said as always.
+  void totalsAndResultsLoadOnAWorkerUnderProgress() {
+    Desktop d;
+    std::string ipt, tls, rst;
+    makeAuditTotalsAndResult(d, "report.tls", ipt, tls, rst);
+    QVERIFY(!rst.empty());
+    const std::string damagedRst = d.folder.file("damaged.rst");
+    const std::string damagedTls = d.folder.file("damaged.tls");
+    writeFile(damagedRst, "#HEADER_START\r\nQuorvantaVer\r\n");
+    writeFile(damagedTls, "#HEADER_START\r\nQuorvantaVer\r\n");
+    QVERIFY(d.start());
+    CMainFrame& frame = d.frame();
+    std::atomic<bool> hold{false};
+    d.app->windowContext().loadPace = [&hold] {
+      while (hold) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    };
+    auto progressDialog = [&frame] {
+      return frame.findChild<QProgressDialog*>(QStringLiteral("loadProgress"));
+    };
+    // Opens `path` with the loading held; `whileHeld` runs from the window's
+    // event loop once the dialog is up, then the loading goes on.
+    auto openHeld = [&](const std::string& path, const std::function<void()>& whileHeld) {
+      hold = true;
+      bool sawDialog = false;
+      QTimer poll;
+      connect(&poll, &QTimer::timeout, [&] {
+        QProgressDialog* dialog = progressDialog();
+        if (dialog == nullptr || !dialog->isVisible()) return;
+        poll.stop();
+        sawDialog = true;
+        whileHeld();
+        hold = false;
+      });
+      poll.start(5);
+      // (Never held for good, should the dialog not come.)
+      QTimer release;
+      release.setSingleShot(true);
+      connect(&release, &QTimer::timeout, [&hold] { hold = false; });
+      release.start(20000);
+      frame.openFile(QString::fromStdString(path));
+      poll.stop();
+      hold = false;
+      QVERIFY(sawDialog);
+      QVERIFY(progressDialog() == nullptr || !progressDialog()->isVisible());
+    };
+
+    openHeld(tls, [&] {
+      // The window's events go on: a timer fires, the window paints, the
+      // commands wait for the loading.
+      int ticks = 0;
+      QTimer tick;
+      connect(&tick, &QTimer::timeout, [&ticks] { ++ticks; });
+      tick.start(5);
+      QTRY_VERIFY(ticks >= 3);
+      QVERIFY(!frame.grab().isNull());
+      QVERIFY(!frame.command(57601)->isEnabled());
+      QCOMPARE(progressDialog()->labelText(), QStringLiteral("취합 파일을 읽는 중입니다..."));
+    });
+    QCOMPARE(frame.activeView(), int(CMainFrame::kJoinView));
+    QVERIFY(d.app->document()->tls()->isLoaded());
+    QVERIFY(frame.joinView()->model()->rowCount() > 0);
+    QVERIFY(frame.command(57601)->isEnabled());
+    QCOMPARE(frame.windowTitle(), QStringLiteral("report.tls - Quorvanta4"));
+
+    openHeld(rst, [] {});
+    QCOMPARE(frame.activeView(), int(CMainFrame::kResultView));
+    QVERIFY(d.app->document()->rst()->isLoaded());
+    const int programs = frame.resultView()->model()->rowCount();
+    QVERIFY(programs > 0);
+    QCOMPARE(frame.resultView()->groupFilter()->count(), 2);  // "전체" and HQ
+    QCOMPARE(frame.windowTitle(), QStringLiteral("result.rst - Quorvanta4"));
+    QVERIFY(d.prompter.messages.isEmpty());
+
+    const TlsFile* heldTotals = d.app->document()->tls();
+    const RstFile* heldResult = d.app->document()->rst();
+    const struct {
+      std::string path;
+      bool cancel;
+      int view;
+    } cases[] = {{tls, true, CMainFrame::kJoinView},
+                 {rst, true, CMainFrame::kResultView},
+                 {damagedTls, false, CMainFrame::kJoinView},
+                 {damagedRst, false, CMainFrame::kResultView}};
+    for (const auto& c : cases) {
+      const QString label = QString::fromStdString(c.path);
+      d.prompter.messages.clear();
+      openHeld(c.path, [&] {
+        if (c.cancel) {
+          auto* cancel = progressDialog()->findChild<QPushButton*>();
+          QVERIFY(cancel != nullptr);
+          QCOMPARE(cancel->text(), QStringLiteral("취소"));
+          cancel->click();
+        }
+      });
+      QCOMPARE(frame.activeView(), c.view);
+      QVERIFY2(d.app->document()->tls() == heldTotals, qPrintable(label));
+      QVERIFY2(d.app->document()->rst() == heldResult, qPrintable(label));
+      QVERIFY(heldResult->isLoaded());
+      QCOMPARE(frame.resultView()->model()->rowCount(), programs);
+      QCOMPARE(frame.windowTitle(), QStringLiteral("result.rst - Quorvanta4"));
+      QCOMPARE(d.prompter.messages,
+               c.cancel ? QStringList()
+                        : QStringList{QStringLiteral("해당 파일이 존재하지 않거나 손상되었습니다.")});
+      QVERIFY(frame.command(57601)->isEnabled());
+    }
+
+    // The window asked to close while a file loads closes once it is given
+    // up.
+    openHeld(rst, [&] {
+      frame.close();
+      QVERIFY(frame.isVisible());
+    });
+    QTRY_VERIFY(!frame.isVisible());
+    QVERIFY(d.app->document()->rst() == heldResult);
   }
 
   void exportFollowsTheViewShown() {

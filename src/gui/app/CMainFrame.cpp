@@ -8,6 +8,7 @@
 #include <QMenuBar>
 #include <QPageSetupDialog>
 #include <QPrinter>
+#include <QProgressDialog>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTimer>
@@ -21,6 +22,7 @@
 #include "core/Messages.h"
 #include "core/XlsxFile.h"
 #include "gui/app/AboutDialogs.h"
+#include "gui/app/BackgroundLoad.h"
 #include "gui/app/CSettingsDialog.h"
 #include "gui/app/CToolButton.h"
 #include "gui/app/CToolPanel.h"
@@ -35,6 +37,7 @@
 #include "gui/report/CReportPrintDlg.h"
 #include "gui/result/CResultView.h"
 #include "gui/update/CUpdateDialog.h"
+#include "result/ResultIndex.h"
 
 namespace {
 
@@ -299,23 +302,56 @@ void CMainFrame::openFile(const QString& path) {
     }
     searchView_->fillList();
   } else if (kind == filekinds::FileKind::kTls) {
+    if (opening_) return;
     switchView(kJoinView);
-    document_.releaseTls();
-    if (!document_.tls()->load(native)) {
+    auto tls = std::make_unique<TlsFile>();
+    bool stopped = false;
+    const bool loaded = loadInBackground(
+        {{QStringLiteral("취합 파일을 읽는 중입니다..."), 1000}},
+        [&](ui::LoadProgress& progress) {
+          tls->setReadProgress(
+              [&progress](uint64_t done, uint64_t total) { return progress.report(0, done, total); });
+          return tls->load(native);
+        },
+        stopped);
+    if (stopped) return;  // the totals held before stay
+    if (!loaded) {
       context_.prompter->inform(this, damaged);
       updateExportAction();
       return;
     }
+    tls->setReadProgress({});
+    document_.installTls(std::move(tls));
     joinView_->fillProgramList();
     joinView_->enableResultButton();
   } else if (kind == filekinds::FileKind::kRst) {
+    if (opening_) return;
     switchView(kResultView);
-    document_.releaseRst();
-    if (!document_.rst()->load(native)) {
+    // Read, and the history indexed for the view, on the loading thread.
+    auto rst = std::make_unique<RstFile>();
+    ResultIndex index;
+    bool stopped = false;
+    const bool loaded = loadInBackground(
+        {{QStringLiteral("결과 파일을 읽는 중입니다..."), 800},
+         {QStringLiteral("설치 정보를 정리하는 중입니다..."), 200}},
+        [&](ui::LoadProgress& progress) {
+          rst->setReadProgress(
+              [&progress](uint64_t done, uint64_t total) { return progress.report(0, done, total); });
+          if (!rst->load(native)) return false;
+          progress.report(1, 0, 1);
+          return index.build(
+              *rst, [&progress](uint64_t done, uint64_t total) { return progress.report(1, done, total); });
+        },
+        stopped);
+    if (stopped) return;  // the result held before stays
+    if (!loaded) {
       context_.prompter->inform(this, damaged);
       updateExportAction();
       return;
     }
+    rst->setReadProgress({});
+    document_.installRst(std::move(rst));
+    resultView_->adoptIndex(std::move(index));
     resultView_->fillBaseInfo();
     resultView_->fillProgramList();
   } else if (const std::string extension = lowerExtension(path); extension != ".itv" && extension != ".rpt") {
@@ -324,6 +360,18 @@ void CMainFrame::openFile(const QString& path) {
   }
   setTitle(QFileInfo(path).fileName());
   updateExportAction();
+}
+
+bool CMainFrame::loadInBackground(const std::vector<ui::BackgroundLoad::Stage>& stages,
+                                  const std::function<bool(ui::LoadProgress&)>& work, bool& stopped) {
+  opening_ = true;
+  setBusy(true);
+  const bool loaded = ui::BackgroundLoad::run(this, stages, work, stopped, context_.loadPace);
+  setBusy(false);
+  opening_ = false;
+  // The window was asked to close meanwhile: it closes now.
+  if (closeAfterOpening_) QTimer::singleShot(0, this, &QWidget::close);
+  return loaded;
 }
 
 bool CMainFrame::exportEnabled() const {
@@ -418,6 +466,14 @@ void CMainFrame::onOnlineHelp() {
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
+  // A file being opened is given up first; the window closes once its
+  // loading has ended.
+  if (opening_) {
+    closeAfterOpening_ = true;
+    if (auto* dialog = findChild<QProgressDialog*>(QStringLiteral("loadProgress"))) emit dialog->canceled();
+    event->ignore();
+    return;
+  }
   // A running scan is stopped and waited for before the window goes.
   searchView_->stopScan();
   joinView_->stopWork();

@@ -5,8 +5,11 @@
 #pragma once
 
 #include <QMainWindow>
+#include <functional>
 #include <memory>
+#include <vector>
 
+#include "gui/app/BackgroundLoad.h"
 #include "gui/app/WindowContext.h"
 
 class CQuorvanta5Doc;
@@ -38,6 +41,11 @@ class CMainFrame : public QMainWindow {
 
   // Opens `path` as File › Open does after its dialog: the kind by its
   // extension, the view switched, the file loaded and shown, the title set.
+  // A totals or result file is read (and a result's history indexed) on a
+  // thread of its own under a progress dialog whose "취소" keeps the file
+  // held before; the call returns once it is shown, the window painting
+  // meanwhile. A damaged file is said and the file held before stays.
+  // Ignored while another file is being opened.
   void openFile(const QString& path);
   // Whether Export is enabled for the view shown.
   bool exportEnabled() const;
@@ -82,6 +90,9 @@ class CMainFrame : public QMainWindow {
   void setTitle(const QString& name);
   void setBusy(bool busy);
   QWidget* viewOf(int code) const;
+  // Runs `work` under the progress dialog, the commands disabled meanwhile.
+  bool loadInBackground(const std::vector<ui::BackgroundLoad::Stage>& stages,
+                        const std::function<bool(ui::LoadProgress&)>& work, bool& stopped);
 
   ui::WindowContext& context_;
   CQuorvanta5Doc& document_;
@@ -92,4 +103,6 @@ class CMainFrame : public QMainWindow {
   CResultView* resultView_ = nullptr;
   QLabel* lockPanes_[3] = {};
   std::unique_ptr<QPrinter> printer_;
+  bool opening_ = false;
+  bool closeAfterOpening_ = false;
 };

@@ -41,6 +41,9 @@ struct WindowContext {
   std::function<platform::LockKeys()> lockKeys;
   // The two web addresses behind the banner's upper and lower half.
   QString bannerUrls[2];
+  // Called on the loading thread with every progress report while a totals
+  // or result file opens (tests hold the loading there); unset: nothing.
+  std::function<void()> loadPace;
 };
 
 }  // namespace ui

@@ -30,7 +30,6 @@
 #include "gui/result/InstallListModel.h"
 #include "gui/result/ResultGridModel.h"
 #include "result/CompanyInfo.h"
-#include "result/ResultGroups.h"
 #include "result/RstFile.h"
 
 CResultView::CResultView(ui::WindowContext& context, CQuorvanta5Doc& document, QWidget* parent)
@@ -153,8 +152,8 @@ void CResultView::fillGroupFilter() {
   QSignalBlocker block(groupFilter_);
   groupFilter_->clear();
   groupFilter_->addItem(QStringLiteral("전체"));
-  if (RstFile* rst = currentResult())
-    for (const std::string& g : resultGroups(*rst)) groupFilter_->addItem(ui::toQ(g), ui::toQ(g));
+  if (currentResult() != nullptr)
+    for (const std::string& g : grid_.groups()) groupFilter_->addItem(ui::toQ(g), ui::toQ(g));
   const int again = chosen.isEmpty() ? 0 : groupFilter_->findText(chosen);
   groupFilter_->setCurrentIndex(again > 0 ? again : 0);
 }
@@ -163,7 +162,7 @@ void CResultView::applyGroupFilter() {
   RstFile* rst = currentResult();
   const bool all = groupFilter_->currentIndex() <= 0 || rst == nullptr;
   std::vector<char> shown;
-  if (!all) shown = programsOfGroup(*rst, ui::fromQ(groupFilter_->currentData().toString()));
+  if (!all) shown = grid_.programsOfGroup(ui::fromQ(groupFilter_->currentData().toString()));
   for (int r = 0; r < model_->rowCount(); ++r) {
     const long long program = AppUtil::toInt(grid_.text(r, ResultGrid::kNumber)) - 1;
     const bool hide = !all && (program < 0 || static_cast<size_t>(program) >= shown.size() ||
@@ -247,9 +246,13 @@ void CResultView::placeChart() {
 }
 
 void CResultView::fillProgramList() {
-  fillGroupFilter();
-  model_->fill();
+  // The history's index stays while the result is the same object (a
+  // delete, a refill), else it is made again.
+  const uint64_t generation = document_.rstGeneration();
+  model_->fill(generation == indexedGeneration_);
+  indexedGeneration_ = generation;
   grid_.indexInstallations();
+  fillGroupFilter();
   programList_->fitTextColumns();
   fittedWidths_[0] = programList_->columnWidth(ResultGrid::kCompany);
   fittedWidths_[1] = programList_->columnWidth(ResultGrid::kProduct);
@@ -259,6 +262,12 @@ void CResultView::fillProgramList() {
   shownProgram_ = -1;
   updateChart();
   applyGroupFilter();
+}
+
+bool CResultView::adoptIndex(ResultIndex&& index) {
+  if (!grid_.adoptIndex(std::move(index))) return false;
+  indexedGeneration_ = document_.rstGeneration();
+  return true;
 }
 
 void CResultView::fillBaseInfo() { companyPanel_->fillFrom(*document_.rst()); }
@@ -299,6 +308,7 @@ bool CResultView::saveResult() {
     return false;
   }
   context_.prompter->inform(this, ui::toQ(message));
+  installModel_->clear();
   document_.releaseRst();
   if (!document_.rst()->load(path)) {
     // What was written does not read back: the cause is in the log.
@@ -330,8 +340,7 @@ void CResultView::onDelete() {
     context_.prompter->inform(this, ui::u8(msg::kNothingToDelete));
     return;
   }
-  RstFile* rst = document_.rst();
-  for (int p : programs) rst->markDeleted(p);
+  grid_.markDeleted(programs);
   fillProgramList();
 }
 

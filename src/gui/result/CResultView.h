@@ -35,6 +35,10 @@ class CResultView : public QWidget, public ResultGrid::Owner {
   // Rebuilds the program list (and the chart) from the current result; the
   // installation list is emptied.
   void fillProgramList();
+  // Takes the index of the current result's history made on the thread
+  // that loaded it, so that filling the list does not make it again; false
+  // when it is not the current result's.
+  bool adoptIndex(ResultIndex&& index);
   // Fills the company panel from the current result.
   void fillBaseInfo();
   // Asks for a file name and saves the current result; true when written.
@@ -109,4 +113,6 @@ class CResultView : public QWidget, public ResultGrid::Owner {
                           ResultGridModel::columnWidth(ResultGrid::kProduct),
                           ResultGridModel::columnWidth(ResultGrid::kOriginalFile)};
   int shownProgram_ = -1;
+  // The document's result generation the grid's index was made for.
+  uint64_t indexedGeneration_ = ~uint64_t{0};
 };

@@ -18,10 +18,12 @@ class InstallListModel : public QAbstractTableModel {
 
   // The installations among the "#PCHISTORY" rows `historyRows` (those of
   // one program, ResultGrid::installationRows) not marked deleted, in their
-  // order.
+  // order. Only the rows' numbers are kept: the cells are read from `rst`
+  // when shown, so `rst` must outlive the filling (clear() before the result
+  // is replaced).
   void fill(const RstFile& rst, const std::vector<int>& historyRows);
   void clear();
-  const Row& row(int r) const { return rows_[static_cast<size_t>(r)]; }
+  Row row(int r) const;
 
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -30,5 +32,11 @@ class InstallListModel : public QAbstractTableModel {
   static int columnWidth(int column);
 
  private:
-  std::vector<Row> rows_;
+  std::string cell(int r, int column) const;
+
+  const RstFile* rst_ = nullptr;
+  std::vector<int> rows_;  // history rows shown
+  // The columns read: USERINFO_ID, EXE_FILE, PATH of the history and
+  // GROUP_NAME, PC_NAME, USER_NAME of the PCs (-1: missing).
+  int userId_ = -1, exe_ = -1, path_ = -1, group_ = -1, pc_ = -1, user_ = -1;
 };

@@ -30,9 +30,9 @@ Qt::Alignment ResultGridModel::columnAlignment(int column) {
                                      : (Qt::AlignLeft | Qt::AlignVCenter);
 }
 
-void ResultGridModel::fill() {
+void ResultGridModel::fill(bool keepIndex) {
   beginResetModel();
-  grid_.fill();
+  grid_.fill(keepIndex);
   ticked_.clear();
   endResetModel();
 }

@@ -16,8 +16,9 @@ class ResultGridModel : public QAbstractTableModel {
   ResultGridModel(ResultGrid& grid, QObject* parent = nullptr);
 
   ResultGrid& grid() { return grid_; }
-  // Rebuilds the rows from the current result; no row is ticked.
-  void fill();
+  // Rebuilds the rows from the current result; no row is ticked. With
+  // `keepIndex` the grid keeps its index of the history (the same result).
+  void fill(bool keepIndex = false);
   bool sortByHeaderClick(int column);
   // A row's cells changed in the grid (after a stored edit).
   void rowChanged(int row);

@@ -1,0 +1,79 @@
+#include "gui/app/BackgroundLoad.h"
+
+#include <QEventLoop>
+#include <QProgressDialog>
+#include <QTimer>
+#include <algorithm>
+#include <thread>
+#include <vector>
+
+namespace ui {
+
+bool LoadProgress::report(int stage, uint64_t done, uint64_t total) {
+  stage_.store(stage, std::memory_order_relaxed);
+  total_.store(total, std::memory_order_relaxed);
+  done_.store(done, std::memory_order_relaxed);
+  if (pace_) pace_();
+  return !stop_.load();
+}
+
+bool BackgroundLoad::run(QWidget* parent, const std::vector<Stage>& stages,
+                         const std::function<bool(LoadProgress&)>& work, bool& stopped,
+                         const std::function<void()>& pace) {
+  LoadProgress progress;
+  progress.pace_ = pace;
+  QProgressDialog dialog(stages.empty() ? QString() : stages.front().text, QStringLiteral("취소"), 0, 1000,
+                         parent);
+  dialog.setObjectName(QStringLiteral("loadProgress"));
+  dialog.setWindowTitle(QStringLiteral("파일 열기"));
+  dialog.setWindowModality(Qt::WindowModal);
+  dialog.setAutoClose(false);
+  dialog.setAutoReset(false);
+  dialog.setMinimumDuration(300);
+  dialog.setValue(0);
+  QObject::connect(&dialog, &QProgressDialog::canceled, [&progress, &dialog] {
+    progress.stop_ = true;
+    dialog.setLabelText(QStringLiteral("취소하는 중입니다..."));
+    dialog.setCancelButton(nullptr);
+  });
+
+  // The bar follows the work's reports four times a second and more.
+  QTimer follow;
+  auto show = [&] {
+    // (cancel() called on the dialog stops the work as its button does.)
+    if (dialog.wasCanceled()) progress.stop_ = true;
+    if (progress.stop_) return;
+    const int stage = std::clamp(progress.stage_.load(std::memory_order_relaxed), 0,
+                                 std::max(0, static_cast<int>(stages.size()) - 1));
+    const uint64_t total = progress.total_.load(std::memory_order_relaxed);
+    const uint64_t done = std::min(progress.done_.load(std::memory_order_relaxed), total);
+    int before = 0;
+    for (int s = 0; s < stage; ++s) before += stages[static_cast<size_t>(s)].share;
+    const int share = stages.empty() ? 1000 : stages[static_cast<size_t>(stage)].share;
+    const int value =
+        before + (total == 0 ? 0 : static_cast<int>(done * static_cast<uint64_t>(share) / total));
+    if (!stages.empty() && dialog.labelText() != stages[static_cast<size_t>(stage)].text)
+      dialog.setLabelText(stages[static_cast<size_t>(stage)].text);
+    if (value > dialog.value()) dialog.setValue(std::min(value, 1000));
+  };
+  QObject::connect(&follow, &QTimer::timeout, &dialog, show);
+  follow.start(50);
+
+  QEventLoop loop;
+  std::atomic<bool> finished{false};
+  bool answer = false;
+  std::thread worker([&] {
+    answer = work(progress);
+    finished = true;
+    QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
+  });
+  if (!finished) loop.exec();
+  worker.join();
+  follow.stop();
+  if (dialog.wasCanceled()) progress.stop_ = true;
+  dialog.hide();
+  stopped = !answer && progress.stop_;
+  return answer;
+}
+
+}  // namespace ui
