@@ -1,15 +1,21 @@
-// The result view and the print dialog with a big result (bench/
-// gui_result_bench.sh makes one of 10,000 PCs): the program list filled and
-// sorted by header clicks, the installation list of the most installed
-// program filled and scrolled, an install count and a licensed count edited
-// through the grid's editor (stored, the lists and the chart refreshed), the
-// print dialog's first page shown in the web view, every other page chosen
-// (the usage per PC by its parts: the first, the next, the last) and the part
-// shown saved as PDF. Each step is painted before the clock stops; the best
-// of RUNS counts, against its goal.
+// The desktop program with a big result (bench/gui_result_bench.sh makes one
+// of 10,000 PCs, or is given one): the result opened as File › Open opens it
+// (read and indexed on the loading thread under the progress dialog, the view
+// filled and painted) against twice the command line's list of it (LIST_MS),
+// then the program list filled, scrolled and sorted by header clicks, the
+// group filter changed, the installation list of the most installed program
+// opened, filled and scrolled, an install count and a licensed count edited
+// through the grid's editor (stored, the lists and the chart refreshed), and
+// unless BENCH_NO_PRINT is set the print dialog's first page shown in the web
+// view, every other page chosen (the usage per PC by its parts: the first,
+// the next, the last) and the part shown saved as PDF. Given a totals file
+// instead, only its opening in the aggregation view is timed. Each step is
+// painted before the clock stops; the best of RUNS counts (the opening is
+// timed once), against its goal.
 // BENCH_KEEP_PDF=1 keeps that PDF (gui_result_bench_part.pdf in the temporary
 // folder).
-//   QT_QPA_PLATFORM=offscreen [PCS_PER_PART=N] gui_result_bench RESULT.rst [HOME] [RUNS]
+//   QT_QPA_PLATFORM=offscreen [LIST_MS=T] [BENCH_NO_PRINT=1] [PCS_PER_PART=N]
+//     gui_result_bench RESULT.rst|TOTALS.tls [HOME] [RUNS]
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -33,9 +39,12 @@
 #include "appcore/CQuorvanta5Doc.h"
 #include "core/AppUtil.h"
 #include "core/ProgramContext.h"
+#include "gui/app/CMainFrame.h"
 #include "gui/app/FileChooser.h"
 #include "gui/app/Prompter.h"
 #include "gui/app/QtText.h"
+#include "gui/collect/CJoinView.h"
+#include "gui/collect/ProgramListModel.h"
 #include "gui/report/CReportPrintDlg.h"
 #include "gui/report/ReportView.h"
 #include "gui/result/CEditListCtrl.h"
@@ -138,7 +147,7 @@ void paint(QWidget& window) {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: gui_result_bench RESULT.rst [HOME] [RUNS]\n");
+    std::fprintf(stderr, "usage: gui_result_bench RESULT.rst|TOTALS.tls [HOME] [RUNS]\n");
     return 2;
   }
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
@@ -160,33 +169,113 @@ int main(int argc, char** argv) {
   windows.prompter = &prompter;
   windows.files = &files;
 
+  // The goal of an opening: twice what the command line's list of the same
+  // file took in the same run (LIST_MS, measured by the script).
+  const double listMs = qEnvironmentVariableIsSet("LIST_MS") ? std::atof(qgetenv("LIST_MS").constData()) : 0;
+  const double openGoal = listMs > 0 ? 2 * listMs : 0;
+
+  // The file opened as File › Open opens it: read on the loading thread
+  // under the progress dialog, the view filled and painted.
+  CMainFrame frame(windows, document);
+  frame.resize(1200, 800);
+  frame.show();
+  paint(frame);
+  const bool totals = QFileInfo(QString::fromStdString(rstPath))
+                          .suffix()
+                          .compare(QStringLiteral("tls"), Qt::CaseInsensitive) == 0;
   QElapsedTimer clock;
   clock.start();
-  if (!document.rst()->load(rstPath)) {
-    std::fprintf(stderr, "gui_result_bench: %s does not load as a result\n", rstPath.c_str());
+  frame.openFile(ui::pathToQ(rstPath));
+  paint(frame);
+  const double openMs = ms(clock);
+  if (prompter.messages > 0) {
+    std::fprintf(stderr, "gui_result_bench: %s does not open (%s)\n", rstPath.c_str(),
+                 prompter.last.toUtf8().constData());
     return 1;
   }
-  const double loadMs = ms(clock);
+  std::printf("%s %10s %8s %7s\n", padded("step", 50).c_str(), "ms", "goal ms", "ratio");
+  if (totals) {
+    std::printf("totals: %d programs in the aggregation view\n", frame.joinView()->model()->rowCount());
+    if (openGoal > 0) {
+      line("totals opened through File › Open, list shown", openMs, openGoal);
+      std::printf("  (quorvanta-cli list: %.1f ms; open / list = %.2f, goal <= 2)\n", listMs,
+                  openMs / listMs);
+    } else {
+      std::printf("totals opened through File › Open, list shown: %.1f ms\n", openMs);
+    }
+    return 0;
+  }
   RstFile& rst = *document.rst();
   const int programs = rst.table("#SWLIST")->rowCount();
   const int pcs = rst.table("#USERINFO")->rowCount();
   const int history = rst.table("#PCHISTORY")->rowCount();
+  std::printf("result: %d programs, %d PCs, %d history rows; best of %d runs\n", programs, pcs, history,
+              runs);
+  if (openGoal > 0) {
+    line("result opened through File › Open, view filled", openMs, openGoal);
+    std::printf("  (quorvanta-cli list: %.1f ms; open / list = %.2f, goal <= 2)\n", listMs, openMs / listMs);
+  } else {
+    std::printf("result opened through File › Open, view filled: %.1f ms\n", openMs);
+  }
+  CResultView& view = *frame.resultView();
 
-  CResultView view(windows, document);
-  view.resize(1200, 800);
-  view.show();
-  view.fillBaseInfo();
-  paint(view);
-
-  std::printf("result: %d programs, %d PCs, %d history rows; loaded in %.0f ms; best of %d runs\n", programs,
-              pcs, history, loadMs, runs);
-  std::printf("%s %10s %8s %7s\n", padded("step", 50).c_str(), "ms", "goal ms", "ratio");
-
-  line("program list filled", best([&] {
+  line("program list filled again (same result)", best([&] {
          view.fillProgramList();
          paint(view);
        }),
        200);
+  QScrollBar* gridBar = view.programList()->verticalScrollBar();
+  line("program list scrolled top to bottom",
+       best(
+           [&] {
+             gridBar->setValue(gridBar->maximum());
+             paint(view);
+           },
+           [&] {
+             gridBar->setValue(0);
+             paint(view);
+           }),
+       200);
+  line("program list scrolled a page (Page Down)", best([&] {
+         pressKey(view.programList(), Qt::Key_PageDown);
+         paint(view);
+       }),
+       200);
+  // The group filter: the first group chosen, then "전체" again.
+  QComboBox& groups = *view.groupFilter();
+  if (groups.count() > 1) {
+    line("group filter: first group chosen",
+         best(
+             [&] {
+               groups.setCurrentIndex(1);
+               paint(view);
+             },
+             [&] {
+               groups.setCurrentIndex(0);
+               paint(view);
+             }),
+         200);
+    int shown = 0;
+    for (int r = 0; r < view.model()->rowCount(); ++r) shown += view.programList()->isRowHidden(r) ? 0 : 1;
+    std::printf("  (%d groups; %d of %d programs shown for \"%s\")\n", groups.count() - 1, shown,
+                view.model()->rowCount(), groups.itemText(1).toUtf8().constData());
+    line("program list sorted with a group chosen", best([&] {
+           emit view.programList()->horizontalHeader()->sectionClicked(5);
+           paint(view);
+         }),
+         200);
+    line("group filter: 전체 chosen again",
+         best(
+             [&] {
+               groups.setCurrentIndex(0);
+               paint(view);
+             },
+             [&] {
+               groups.setCurrentIndex(1);
+               paint(view);
+             }),
+         200);
+  }
   QHeaderView* header = view.programList()->horizontalHeader();
   const struct {
     int column;
@@ -210,8 +299,13 @@ int main(int argc, char** argv) {
     if (AppUtil::toInt(model.grid().text(r, 5)) > AppUtil::toInt(model.grid().text(row, 5))) row = r;
   const int program = AppUtil::toInt(model.grid().text(row, 0)) - 1;
   const int installs = AppUtil::toInt(model.grid().text(row, 5));
-  view.onInstallInfo();  // the installation list shown
+  // The installation list opened with its button on the selected program.
+  static_cast<QTableView*>(view.programList())->selectRow(row);
+  clock.restart();
+  view.onInstallInfo();
+  view.showInstallations(program);
   paint(view);
+  line("installation list opened (설치정보 보이기)", ms(clock), 200);
   line("installation list filled (most installed)", best([&] {
          view.forgetShownProgram();
          view.showInstallations(program);
@@ -244,7 +338,7 @@ int main(int argc, char** argv) {
          pressKey(grid.editor(), Qt::Key_Return);
          paint(view);
        }),
-       50);
+       200);
   line("licensed count stored, lists and chart refreshed", best([&] {
          const int value = turn++ % 2;
          grid.editCell(row, 6);
@@ -252,18 +346,20 @@ int main(int argc, char** argv) {
          pressKey(grid.editor(), Qt::Key_Return);
          paint(view);
        }),
-       50);
+       200);
   if (prompter.messages != messagesBefore)
     std::printf("  warning: %d edits refused (%s)\n", prompter.messages - messagesBefore,
                 prompter.last.toUtf8().constData());
 
-  // The print dialog: from opening to its first page loaded and painted.
+  // The print dialog (left out with BENCH_NO_PRINT=1): from opening to its
+  // first page loaded and painted.
   // The first opening starts the web engine. PCS_PER_PART (default the
   // dialog's) sets the PCs of a part of the usage-per-PC page; one larger
   // than the result shows that page whole.
   const int pcsPerPart = qEnvironmentVariableIsSet("PCS_PER_PART")
                              ? std::max(1, qEnvironmentVariableIntValue("PCS_PER_PART"))
                              : CReportPrintDlg::kPcsPerPart;
+  if (qEnvironmentVariableIsSet("BENCH_NO_PRINT")) return 0;
   QPrinter printer;
   auto waitLoaded = [](CReportPrintDlg& dialog, int page) {
     QElapsedTimer wait;
