@@ -227,15 +227,22 @@ void ResultIndex::refreshProgram(const RstFile& rst, int program) {
   const MultiTable& history = rst.history();
   FactReader read(history, history.findColumn(col::kSwId), history.findColumn(col::kUserInfoId),
                   history.findColumn(col::kDelete));
-  std::vector<uint32_t>& groups = groupsOf_[static_cast<size_t>(program)];
-  groups.clear();
+  std::vector<char> seen(groups_.size(), 0);
+  size_t found = 0;
   for (int h : installations_[static_cast<size_t>(program)]) {
     const Facts f = read(h);
     if (f.deleted || f.user < 0 || static_cast<size_t>(f.user) >= groupOfUser_.size()) continue;
-    groups.push_back(static_cast<uint32_t>(groupOfUser_[static_cast<size_t>(f.user)]));
+    char& mark = seen[static_cast<size_t>(groupOfUser_[static_cast<size_t>(f.user)])];
+    if (mark == 0) {
+      mark = 1;
+      ++found;
+    }
   }
-  std::sort(groups.begin(), groups.end());
-  groups.erase(std::unique(groups.begin(), groups.end()), groups.end());
+  std::vector<uint32_t>& groups = groupsOf_[static_cast<size_t>(program)];
+  groups.clear();
+  groups.reserve(found);
+  for (size_t g = 0; g < seen.size(); ++g)
+    if (seen[g] != 0) groups.push_back(static_cast<uint32_t>(g));
 }
 
 std::vector<char> ResultIndex::programsOfGroup(std::string_view group) const {
