@@ -52,6 +52,26 @@ int printByGroup(const std::string& path, const ProgramContext& context) {
                  codepage::controlsShown(path).c_str());
     return kUsageError;
   }
+  if (kind == FileKind::kRst) {
+    // A result's history is read in pieces, as for the pages.
+    RstFile rst;
+    {
+      LogCapture capture;
+      if (!rst.loadWithoutHistory(path)) {
+        showLoadFailure(capture.lines(), kind, path, context.masterKey);
+        message(msg::text(msg::kDamagedFile));
+        return kFailure;
+      }
+    }
+    RstHistory history;
+    ReportPages pages(rst);
+    if (rst.historyLeftOut() && (!history.open(rst) || !pages.readHistory(history))) {
+      message(codepage::nativeToCp949(path) + ": " + history.error());
+      return kFailure;
+    }
+    out(pages.groupCounts().text());
+    return kOk;
+  }
   auto file = makeFile(kind);
   LogCapture capture;
   if (!file->load(path)) {
@@ -59,11 +79,7 @@ int printByGroup(const std::string& path, const ProgramContext& context) {
     message(msg::text(msg::kDamagedFile));
     return kFailure;
   }
-  GroupLicences split;
-  const bool haveSplit = kind == FileKind::kRst && loadGroupLicences(groupLicencesPath(path), split);
-  const Round round =
-      kind == FileKind::kTls ? roundOf(static_cast<TlsFile&>(*file)) : roundOf(static_cast<RstFile&>(*file));
-  out(groupCounts(round, haveSplit ? &split : nullptr).text());
+  out(groupCounts(roundOf(static_cast<TlsFile&>(*file)), nullptr).text());
   return kOk;
 }
 

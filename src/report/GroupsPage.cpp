@@ -26,20 +26,17 @@ void cell(std::string& out, std::string_view text, const char* attributes = "ali
 
 }  // namespace
 
-void ReportPages::groupsText(TextStream& stream) const {
+GroupCounts ReportPages::groupCounts() const {
   GroupLicences split;
   const bool haveSplit = !rst_.path().empty() && loadGroupLicences(groupLicencesPath(rst_.path()), split);
   // A history read in pieces was counted on its first pass.
-  size_t pcs = 0;
-  GroupCounts counts;
-  if (tally_) {
-    counts = tally_->counts(haveSplit ? &split : nullptr);
-    pcs = static_cast<size_t>(pcCount());
-  } else {
-    const Round round = roundOf(rst_);
-    counts = groupCounts(round, haveSplit ? &split : nullptr);
-    pcs = round.pcs.size();
-  }
+  if (tally_) return tally_->counts(haveSplit ? &split : nullptr);
+  return ::groupCounts(roundOf(rst_), haveSplit ? &split : nullptr);
+}
+
+void ReportPages::groupsText(TextStream& stream) const {
+  const GroupCounts counts = groupCounts();
+  const size_t pcs = static_cast<size_t>(pcCount());
   std::string& out = stream.out();
   appendTitledHead(out, "부서별 현황");
   // The titles without the group's column, which heads each block.

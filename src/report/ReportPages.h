@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+struct GroupCounts;
 class GroupTally;
 class RstFile;
 class RstHistory;
@@ -83,6 +84,11 @@ class ReportPages {
   // writers above; `parts` gets the paths of the parts written.
   static constexpr int kPcsPerPart = 1000;
   std::string makePcUsagePages(int partSize, std::vector<std::string>& parts);
+
+  // The departments page's counts (also `report --by-group`'s): with the
+  // group licences a roll-up wrote beside the result's file, when there are
+  // any.
+  GroupCounts groupCounts() const;
 
   const std::string& error() const { return error_; }
   const std::string& folder() const { return folder_; }
