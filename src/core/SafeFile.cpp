@@ -17,6 +17,7 @@ int SafeFile::open(const std::string& target) {
   error_ = 0;
   limit_ = UINT64_MAX;
   written_ = 0;
+  writebackFrom_ = 0;
   // What killed saves of this target left behind goes first.
   removeAndLog(platform::path::folderOf(target), platform::path::fileNameOf(target));
   file_ = platform::createTempBeside(target, temp_, error_);
@@ -29,6 +30,12 @@ bool SafeFile::write(std::string_view data) {
   written_ += data.size();
   if (error_ == 0 && !data.empty() && std::fwrite(data.data(), 1, data.size(), file_) != data.size())
     error_ = errno != 0 ? errno : EIO;
+  // (writeAt may have gone back before writebackFrom_.)
+  if (error_ == 0 && written_ >= writebackFrom_ + kWritebackBytes) {
+    platform::startWriteback(file_, writebackFrom_);
+    // (The stream may still hold the last few KiB: they go with the next.)
+    writebackFrom_ = written_ - (uint64_t{1} << 20);
+  }
   return error_ == 0;
 }
 

@@ -70,10 +70,16 @@ class SafeFile {
  private:
   static int removeAndLog(const std::string& folder, const std::string& targetName);
 
+  // Every this many bytes written, the system is asked to start putting
+  // them on disk, so that the sync before the rename has little left to
+  // wait for.
+  static constexpr uint64_t kWritebackBytes = uint64_t{16} << 20;
+
   std::FILE* file_ = nullptr;
   std::string target_;
   std::string temp_;
   int error_ = 0;
   uint64_t limit_ = UINT64_MAX;
   uint64_t written_ = 0;
+  uint64_t writebackFrom_ = 0;  // where the next writeback starts
 };

@@ -30,6 +30,13 @@ bool syncFile(std::FILE* file);
 // the system refuses.
 bool seekFile(std::FILE* file, uint64_t offset);
 
+// Asks the system to start putting on disk the data of the stream's file
+// from byte `from` to its end (what has been written to the system so far)
+// without waiting for it, so that a later syncFile has less to wait for.
+// Only a hint: nothing fails, and where the system has no such call nothing
+// happens.
+void startWriteback(std::FILE* file, uint64_t from);
+
 // Renames `from` to `to`, replacing `to` when it exists. Returns 0 or an
 // error number.
 int renameFile(const std::string& from, const std::string& to);

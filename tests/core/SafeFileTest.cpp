@@ -80,6 +80,32 @@ TEST(SafeFile, TheNextSaveRemovesOnlyWhatKilledSavesOfItsTargetLeft) {
 }
 
 // The temporary file of a save is named so that the clean-up knows it.
+// A large save asks the system to start writing to disk as it goes (every
+// few MiB): what lands is every byte in order, and a sync that fails after
+// that still leaves the old file and no temporary file.
+TEST(SafeFile, ALargeSaveWrittenBackAsItGoesIsWhole) {
+  TempDir dir;
+  const std::string target = dir.file("big.tls");
+  for (bool syncFails : {false, true}) {
+    SCOPED_TRACE(syncFails ? "the sync fails" : "all is well");
+    writeFile(target, "old");
+    SafeFile file;
+    ASSERT_EQ(file.open(target), 0);
+    std::string text;
+    for (int i = 0; i < 700; ++i) {
+      // Pieces of uneven sizes around 64 KiB, each telling its number.
+      const std::string piece = std::to_string(i) + std::string(65536 + (i * 7919) % 4099, 'a' + i % 26);
+      ASSERT_TRUE(file.write(piece));
+      text += piece;
+    }
+    if (syncFails) platform::injectFileFault(platform::FileStep::Sync, "");
+    EXPECT_EQ(file.commit() == 0, !syncFails);
+    platform::clearFileFaults();
+    EXPECT_EQ(readFile(target), syncFails ? std::string("old") : text);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+  }
+}
+
 TEST(SafeFile, ATemporaryFileCarriesTheMarkerAndARandomPart) {
   TempDir dir;
   std::string temp;

@@ -26,6 +26,16 @@ std::FILE* refusingWrites(int fd) { return fdopen(fd, "rb"); }
 
 }  // namespace
 
+void startWriteback(std::FILE* file, uint64_t from) {
+#ifdef __linux__
+  // Pages already on their way or clean are passed over.
+  sync_file_range(fileno(file), static_cast<off_t>(from), 0, SYNC_FILE_RANGE_WRITE);
+#else
+  (void)file;
+  (void)from;
+#endif
+}
+
 namespace detail {
 
 std::FILE* openStream(const std::string& path, const char* mode, int& err) {

@@ -56,6 +56,10 @@ std::atomic<unsigned> tempCounter{0};
 
 }  // namespace
 
+// Windows has no call that starts the writing without waiting for it; the
+// system writes the cache out on its own.
+void startWriteback(std::FILE*, uint64_t) {}
+
 namespace detail {
 
 std::FILE* openStream(const std::string& path, const char* mode, int& err) {
