@@ -31,6 +31,7 @@
 #include "gui/collect/CJoinView.h"
 #include "gui/collect/ProgramListModel.h"
 #include "gui/result/CResultView.h"
+#include "gui/result/InstallListModel.h"
 #include "gui/result/ResultGridModel.h"
 
 using guitest::Desktop;
@@ -424,6 +425,20 @@ class MainFrameTest : public QObject {
                         : QStringList{QStringLiteral("해당 파일이 존재하지 않거나 손상되었습니다.")});
       QVERIFY(frame.command(57601)->isEnabled());
     }
+
+    // The installation list reads its cells from the result when drawn:
+    // once that result is no longer held, they read empty.
+    CResultView& view = *frame.resultView();
+    view.onInstallInfo();
+    for (int r = 0; r < view.model()->rowCount() && view.installModel()->rowCount() == 0; ++r)
+      view.showInstallations(AppUtil::toInt(view.model()->grid().text(r, ResultGrid::kNumber)) - 1);
+    QVERIFY(view.installModel()->rowCount() > 0);
+    QVERIFY(!view.installModel()->row(0)[2].empty());
+    d.app->document()->releaseRst();
+    QVERIFY(view.installModel()->row(0)[2].empty());
+    QVERIFY(!frame.grab().isNull());
+    openHeld(rst, [] {});
+    heldResult = d.app->document()->rst();
 
     // The window asked to close while a file loads closes once it is given
     // up.

@@ -48,7 +48,8 @@ CResultView::CResultView(ui::WindowContext& context, CQuorvanta5Doc& document, Q
   programList_->setObjectName(QStringLiteral("1009"));
   programList_->setAccessibleName(QStringLiteral("프로그램 정보"));
   chart_ = new IllegalCopyChart(programBox_);
-  installModel_ = new InstallListModel(this);
+  installModel_ = new InstallListModel(
+      this, [this] { return document_.holdsRst() && document_.rstGeneration() == installGeneration_; });
   installList_ = new QTableView(programBox_);
   installList_->setObjectName(QStringLiteral("1001"));
   installList_->setAccessibleName(QStringLiteral("설치정보"));
@@ -281,7 +282,9 @@ void CResultView::showInstallations(int programIndex) {
     return;
   }
   if (!installList_->isVisible() || programIndex == shownProgram_) return;
-  installModel_->fill(*document_.rst(), grid_.installationRows(programIndex));
+  RstFile* rst = document_.rst();
+  installGeneration_ = document_.rstGeneration();
+  installModel_->fill(*rst, grid_.installationRows(programIndex));
   shownProgram_ = programIndex;
 }
 

@@ -115,4 +115,6 @@ class CResultView : public QWidget, public ResultGrid::Owner {
   int shownProgram_ = -1;
   // The document's result generation the grid's index was made for.
   uint64_t indexedGeneration_ = ~uint64_t{0};
+  // ... and the one the installation list was filled from.
+  uint64_t installGeneration_ = ~uint64_t{0};
 };

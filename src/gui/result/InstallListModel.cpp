@@ -55,7 +55,8 @@ void InstallListModel::fill(const RstFile& rst, const std::vector<int>& historyR
 }
 
 std::string InstallListModel::cell(int r, int column) const {
-  if (rst_ == nullptr || r < 0 || static_cast<size_t>(r) >= rows_.size()) return {};
+  if (rst_ == nullptr || r < 0 || static_cast<size_t>(r) >= rows_.size() || (stillHeld_ && !stillHeld_()))
+    return {};
   if (column == 0) return AppUtil::intToText(static_cast<long long>(r) + 1);
   const MultiTable& history = rst_->history();
   const int i = rows_[static_cast<size_t>(r)];

@@ -4,6 +4,7 @@
 
 #include <QAbstractTableModel>
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,13 +15,16 @@ class InstallListModel : public QAbstractTableModel {
   static constexpr int kColumns = 6;
   using Row = std::array<std::string, kColumns>;
 
-  explicit InstallListModel(QObject* parent = nullptr) : QAbstractTableModel(parent) {}
+  // `stillHeld`, when given, tells whether the result last filled from is
+  // still the one held: once it is not, every cell reads empty (the list is
+  // painted before a new result has been shown, as a message box runs).
+  explicit InstallListModel(QObject* parent = nullptr, std::function<bool()> stillHeld = {})
+      : QAbstractTableModel(parent), stillHeld_(std::move(stillHeld)) {}
 
   // The installations among the "#PCHISTORY" rows `historyRows` (those of
   // one program, ResultGrid::installationRows) not marked deleted, in their
   // order. Only the rows' numbers are kept: the cells are read from `rst`
-  // when shown, so `rst` must outlive the filling (clear() before the result
-  // is replaced).
+  // when shown (clear() before the result is replaced; see stillHeld).
   void fill(const RstFile& rst, const std::vector<int>& historyRows);
   void clear();
   Row row(int r) const;
@@ -34,6 +38,7 @@ class InstallListModel : public QAbstractTableModel {
  private:
   std::string cell(int r, int column) const;
 
+  std::function<bool()> stillHeld_;
   const RstFile* rst_ = nullptr;
   std::vector<int> rows_;  // history rows shown
   // The columns read: USERINFO_ID, EXE_FILE, PATH of the history and
