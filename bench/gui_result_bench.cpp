@@ -6,14 +6,14 @@
 // group filter changed, the installation list of the most installed program
 // opened, filled and scrolled, an install count and a licensed count edited
 // through the grid's editor (stored, the lists and the chart refreshed), and
-// unless BENCH_NO_PRINT is set the print dialog's first page shown in the web
-// view, every other page chosen (the usage per PC by its parts: the first,
-// the next, the last) and the part shown saved as PDF. Given a totals file
-// instead, only its opening in the aggregation view is timed. Each step is
-// painted before the clock stops; the best of RUNS counts (the opening is
-// timed once), against its goal.
-// BENCH_KEEP_PDF=1 keeps that PDF (gui_result_bench_part.pdf in the temporary
-// folder).
+// then with BENCH_NO_PRINT set the most installed program deleted (목록삭제),
+// else the print dialog's first page shown in the web view, every other page
+// chosen (the usage per PC by its parts: the first, the next, the last) and
+// the part shown saved as PDF. Given a totals file instead, only its opening
+// in the aggregation view is timed. Each step is painted before the clock
+// stops; the best of RUNS counts (the opening and the deletion are timed
+// once), against its goal. BENCH_KEEP_PDF=1 keeps that PDF
+// (gui_result_bench_part.pdf in the temporary folder).
 //   QT_QPA_PLATFORM=offscreen [LIST_MS=T] [BENCH_NO_PRINT=1] [PCS_PER_PART=N]
 //     gui_result_bench RESULT.rst|TOTALS.tls [HOME] [RUNS]
 #include <QApplication>
@@ -351,6 +351,18 @@ int main(int argc, char** argv) {
     std::printf("  warning: %d edits refused (%s)\n", prompter.messages - messagesBefore,
                 prompter.last.toUtf8().constData());
 
+  // "목록삭제" of the most installed program (ticked): it and its
+  // installations marked deleted, the list filled again. Once, at the end:
+  // the program is gone from the list afterwards.
+  if (qEnvironmentVariableIsSet("BENCH_NO_PRINT")) {
+    model.setTicked(row, true);
+    clock.restart();
+    view.onDelete();
+    paint(view);
+    line("목록삭제 of the most installed program, list filled", ms(clock), 200);
+    return 0;
+  }
+
   // The print dialog (left out with BENCH_NO_PRINT=1): from opening to its
   // first page loaded and painted.
   // The first opening starts the web engine. PCS_PER_PART (default the
@@ -359,7 +371,6 @@ int main(int argc, char** argv) {
   const int pcsPerPart = qEnvironmentVariableIsSet("PCS_PER_PART")
                              ? std::max(1, qEnvironmentVariableIntValue("PCS_PER_PART"))
                              : CReportPrintDlg::kPcsPerPart;
-  if (qEnvironmentVariableIsSet("BENCH_NO_PRINT")) return 0;
   QPrinter printer;
   auto waitLoaded = [](CReportPrintDlg& dialog, int page) {
     QElapsedTimer wait;
