@@ -30,22 +30,11 @@ bool SafeFile::write(std::string_view data) {
   written_ += data.size();
   if (error_ == 0 && !data.empty() && std::fwrite(data.data(), 1, data.size(), file_) != data.size())
     error_ = errno != 0 ? errno : EIO;
-  // (writeAt may have gone back before writebackFrom_.)
   if (error_ == 0 && written_ >= writebackFrom_ + kWritebackBytes) {
     platform::startWriteback(file_, writebackFrom_);
     // (The stream may still hold the last few KiB: they go with the next.)
     writebackFrom_ = written_ - (uint64_t{1} << 20);
   }
-  return error_ == 0;
-}
-
-bool SafeFile::writeAt(uint64_t offset, std::string_view data) {
-  if (file_ == nullptr) return false;
-  if (error_ == 0 && (offset > limit_ || data.size() > limit_ - offset)) error_ = datainput::kTooLarge;
-  if (error_ == 0 && !platform::seekFile(file_, offset)) error_ = errno != 0 ? errno : EIO;
-  written_ = offset + data.size();
-  if (error_ == 0 && !data.empty() && std::fwrite(data.data(), 1, data.size(), file_) != data.size())
-    error_ = errno != 0 ? errno : EIO;
   return error_ == 0;
 }
 

@@ -31,10 +31,6 @@ class SafeFile {
   void limitSize(uint64_t maxBytes) { limit_ = maxBytes; }
   // Appends bytes; returns false after any write error.
   bool write(std::string_view data);
-  // Writes bytes at byte `offset` of the file (the place after them is
-  // where write() goes on), for a file whose parts are made out of order;
-  // the size limit holds for the file's end. False after any write error.
-  bool writeAt(uint64_t offset, std::string_view data);
   // Flushes, syncs and renames over the target. Returns 0 or an error number;
   // on failure the target is untouched and the temporary file removed.
   int commit();

@@ -19,8 +19,6 @@ bool fileFaultFires(FileStep step, const std::string& path, int& err);
 std::FILE* openStream(const std::string& path, const char* mode, int& err);
 // Writes the flushed stream's bytes to the disk; false with errno set.
 bool syncStream(std::FILE* file);
-// Moves the stream to byte `offset`; false with errno set.
-bool seekStream(std::FILE* file, uint64_t offset);
 // Renames `from` to `to`, replacing it; 0 or an error number.
 int renamePlain(const std::string& from, const std::string& to);
 

@@ -5,7 +5,6 @@
 #include "platform/Files.h"
 
 #include <cerrno>
-#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <utility>
@@ -70,14 +69,6 @@ bool syncFile(std::FILE* file) {
   }
   if (std::fflush(file) != 0) return false;
   return detail::syncStream(file);
-}
-
-bool seekFile(std::FILE* file, uint64_t offset) {
-  if (offset > static_cast<uint64_t>(INT64_MAX)) {
-    errno = EINVAL;
-    return false;
-  }
-  return detail::seekStream(file, offset);
 }
 
 int renameFile(const std::string& from, const std::string& to) {

@@ -25,11 +25,6 @@ bool readFile(const std::string& path, std::string& bytes, int& err);
 // False when the stream has failed a write or the data cannot be written.
 bool syncFile(std::FILE* file);
 
-// Moves the C stream's place to byte `offset` from the file's start (any
-// 64-bit place; written bytes are flushed first). False with errno set when
-// the system refuses.
-bool seekFile(std::FILE* file, uint64_t offset);
-
 // Asks the system to start putting on disk the data of the stream's file
 // from byte `from` to its end (what has been written to the system so far)
 // without waiting for it, so that a later syncFile has less to wait for.

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <mutex>
+#include <cstring>
 #include <random>
 #include <thread>
 #include <unordered_map>
@@ -30,10 +30,10 @@ using resultbuild::Installation;
 constexpr size_t kMaxParts = 8;
 // A history at least this large is read on several threads.
 constexpr uint64_t kBytesForParts = 16 << 20;
-// The rows gathered before they are written: a share of the history, within
-// these bounds.
-constexpr uint64_t kMinBuffers = 16 << 20;
-constexpr uint64_t kMaxBuffers = 1ULL << 30;
+// The history's rows are made in windows of a share of the totals'
+// history, within these bounds.
+constexpr uint64_t kMinWindow = 16 << 20;
+constexpr uint64_t kMaxWindow = 3ULL << 30;
 
 const char* const kChanged = "the totals file changed while the result was made from it";
 
@@ -170,7 +170,7 @@ struct StreamedResult::State {
 
   size_t parts() const { return cuts.size() - 1; }
 
-  // Calls visit(part, line) for the history lines of every run, each run
+  // Calls visit(run, line) for the history lines of every run, each run
   // on a thread of its own; false when a read fails. `sums` receive each
   // run's checksum.
   template <typename Visit>
@@ -303,63 +303,6 @@ ResultGrid::Remark StreamedResult::remark() {
   };
 }
 
-namespace {
-
-// The rows of one run gathered before they are written, each at its
-// item's place in the file.
-class RowBuffer {
- public:
-  RowBuffer(size_t items, size_t limit) : limit_(limit), bytesOf_(items, 0) {}
-
-  void add(size_t item, std::string_view bytes) {
-    text_.append(bytes);
-    rows_.push_back({static_cast<uint32_t>(item), static_cast<uint32_t>(bytes.size())});
-    bytesOf_[item] += bytes.size();
-  }
-  bool full() const { return text_.size() >= limit_; }
-
-  // Writes the rows gathered, item by item, at `at[item]` (which moves on),
-  // under `lock`. False when a write fails.
-  bool flush(SafeFile& file, std::mutex& lock, std::vector<uint64_t>& at) {
-    if (rows_.empty()) return true;
-    // Each item's rows together, in their order.
-    std::vector<size_t> start(bytesOf_.size() + 1, 0);
-    for (size_t i = 0; i < bytesOf_.size(); ++i) start[i + 1] = start[i] + bytesOf_[i];
-    sorted_.resize(text_.size());
-    std::vector<size_t> next(start.begin(), start.end() - 1);
-    size_t from = 0;
-    for (const RowAt& r : rows_) {
-      std::copy_n(text_.data() + from, r.size, sorted_.data() + next[r.item]);
-      next[r.item] += r.size;
-      from += r.size;
-    }
-    bool ok = true;
-    {
-      std::lock_guard<std::mutex> hold(lock);
-      for (size_t i = 0; i < bytesOf_.size() && ok; ++i) {
-        if (bytesOf_[i] == 0) continue;
-        ok = file.writeAt(at[i], std::string_view(sorted_.data() + start[i], bytesOf_[i]));
-        at[i] += bytesOf_[i];
-      }
-    }
-    text_.clear();
-    rows_.clear();
-    std::fill(bytesOf_.begin(), bytesOf_.end(), 0);
-    return ok;
-  }
-
- private:
-  struct RowAt {
-    uint32_t item, size;
-  };
-  size_t limit_;
-  std::string text_, sorted_;
-  std::vector<RowAt> rows_;
-  std::vector<size_t> bytesOf_;
-};
-
-}  // namespace
-
 bool StreamedResult::save(RstFile& rst, const std::string& path, ResultGrid::Random random) {
   State& s = *state_;
   rst.setLoaded(false);
@@ -470,6 +413,24 @@ bool StreamedResult::save(RstFile& rst, const std::string& path, ResultGrid::Ran
   }
   std::vector<std::vector<std::vector<Unit>>>().swap(unitsIn);
 
+  // The items in the order of their rows in the file, and where each
+  // run's rows of each begin and end (relative to the history's rows).
+  std::vector<size_t> itemsInOrder;
+  for (size_t row = 0; row < itemOfRow.size(); ++row)
+    if (itemOfRow[row] >= 0 && !idText[static_cast<size_t>(itemOfRow[row])].empty())
+      itemsInOrder.push_back(static_cast<size_t>(itemOfRow[row]));
+  std::vector<std::vector<uint64_t>> at(n, std::vector<uint64_t>(items, 0));
+  std::vector<uint64_t> itemStart(items, 0), itemEnd(items, 0);
+  uint64_t place = 0;
+  for (size_t i : itemsInOrder) {
+    itemStart[i] = place;
+    for (size_t p = 0; p < n; ++p) {
+      at[p][i] = place;
+      place += bytesIn[p][i];
+    }
+    itemEnd[i] = place;
+  }
+
   SafeFile file;
   int err = file.open(path);
   if (err != 0) return fail(datainput::failureText(err));
@@ -478,81 +439,119 @@ bool StreamedResult::save(RstFile& rst, const std::string& path, ResultGrid::Ran
   TextStream stream(TextStream::intoSafeFile, &file);
   rst.writeStoredHead(stream);
   stream.flush();
-  const uint64_t head = stream.position();
-  // Where each run's rows of each item begin.
-  std::vector<std::vector<uint64_t>> at(n, std::vector<uint64_t>(items, 0));
-  uint64_t place = head;
-  std::vector<size_t> itemsInOrder;
-  for (size_t row = 0; row < itemOfRow.size(); ++row)
-    if (itemOfRow[row] >= 0 && !idText[static_cast<size_t>(itemOfRow[row])].empty())
-      itemsInOrder.push_back(static_cast<size_t>(itemOfRow[row]));
-  for (size_t i : itemsInOrder)
-    for (size_t p = 0; p < n; ++p) {
-      at[p][i] = place;
-      place += bytesIn[p][i];
-    }
-  const uint64_t end = place;
-  std::vector<std::vector<uint64_t>> ends = at;
-  for (size_t p = 0; p < n; ++p)
-    for (size_t i = 0; i < items; ++i) ends[p][i] += bytesIn[p][i];
 
-  // The writing pass.
+  // The history's rows in windows of neighbouring items, each made whole in
+  // memory from one more pass over the totals' history (every run's rows of
+  // an item go straight to their places) and written as it stands.
   const uint64_t history = s.cuts.back() - s.cuts.front();
   const uint64_t budget = s.tuning.bufferBytes != 0
                               ? s.tuning.bufferBytes
-                              : std::clamp<uint64_t>(history / 6, kMinBuffers, kMaxBuffers);
-  // Half for the rows as they come, half for them in the items' order.
-  const size_t limit = static_cast<size_t>(std::max<uint64_t>(1, budget / (2 * n)));
-  std::mutex writing;
-  std::vector<char> wrote(n, 1);
+                              : std::clamp<uint64_t>(history / 3, kMinWindow, kMaxWindow);
+  std::vector<char> inWindow(items, 0);
+  std::vector<std::vector<uint64_t>> next(n, std::vector<uint64_t>(items, 0));
   std::vector<std::vector<size_t>> ordinal(n, std::vector<size_t>(items, 0));
-  {
-    std::vector<RowReader> readers;
-    for (size_t p = 0; p < n; ++p) readers.emplace_back(s.name, s.header);
-    std::vector<RowBuffer> buffers(n, RowBuffer(items, limit));
-    std::vector<std::string> scratch(n), text(n);
-    // (Each run's first ordinal of each item: the rows of the runs before.)
-    for (size_t i = 0; i < items; ++i)
-      for (size_t p = 1; p < n; ++p)
-        ordinal[p][i] = ordinal[p - 1][i] + s.counts[p - 1].rows[chosen[i].entry];
+  std::vector<RowReader> readers;
+  for (size_t p = 0; p < n; ++p) readers.emplace_back(s.name, s.header);
+  std::vector<std::string> scratch(n);
+  std::vector<char> fits(n, 1);
+  // The windows: each at least one item, more while they fit the budget.
+  std::vector<size_t> windowStarts;
+  uint64_t largest = 0;
+  for (size_t first = 0; first < itemsInOrder.size();) {
+    size_t last = first + 1;
+    const uint64_t from = itemStart[itemsInOrder[first]];
+    while (last < itemsInOrder.size() && itemEnd[itemsInOrder[last]] - from <= budget) ++last;
+    windowStarts.push_back(first);
+    largest = std::max(largest, itemEnd[itemsInOrder[last - 1]] - from);
+    first = last;
+  }
+  windowStarts.push_back(itemsInOrder.size());
+  // (Bytes that every row of a window overwrites: none is set first.)
+  std::unique_ptr<char[]> window(largest > 0 ? new char[static_cast<size_t>(largest)] : nullptr);
+  for (size_t w = 0; w + 1 < windowStarts.size(); ++w) {
+    const size_t first = windowStarts[w], last = windowStarts[w + 1];
+    const uint64_t from = itemStart[itemsInOrder[first]];
+    const uint64_t to = itemEnd[itemsInOrder[last - 1]];
+    std::fill(inWindow.begin(), inWindow.end(), 0);
+    for (size_t k = first; k < last; ++k) {
+      const size_t i = itemsInOrder[k];
+      inWindow[i] = 1;
+      size_t before = 0;
+      for (size_t p = 0; p < n; ++p) {
+        next[p][i] = at[p][i] - from;
+        ordinal[p][i] = before;
+        before += s.counts[p].rows[chosen[i].entry];
+      }
+    }
+    char* const out = window.get();
     const bool read = s.eachLine(sums, [&](size_t p, std::string_view line) {
+      // Lines of items outside the window are passed over on their first
+      // two cells where the line is of the plain form (no CR but at its
+      // end: the cells are those the reader would cut).
+      const size_t cr = line.find('\r');
+      if (cr == std::string_view::npos || cr + 1 == line.size()) {
+        const size_t t1 = line.find('\t');
+        const size_t t2 = t1 == std::string_view::npos ? t1 : line.find('\t', t1 + 1);
+        if (t2 != std::string_view::npos) {
+          Installation quick;
+          if (!resultbuild::numbered(line.substr(0, t1), line.substr(t1 + 1, t2 - t1 - 1), quick)) return;
+          const Entry* e = entries.of(quick);
+          if (e == nullptr) return;
+          bool any = false;
+          for (size_t i : e->items) any = any || inWindow[i] != 0;
+          if (!any) return;
+        }
+      }
       Row row;
-      if (!wrote[p] || !readers[p].read(line, row, nullptr)) return;
+      if (!readers[p].read(line, row, nullptr)) return;
       Installation in;
       if (!resultbuild::numbered(row.status, row.listId, in)) return;
       const Entry* e = entries.of(in);
       if (e == nullptr) return;
       for (size_t i : e->items) {
-        if (idText[i].empty()) continue;
+        if (!inWindow[i]) continue;
         const size_t k = ordinal[p][i]++;
         if (!aside[i].empty() && (k >= aside[i].size() || aside[i][k] != 0)) continue;
-        std::string& t = text[p];
-        t = idText[i];
-        t += '\t';
-        t += userText(row.user, scratch[p]);
-        t += '\t';
-        t += row.exe;
-        t += '\t';
-        t += row.path;
-        t += "\r\n";
-        buffers[p].add(i, t);
+        const std::string_view user = userText(row.user, scratch[p]);
+        const std::string_view id = idText[i];
+        const uint64_t size = id.size() + rowBytes(user, row);
+        uint64_t& pos = next[p][i];
+        // (More than the counting found: the file changed.)
+        if (pos + size > at[p][i] - from + bytesIn[p][i]) {
+          fits[p] = 0;
+          return;
+        }
+        char* o = out + pos;
+        auto put = [&o](std::string_view text) {
+          std::memcpy(o, text.data(), text.size());
+          o += text.size();
+        };
+        put(id);
+        *o++ = '\t';
+        put(user);
+        *o++ = '\t';
+        put(row.exe);
+        *o++ = '\t';
+        put(row.path);
+        *o++ = '\r';
+        *o++ = '\n';
+        pos += size;
       }
-      if (buffers[p].full() && !buffers[p].flush(file, writing, at[p])) wrote[p] = 0;
     });
-    for (size_t p = 0; p < n; ++p)
-      if (wrote[p] && !buffers[p].flush(file, writing, at[p])) wrote[p] = 0;
     if (!read) return fail(codepage::nativeToCp949(s.path) + ": " + kChanged);
+    // Every run wrote the rows that the counting found, no more, no fewer,
+    // from the same bytes.
+    bool same = s.unchanged(sums) && std::all_of(fits.begin(), fits.end(), [](char c) { return c != 0; });
+    for (size_t k = first; k < last && same; ++k) {
+      const size_t i = itemsInOrder[k];
+      for (size_t p = 0; p < n && same; ++p)
+        if (next[p][i] + from != at[p][i] + bytesIn[p][i]) same = false;
+    }
+    if (!same) return fail(codepage::nativeToCp949(s.path) + ": " + kChanged);
+    if (!file.write(std::string_view(out, static_cast<size_t>(to - from)))) break;  // the commit tells why
   }
-  bool allWritten = std::all_of(wrote.begin(), wrote.end(), [](char c) { return c != 0; });
-  // Every run wrote the rows that the counting found, no more, no fewer.
-  bool same = s.unchanged(sums);
-  for (size_t p = 0; p < n && same && allWritten; ++p)
-    for (size_t i = 0; i < items; ++i)
-      if (at[p][i] != ends[p][i] && !idText[i].empty()) same = false;
-  if (allWritten && !same) return fail(codepage::nativeToCp949(s.path) + ": " + kChanged);
-  if (allWritten) {
-    file.writeAt(end, DataFile::endMarker(rst.history().name()) + "\r\n");
-  }
+  window.reset();
+  file.write(DataFile::endMarker(rst.history().name()) + "\r\n");
   err = file.commit();
   if (err != 0) return fail(datainput::failureText(err));
   rst.setLoaded(true);

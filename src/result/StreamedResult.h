@@ -1,10 +1,12 @@
 // A result built from a totals file straight into its file, for totals too
 // large to hold: the totals are read without their history's rows, which
 // are read a piece at a time (on several threads) through positioned reads:
-// once to count each item's installations, once more (only for programs
-// whose install count was lowered) to tell their PCs and row lengths, and
-// once to write every installation at its place in the result file, whose
-// history is the only part not held. The rules are buildResult()'s, the
+// once to count each item's installations and their bytes, once more (only
+// for programs whose install count was lowered) to tell their PCs and row
+// lengths, and then once for each window of neighbouring items, whose rows
+// are put at their places in a buffer of a bounded size and written as it
+// stands: the result file is written from its start to its end, and
+// neither history is held whole. The rules are buildResult()'s, the
 // grid's (ResultGrid, with setRemark() pointing here) and RstFile::save()'s:
 // the file is byte for byte the one that buildResult(), the same edits with
 // the same random numbers and saveResultFile() make in memory.
@@ -27,11 +29,12 @@ class TlsFile;
 class StreamedResult {
  public:
   // How the history is read: pieces of `pieceBytes`; `parts` runs on as
-  // many threads (0: by the machine and the history's size); rows gathered
-  // in buffers of `bufferBytes` in all before they are written (0: by the
-  // history's size). Tests make them small.
+  // many threads (0: by the machine and the history's size); the result's
+  // history made in windows of at most `bufferBytes` (0: by the history's
+  // size; an item larger than that makes a window of its own). Tests make
+  // them small.
   struct Tuning {
-    size_t pieceBytes = 8 << 20;
+    size_t pieceBytes = 4 << 20;
     size_t parts = 0;
     size_t bufferBytes = 0;
   };

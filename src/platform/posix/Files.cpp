@@ -46,10 +46,6 @@ std::FILE* openStream(const std::string& path, const char* mode, int& err) {
 
 bool syncStream(std::FILE* file) { return fsync(fileno(file)) == 0; }
 
-bool seekStream(std::FILE* file, uint64_t offset) {
-  return fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0;
-}
-
 int renamePlain(const std::string& from, const std::string& to) {
   return std::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }

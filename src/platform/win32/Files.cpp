@@ -85,10 +85,6 @@ bool syncStream(std::FILE* file) {
   return true;
 }
 
-bool seekStream(std::FILE* file, uint64_t offset) {
-  return _fseeki64(file, static_cast<__int64>(offset), SEEK_SET) == 0;
-}
-
 int renamePlain(const std::string& from, const std::string& to) {
   if (!MoveFileExW(win32::widePath(from).c_str(), win32::widePath(to).c_str(), MOVEFILE_REPLACE_EXISTING))
     return lastErrno();
