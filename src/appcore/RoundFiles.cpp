@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "collect/TlsFile.h"
+#include "core/Codepage.h"
 #include "core/Logger.h"
 #include "data/IptFile.h"
 #include "result/RstFile.h"
@@ -16,12 +17,30 @@ bool comparableKind(FileKind kind) {
 
 bool loadRound(const std::string& path, LoadedRound& out) {
   out.kind = filekinds::kindOf(path);
+  out.round = nullptr;
   if (!comparableKind(out.kind)) return false;
-  out.file = filekinds::makeFile(out.kind);
-  if (!out.file->load(path)) return false;
-  if (out.kind == FileKind::kIpt) out.round = roundOf(static_cast<IptFile&>(*out.file));
-  if (out.kind == FileKind::kTls) out.round = roundOf(static_cast<TlsFile&>(*out.file));
-  if (out.kind == FileKind::kRst) out.round = roundOf(static_cast<RstFile&>(*out.file));
+  auto table = std::make_shared<RoundTable>();
+  if (out.kind != FileKind::kIpt) {
+    const Round::Kind kind = out.kind == FileKind::kTls ? Round::kTotals : Round::kResult;
+    std::string reason;
+    const RoundRead read = readRoundTable(path, kind, *table, reason);
+    if (read == RoundRead::kChanged) {
+      Logger::instance().write(std::string(kind == Round::kTotals ? "TLS" : "RST") +
+                               " FILE READ FAIL : " + codepage::nativeToCp949(path) + " (" + reason + ")");
+      return false;
+    }
+    if (read == RoundRead::kRead) {
+      out.round = std::move(table);
+      return true;
+    }
+  }
+  // Read whole, as the loader reads it (and logs what it finds).
+  std::unique_ptr<DataFile> file = filekinds::makeFile(out.kind);
+  if (!file->load(path)) return false;
+  if (out.kind == FileKind::kIpt) *table = tableOf(roundOf(static_cast<IptFile&>(*file)));
+  if (out.kind == FileKind::kTls) *table = tableOf(roundOf(static_cast<TlsFile&>(*file)));
+  if (out.kind == FileKind::kRst) *table = tableOf(roundOf(static_cast<RstFile&>(*file)));
+  out.round = std::move(table);
   return true;
 }
 

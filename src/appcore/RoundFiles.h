@@ -1,5 +1,6 @@
 // Loading the two files of a comparison of rounds, for both front ends: an
-// audit, totals or result file read as a Round (report/RoundCompare.h).
+// audit, totals or result file read into a round's compact form
+// (report/RoundCompare.h), nothing of the file kept.
 #pragma once
 
 #include <memory>
@@ -11,15 +12,18 @@
 
 struct LoadedRound {
   filekinds::FileKind kind = filekinds::FileKind::kUnknown;
-  std::unique_ptr<DataFile> file;  // the texts of `round` are views into it
-  Round round;
+  std::shared_ptr<RoundTable> round;
 };
 
 // Whether a file of this kind can be compared (audit, totals, result).
 bool comparableKind(filekinds::FileKind kind);
 // Loads the file at the native path as the kind its name tells; false when
 // that kind cannot be compared (`out.kind` says which it is) or the file does
-// not load (its load has logged why).
+// not load (its load has logged why). A large totals or result file is read
+// a piece at a time; one that the loader would read with a word in the log
+// is loaded whole, as the loader loads it. A file that changes while it is
+// read does not load ("TLS FILE READ FAIL : " or "RST ...", its path and
+// why).
 bool loadRound(const std::string& path, LoadedRound& out);
 // Loads the two files of a comparison: `after` on a thread of its own while
 // `before` loads on the calling thread. A load of `after` that would write to

@@ -1,5 +1,6 @@
 // quorvanta-cli compare OLD NEW [-o FILE.xls|.xlsx] [--html DIR]: what changed
 // between two audit rounds, per program and per PC.
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 
@@ -9,6 +10,7 @@
 #include "collect/TlsFile.h"
 #include "core/AppUtil.h"
 #include "core/Codepage.h"
+#include "core/DataFile.h"
 #include "core/DataInput.h"
 #include "core/Logger.h"
 #include "core/Messages.h"
@@ -38,6 +40,12 @@ const char* const kUsageText =
     "Without -o and --html the tables go to standard output, aligned. -o writes\n"
     "them as spreadsheet text (.xls, .txt: cp949, tab-separated) or, for .xlsx, as a\n"
     "workbook; --html DIR writes the page \"점검결과 비교.html\" into DIR.\n";
+
+// Text for the terminal, a run of whole lines at a time.
+bool toStandardOutput(void*, std::string_view cp949Lines) {
+  const std::string text = codepage::shownOnTerminal(std::string(cp949Lines));
+  return std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+}
 
 }  // namespace
 
@@ -83,9 +91,14 @@ int runCompare(const std::vector<std::string>& argv) {
       return kFailure;
     }
   }
+  // The PC rows are made as each output is written, never all held.
   const RoundComparison comparison = compareRounds(old.round, now.round);
   if (sheetPath.empty() && htmlFolder.empty()) {
-    out(comparison.text());
+    TextStream stream(toStandardOutput, nullptr);
+    if (!comparison.writeText(stream) || std::fflush(stdout) != 0) {
+      message(msg::text(msg::kCannotCreate) + "standard output (" + platform::errorText(errno) + ")");
+      return kFailure;
+    }
     return kOk;
   }
   int exit = kOk;

@@ -1,6 +1,7 @@
 #include "report/RoundCompare.h"
 
 #include <algorithm>
+#include <cstring>
 #include <unordered_map>
 
 #include "collect/TlsFile.h"
@@ -9,6 +10,7 @@
 #include "core/WholeLines.h"
 #include "data/IptFile.h"
 #include "report/ProgramIdentity.h"
+#include "report/RoundCompareParts.h"
 #include "result/RstFile.h"
 
 namespace {
@@ -135,12 +137,11 @@ Round roundOf(const IptFile& audit) {
   return round;
 }
 
-Round roundOf(TlsFile& totals) {
-  Round round;
+namespace roundparts {
+
+void totalsLists(TlsFile& totals, Round& round, std::vector<int> (&of)[4]) {
   round.kind = Round::kTotals;
   std::unordered_map<std::string, int> index;
-  // The program of each row of the four lists, by STATUS.
-  std::vector<int> of[4];
   const MultiTable& packages = totals.packageList();
   for (int r = 0; r < packages.rowCount(); ++r) {
     Round::Program p;
@@ -190,25 +191,22 @@ Round roundOf(TlsFile& totals) {
     pc.name = users.cellView(u, 1);
     pc.user = users.cellView(u, 2);
   }
-  std::vector<Round::Install> items;
-  std::vector<int> owners;
-  items.reserve(static_cast<size_t>(totals.history().rowCount()));
-  owners.reserve(items.capacity());
-  forEachRow<5>(totals.history(), [&](const std::string_view* cells) {
-    const std::string_view status = cells[0];
-    if (status.size() != 1 || status[0] < '0' || status[0] > '3') return;
-    const std::vector<int>& programs = of[status[0] - '0'];
-    const int id = AppUtil::toInt(cells[1]), user = AppUtil::toInt(cells[2]);
-    if (id < 0 || id >= static_cast<int>(programs.size()) || user < 0 || user >= users.rowCount()) return;
-    items.push_back({programs[static_cast<size_t>(id)], cells[4]});
-    owners.push_back(user);
-  });
-  placeInstalls(round, items, owners);
-  return round;
 }
 
-Round resultRound(const RstFile& result, std::vector<int>& of) {
-  Round round;
+bool totalsInstall(const std::vector<int> (&of)[4], size_t pcs, const std::string_view* cells, int& program,
+                   int& pc) {
+  const std::string_view status = cells[0];
+  if (status.size() != 1 || status[0] < '0' || status[0] > '3') return false;
+  const std::vector<int>& programs = of[status[0] - '0'];
+  const int id = AppUtil::toInt(cells[1]), user = AppUtil::toInt(cells[2]);
+  if (id < 0 || id >= static_cast<int>(programs.size()) || user < 0 || static_cast<size_t>(user) >= pcs)
+    return false;
+  program = programs[static_cast<size_t>(id)];
+  pc = user;
+  return true;
+}
+
+void resultLists(const RstFile& result, Round& round, std::vector<int>& of) {
   round.kind = Round::kResult;
   std::unordered_map<std::string, int> index;
   const MultiTable& sw = result.swList();
@@ -247,62 +245,398 @@ Round resultRound(const RstFile& result, std::vector<int>& of) {
     pc.name = users.cellView(u, 1);
     pc.user = users.cellView(u, 2);
   }
+}
+
+bool resultInstall(const std::vector<int>& of, size_t pcs, const std::string_view* cells, int& program,
+                   int& pc) {
+  if (cells[4] == "Y") return false;
+  const int id = AppUtil::toInt(cells[0]), user = AppUtil::toInt(cells[1]);
+  if (id < 0 || id >= static_cast<int>(of.size()) || of[static_cast<size_t>(id)] < 0 || user < 0 ||
+      static_cast<size_t>(user) >= pcs)
+    return false;
+  program = of[static_cast<size_t>(id)];
+  pc = user;
+  return true;
+}
+
+void TableBuilder::lists(const Round& round) {
+  table_.kind = round.kind;
+  TextTable& texts = table_.texts;
+  table_.programs.reserve(round.programs.size());
+  for (const Round::Program& p : round.programs) {
+    RoundTable::Program c;
+    c.key = p.key;
+    c.status = texts.intern(p.status);
+    c.company = texts.intern(p.company);
+    c.product = texts.intern(p.product);
+    c.version = texts.intern(p.version);
+    c.original = texts.intern(p.original);
+    c.installed = p.installed;
+    c.licensed = p.licensed;
+    table_.programs.push_back(std::move(c));
+  }
+  lastFolder_.assign(round.programs.size(), TextTable::kNone);
+  table_.pcs.resize(round.pcs.size());
+  for (size_t i = 0; i < round.pcs.size(); ++i) {
+    RoundTable::Pc& pc = table_.pcs[i];
+    pc.group = texts.intern(round.pcs[i].group);
+    pc.name = texts.keep(round.pcs[i].name);
+    pc.user = texts.keep(round.pcs[i].user);
+  }
+}
+
+void TableBuilder::finish() {
+  std::vector<RoundTable::Pc>& pcs = table_.pcs;
+  for (uint32_t u : owners_) ++pcs[u].count;
+  uint64_t at = 0;
+  for (RoundTable::Pc& pc : pcs) {
+    pc.first = at;
+    at += pc.count;
+  }
+  if (std::is_sorted(owners_.begin(), owners_.end())) {
+    table_.installs.swap(items_);
+  } else {
+    table_.installs.resize(items_.size());
+    std::vector<uint64_t> next(pcs.size());
+    for (size_t u = 0; u < next.size(); ++u) next[u] = pcs[u].first;
+    for (size_t i = 0; i < items_.size(); ++i) table_.installs[next[owners_[i]]++] = items_[i];
+  }
+  items_ = {};
+  owners_ = {};
+}
+
+}  // namespace roundparts
+
+namespace {
+
+// `round` (its lists and PCs made) with the installations of `history`, each
+// row's program and PC told by install(cells, program, pc) and its folder in
+// cell `folder`.
+template <typename Install>
+Round withInstalls(Round round, const MultiTable& history, size_t folder, Install install) {
+  std::vector<Round::Install> items;
+  std::vector<int> owners;
+  items.reserve(static_cast<size_t>(history.rowCount()));
+  owners.reserve(items.capacity());
+  forEachRow<5>(history, [&](const std::string_view* cells) {
+    int program = 0, pc = 0;
+    if (!install(cells, program, pc)) return;
+    items.push_back({program, cells[folder]});
+    owners.push_back(pc);
+  });
+  placeInstalls(round, items, owners);
+  return round;
+}
+
+}  // namespace
+
+Round roundOf(TlsFile& totals) {
+  Round round;
+  std::vector<int> of[4];
+  roundparts::totalsLists(totals, round, of);
+  const size_t pcs = round.pcs.size();
+  return withInstalls(std::move(round), totals.history(), 4,
+                      [&](const std::string_view* cells, int& p, int& u) {
+                        return roundparts::totalsInstall(of, pcs, cells, p, u);
+                      });
+}
+
+Round roundOf(const RstFile& result) {
+  Round round;
+  std::vector<int> of;
+  roundparts::resultLists(result, round, of);
+  const size_t pcs = round.pcs.size();
+  return withInstalls(std::move(round), result.history(), 3,
+                      [&](const std::string_view* cells, int& p, int& u) {
+                        return roundparts::resultInstall(of, pcs, cells, p, u);
+                      });
+}
+
+Round resultRound(const RstFile& result, std::vector<int>& of) {
+  Round round;
+  roundparts::resultLists(result, round, of);
   return round;
 }
 
 void forEachResultInstall(const MultiTable& history, const std::vector<int>& of, size_t pcs,
                           const std::function<void(int pc, int program, std::string_view folder)>& visit) {
   forEachRow<5>(history, [&](const std::string_view* cells) {
-    if (cells[4] == "Y") return;
-    const int id = AppUtil::toInt(cells[0]), user = AppUtil::toInt(cells[1]);
-    if (id < 0 || id >= static_cast<int>(of.size()) || of[static_cast<size_t>(id)] < 0 || user < 0 ||
-        static_cast<size_t>(user) >= pcs)
-      return;
-    visit(user, of[static_cast<size_t>(id)], cells[3]);
+    int program = 0, pc = 0;
+    if (roundparts::resultInstall(of, pcs, cells, program, pc)) visit(pc, program, cells[3]);
   });
 }
 
-Round roundOf(const RstFile& result) {
-  std::vector<int> of;
-  Round round = resultRound(result, of);
-  std::vector<Round::Install> items;
-  std::vector<int> owners;
-  items.reserve(static_cast<size_t>(result.history().rowCount()));
-  owners.reserve(items.capacity());
-  forEachResultInstall(result.history(), of, round.pcs.size(),
-                       [&](int pc, int program, std::string_view folder) {
-                         items.push_back({program, folder});
-                         owners.push_back(pc);
-                       });
-  placeInstalls(round, items, owners);
-  return round;
+RoundTable tableOf(const Round& round) {
+  RoundTable table;
+  roundparts::TableBuilder build(table);
+  build.lists(round);
+  build.reserve(round.installs.size());
+  for (size_t u = 0; u < round.pcs.size(); ++u)
+    for (const Round::Install& i : round.installsOf(round.pcs[u]))
+      build.install(i.program, static_cast<int>(u), i.folder);
+  build.finish();
+  return table;
 }
+
+// ---- TextTable
+
+std::string_view TextTable::store(std::string_view text) {
+  constexpr size_t kBlock = 1 << 20;
+  if (text.size() > room_) {
+    const size_t size = std::max(kBlock, text.size());
+    blocks_.push_back(std::make_unique<char[]>(size));
+    next_ = blocks_.back().get();
+    room_ = size;
+  }
+  if (!text.empty()) std::memcpy(next_, text.data(), text.size());
+  const std::string_view kept(next_, text.size());
+  next_ += text.size();
+  room_ -= text.size();
+  return kept;
+}
+
+uint32_t TextTable::intern(std::string_view text) {
+  auto it = index_.find(text);
+  if (it != index_.end()) return it->second;
+  const uint32_t id = keep(text);
+  index_.emplace(views_[id], id);
+  return id;
+}
+
+uint32_t TextTable::keep(std::string_view text) {
+  views_.push_back(store(text));
+  return static_cast<uint32_t>(views_.size() - 1);
+}
+
+uint32_t TextTable::find(std::string_view text) const {
+  auto it = index_.find(text);
+  return it == index_.end() ? kNone : it->second;
+}
+
+// ---- The comparison
 
 namespace {
 
-// A PC's installations as (program of the comparison, folder), sorted, each
-// pair once.
-std::vector<std::pair<int, std::string_view>> installsOf(const Round& round, const Round::Pc& pc,
-                                                         const std::vector<int>& program) {
-  std::vector<std::pair<int, std::string_view>> out;
-  out.reserve(pc.count);
-  for (const Round::Install& i : round.installsOf(pc))
-    out.emplace_back(program[static_cast<size_t>(i.program)], i.folder);
-  std::sort(out.begin(), out.end());
-  out.erase(std::unique(out.begin(), out.end()), out.end());
-  return out;
-}
+using Change = RoundComparison::PcChange;
+using Table = RoundTable;
 
-bool holds(const std::vector<std::pair<int, std::string_view>>& installs, int program) {
-  auto it = std::lower_bound(installs.begin(), installs.end(), std::make_pair(program, std::string_view()));
-  return it != installs.end() && it->first == program;
-}
-
-std::string text(std::string_view v) { return std::string(v); }
+// Two texts hashed together, for PCs by group and name.
+struct NameKey {
+  std::string_view group, name;
+  bool operator==(const NameKey&) const = default;
+};
+struct NameKeyHash {
+  size_t operator()(const NameKey& k) const {
+    const size_t h = std::hash<std::string_view>()(k.group);
+    return h ^ (std::hash<std::string_view>()(k.name) + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2));
+  }
+};
 
 }  // namespace
 
-RoundComparison compareRounds(const Round& before, const Round& after) {
+// The PC rows of a comparison, made from the two rounds whenever they are
+// gone through.
+class PcRowSource {
+ public:
+  PcRowSource(std::shared_ptr<const Table> before, std::shared_ptr<const Table> after,
+              std::vector<RoundComparison::Program> programs, std::vector<int> ofBefore,
+              std::vector<int> ofAfter)
+      : before_(std::move(before)),
+        after_(std::move(after)),
+        programs_(std::move(programs)),
+        ofBefore_(std::move(ofBefore)),
+        ofAfter_(std::move(ofAfter)) {
+    matchPcs();
+    // Each earlier folder as the later round numbers it.
+    const Table& b = *before_;
+    folderAfter_.assign(b.texts.size(), TextTable::kNone);
+    for (const RoundTable::Install& i : b.installs) {
+      uint32_t& f = folderAfter_[i.folder];
+      if (f == TextTable::kNone) f = after_->texts.find(b.texts[i.folder]);
+    }
+  }
+
+  void forEach(const std::function<bool(const RoundComparison::PcRowView&)>& visit) const;
+
+ private:
+  // PCs by group and name, then by name alone; each earlier PC is matched
+  // once, the first unmatched one first.
+  void matchPcs() {
+    const Table& b = *before_;
+    const Table& a = *after_;
+    std::unordered_map<NameKey, int, NameKeyHash> byGroupAndName;
+    std::unordered_map<std::string_view, int> byName;
+    byGroupAndName.reserve(b.pcs.size());
+    byName.reserve(b.pcs.size());
+    // Candidates of one key as a chain through nextSame, first PC first.
+    std::vector<int> nextSameGroup(b.pcs.size(), -1), nextSameName(b.pcs.size(), -1);
+    for (size_t i = b.pcs.size(); i-- > 0;) {
+      const RoundTable::Pc& pc = b.pcs[i];
+      auto [g, addedG] =
+          byGroupAndName.try_emplace(NameKey{b.texts[pc.group], b.texts[pc.name]}, static_cast<int>(i));
+      if (!addedG) {
+        nextSameGroup[i] = g->second;
+        g->second = static_cast<int>(i);
+      }
+      auto [n, addedN] = byName.try_emplace(b.texts[pc.name], static_cast<int>(i));
+      if (!addedN) {
+        nextSameName[i] = n->second;
+        n->second = static_cast<int>(i);
+      }
+    }
+    match_.assign(a.pcs.size(), -1);
+    taken_.assign(b.pcs.size(), 0);
+    auto takeFrom = [this](int& head, const std::vector<int>& next) {
+      while (head >= 0) {
+        const int c = head;
+        head = next[static_cast<size_t>(c)];
+        if (!taken_[static_cast<size_t>(c)]) {
+          taken_[static_cast<size_t>(c)] = 1;
+          return c;
+        }
+      }
+      return -1;
+    };
+    for (size_t i = 0; i < a.pcs.size(); ++i) {
+      auto it = byGroupAndName.find(NameKey{a.texts[a.pcs[i].group], a.texts[a.pcs[i].name]});
+      if (it != byGroupAndName.end()) match_[i] = takeFrom(it->second, nextSameGroup);
+    }
+    for (size_t i = 0; i < a.pcs.size(); ++i) {
+      if (match_[i] >= 0) continue;
+      auto it = byName.find(a.texts[a.pcs[i].name]);
+      if (it != byName.end()) match_[i] = takeFrom(it->second, nextSameName);
+    }
+  }
+
+  std::shared_ptr<const Table> before_, after_;
+  std::vector<RoundComparison::Program> programs_;  // their texts, for the rows
+  std::vector<int> ofBefore_, ofAfter_;             // each round's programs in the comparison
+  std::vector<int> match_;                          // the earlier PC of each later one, or -1
+  std::vector<char> taken_;                         // earlier PCs matched
+  std::vector<uint32_t> folderAfter_;               // earlier folder -> later one, or kNone
+};
+
+void PcRowSource::forEach(const std::function<bool(const RoundComparison::PcRowView&)>& visit) const {
+  const Table& before = *before_;
+  const Table& after = *after_;
+  const std::string dash = "-", programs = codepage::ko("프로그램 "), many = codepage::ko("개"),
+                    earlierGroup = codepage::ko("이전 그룹: ");
+  std::string remark;
+  RoundComparison::PcRowView r{};
+  auto row = [&](Change change, const Table& round, const RoundTable::Pc& pc,
+                 const RoundComparison::Program* p, std::string_view folder) {
+    r.change = change;
+    r.group = round.texts[pc.group];
+    r.pcName = round.texts[pc.name];
+    r.user = round.texts[pc.user];
+    r.company = p != nullptr ? std::string_view(p->company) : std::string_view(dash);
+    r.product = p != nullptr ? std::string_view(p->product) : std::string_view(dash);
+    r.folder = folder.empty() ? std::string_view(dash) : folder;
+    r.remark = remark;
+    return visit(r);
+  };
+  // How many programs a PC holds: each marked with the PC's turn once.
+  std::vector<uint64_t> markBefore(before.programs.size(), 0), markAfter(after.programs.size(), 0);
+  uint64_t turn = 0;
+  auto programCount = [&](const Table& round, const RoundTable::Pc& pc) {
+    std::vector<uint64_t>& mark = &round == &before ? markBefore : markAfter;
+    ++turn;
+    size_t n = 0;
+    for (const RoundTable::Install& i : round.installsOf(pc))
+      if (mark[i.program] != turn) {
+        mark[i.program] = turn;
+        ++n;
+      }
+    remark = programs;
+    remark += std::to_string(n);
+    remark += many;
+  };
+  // A PC's installations as (program of the comparison, folder), sorted by
+  // program and folder text, each pair once.
+  using Pair = std::pair<int, uint32_t>;
+  auto installsOf = [](const Table& round, const RoundTable::Pc& pc, const std::vector<int>& program,
+                       std::vector<Pair>& out) {
+    out.clear();
+    for (const RoundTable::Install& i : round.installsOf(pc)) out.emplace_back(program[i.program], i.folder);
+    std::sort(out.begin(), out.end(), [&round](const Pair& x, const Pair& y) {
+      if (x.first != y.first) return x.first < y.first;
+      return x.second != y.second && round.texts[x.second] < round.texts[y.second];
+    });
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+  };
+  auto holds = [](const std::vector<Pair>& installs, int program) {
+    auto it = std::lower_bound(installs.begin(), installs.end(), program,
+                               [](const Pair& p, int value) { return p.first < value; });
+    return it != installs.end() && it->first == program;
+  };
+  std::vector<Pair> nowInstalls, wasInstalls;
+  for (size_t i = 0; i < after.pcs.size(); ++i) {
+    const RoundTable::Pc& now = after.pcs[i];
+    if (match_[i] < 0) {
+      programCount(after, now);
+      if (!row(Change::kPcAppears, after, now, nullptr, "")) return;
+      continue;
+    }
+    const RoundTable::Pc& was = before.pcs[static_cast<size_t>(match_[i])];
+    if (before.texts[was.group] != after.texts[now.group]) {
+      remark = earlierGroup;
+      remark += before.texts[was.group];
+      if (!row(Change::kGroupChanged, after, now, nullptr, "")) return;
+    }
+    remark.clear();
+    // Most PCs hold what they held: the same installations in the same order.
+    const auto wasList = before.installsOf(was), nowList = after.installsOf(now);
+    if (std::equal(wasList.begin(), wasList.end(), nowList.begin(), nowList.end(),
+                   [&](const RoundTable::Install& x, const RoundTable::Install& y) {
+                     return ofBefore_[x.program] == ofAfter_[y.program] && folderAfter_[x.folder] == y.folder;
+                   }))
+      continue;
+    installsOf(after, now, ofAfter_, nowInstalls);
+    installsOf(before, was, ofBefore_, wasInstalls);
+    for (const auto& [program, folder] : nowInstalls)
+      if (!holds(wasInstalls, program) &&
+          !row(Change::kAdded, after, now, &programs_[static_cast<size_t>(program)], after.texts[folder]))
+        return;
+    for (const auto& [program, folder] : wasInstalls)
+      if (!holds(nowInstalls, program) &&
+          !row(Change::kRemoved, after, now, &programs_[static_cast<size_t>(program)], before.texts[folder]))
+        return;
+  }
+  for (size_t i = 0; i < before.pcs.size(); ++i)
+    if (!taken_[i]) {
+      programCount(before, before.pcs[i]);
+      if (!row(Change::kPcDisappears, before, before.pcs[i], nullptr, "")) return;
+    }
+}
+
+void RoundComparison::forEachPcRow(const std::function<bool(const PcRowView&)>& visit) const {
+  if (source != nullptr) {
+    source->forEach(visit);
+    return;
+  }
+  for (const PcRow& p : pcs)
+    if (!visit(PcRowView{p.change, p.group, p.pcName, p.user, p.company, p.product, p.folder, p.remark}))
+      return;
+}
+
+size_t RoundComparison::holdRows(size_t limit) {
+  if (source == nullptr) return pcs.size();
+  pcs.clear();
+  size_t all = 0;
+  source->forEach([&](const PcRowView& r) {
+    if (all++ < limit)
+      pcs.push_back(PcRow{r.change, std::string(r.group), std::string(r.pcName), std::string(r.user),
+                          std::string(r.company), std::string(r.product), std::string(r.folder),
+                          std::string(r.remark)});
+    return true;
+  });
+  return all;
+}
+
+RoundComparison compareRounds(std::shared_ptr<const RoundTable> beforeTable,
+                              std::shared_ptr<const RoundTable> afterTable) {
+  const Table& before = *beforeTable;
+  const Table& after = *afterTable;
   RoundComparison out;
   out.licences = before.kind == Round::kResult && after.kind == Round::kResult;
   std::unordered_map<std::string_view, int> byKey;
@@ -310,19 +644,19 @@ RoundComparison compareRounds(const Round& before, const Round& after) {
   for (size_t i = 0; i < before.programs.size(); ++i)
     byKey.emplace(before.programs[i].key, static_cast<int>(i));
   std::vector<char> matched(before.programs.size(), 0);
-  auto add = [&out](const Round::Program& p) {
+  auto add = [&out](const Table& round, const RoundTable::Program& p) {
     RoundComparison::Program c;
-    c.status = text(p.status);
-    c.company = text(p.company);
-    c.product = text(p.product);
-    c.version = text(p.version);
-    c.original = text(p.original);
+    c.status = round.texts[p.status];
+    c.company = round.texts[p.company];
+    c.product = round.texts[p.product];
+    c.version = round.texts[p.version];
+    c.original = round.texts[p.original];
     out.programs.push_back(std::move(c));
     return static_cast<int>(out.programs.size()) - 1;
   };
   for (size_t i = 0; i < after.programs.size(); ++i) {
-    const Round::Program& p = after.programs[i];
-    const int n = add(p);
+    const RoundTable::Program& p = after.programs[i];
+    const int n = add(after, p);
     RoundComparison::Program& c = out.programs.back();
     c.after = true;
     c.installedAfter = p.installed;
@@ -330,7 +664,7 @@ RoundComparison compareRounds(const Round& before, const Round& after) {
     ofAfter[i] = n;
     auto it = byKey.find(p.key);
     if (it == byKey.end()) continue;
-    const Round::Program& b = before.programs[static_cast<size_t>(it->second)];
+    const RoundTable::Program& b = before.programs[static_cast<size_t>(it->second)];
     c.before = true;
     c.installedBefore = b.installed;
     c.licensedBefore = b.licensed;
@@ -339,96 +673,22 @@ RoundComparison compareRounds(const Round& before, const Round& after) {
   }
   for (size_t i = 0; i < before.programs.size(); ++i) {
     if (matched[i]) continue;
-    const Round::Program& p = before.programs[i];
-    ofBefore[i] = add(p);
+    const RoundTable::Program& p = before.programs[i];
+    ofBefore[i] = add(before, p);
     RoundComparison::Program& c = out.programs.back();
     c.before = true;
     c.installedBefore = p.installed;
     c.licensedBefore = p.licensed;
   }
+  out.source = std::make_shared<PcRowSource>(std::move(beforeTable), std::move(afterTable), out.programs,
+                                             std::move(ofBefore), std::move(ofAfter));
+  return out;
+}
 
-  // PCs by group and name, then by name alone; each earlier PC is matched
-  // once, the first unmatched one first.
-  std::unordered_map<std::string, std::vector<int>> byGroupAndName, byName;
-  for (size_t i = before.pcs.size(); i-- > 0;) {
-    const Round::Pc& pc = before.pcs[i];
-    byGroupAndName[text(pc.group) + '\t' + text(pc.name)].push_back(static_cast<int>(i));
-    byName[text(pc.name)].push_back(static_cast<int>(i));
-  }
-  std::vector<int> match(after.pcs.size(), -1);
-  std::vector<char> taken(before.pcs.size(), 0);
-  auto takeFrom = [&taken](std::vector<int>& candidates) {
-    while (!candidates.empty()) {
-      const int c = candidates.back();
-      candidates.pop_back();
-      if (!taken[static_cast<size_t>(c)]) {
-        taken[static_cast<size_t>(c)] = 1;
-        return c;
-      }
-    }
-    return -1;
-  };
-  for (size_t i = 0; i < after.pcs.size(); ++i) {
-    auto it = byGroupAndName.find(text(after.pcs[i].group) + '\t' + text(after.pcs[i].name));
-    if (it != byGroupAndName.end()) match[i] = takeFrom(it->second);
-  }
-  for (size_t i = 0; i < after.pcs.size(); ++i) {
-    if (match[i] >= 0) continue;
-    auto it = byName.find(text(after.pcs[i].name));
-    if (it != byName.end()) match[i] = takeFrom(it->second);
-  }
-
-  using Change = RoundComparison::PcChange;
-  auto row = [&out](Change change, const Round::Pc& pc, const RoundComparison::Program* program,
-                    std::string_view folder, std::string remark) {
-    RoundComparison::PcRow r;
-    r.change = change;
-    r.group = text(pc.group);
-    r.pcName = text(pc.name);
-    r.user = text(pc.user);
-    r.company = program != nullptr ? program->company : "-";
-    r.product = program != nullptr ? program->product : "-";
-    r.folder = folder.empty() ? "-" : text(folder);
-    r.remark = std::move(remark);
-    out.pcs.push_back(std::move(r));
-  };
-  std::vector<int> ids;
-  auto programCount = [&ids](const Round& round, const Round::Pc& pc) {
-    ids.clear();
-    for (const Round::Install& i : round.installsOf(pc)) ids.push_back(i.program);
-    std::sort(ids.begin(), ids.end());
-    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-    return codepage::ko("프로그램 ") + std::to_string(ids.size()) + codepage::ko("개");
-  };
-  for (size_t i = 0; i < after.pcs.size(); ++i) {
-    const Round::Pc& now = after.pcs[i];
-    if (match[i] < 0) {
-      row(Change::kPcAppears, now, nullptr, "", programCount(after, now));
-      continue;
-    }
-    const Round::Pc& was = before.pcs[static_cast<size_t>(match[i])];
-    if (was.group != now.group)
-      row(Change::kGroupChanged, now, nullptr, "", codepage::ko("이전 그룹: ") + text(was.group));
-    // Most PCs hold what they held: the same installations in the same order.
-    const auto wasList = before.installsOf(was), nowList = after.installsOf(now);
-    if (std::equal(wasList.begin(), wasList.end(), nowList.begin(), nowList.end(),
-                   [&](const Round::Install& a, const Round::Install& b) {
-                     return ofBefore[static_cast<size_t>(a.program)] ==
-                                ofAfter[static_cast<size_t>(b.program)] &&
-                            a.folder == b.folder;
-                   }))
-      continue;
-    const auto nowInstalls = installsOf(after, now, ofAfter);
-    const auto wasInstalls = installsOf(before, was, ofBefore);
-    for (const auto& [program, folder] : nowInstalls)
-      if (!holds(wasInstalls, program))
-        row(Change::kAdded, now, &out.programs[static_cast<size_t>(program)], folder, "");
-    for (const auto& [program, folder] : wasInstalls)
-      if (!holds(nowInstalls, program))
-        row(Change::kRemoved, now, &out.programs[static_cast<size_t>(program)], folder, "");
-  }
-  for (size_t i = 0; i < before.pcs.size(); ++i)
-    if (!taken[i])
-      row(Change::kPcDisappears, before.pcs[i], nullptr, "", programCount(before, before.pcs[i]));
+RoundComparison compareRounds(const Round& before, const Round& after) {
+  RoundComparison out = compareRounds(std::make_shared<const RoundTable>(tableOf(before)),
+                                      std::make_shared<const RoundTable>(tableOf(after)));
+  out.holdRows(SIZE_MAX);
+  out.source = nullptr;
   return out;
 }

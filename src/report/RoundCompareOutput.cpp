@@ -2,12 +2,16 @@
 // (a workbook or tab-separated text), aligned text for a terminal and the
 // page "점검결과 비교".
 #include <algorithm>
+#include <cerrno>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "core/AppUtil.h"
 #include "core/Codepage.h"
+#include "core/DataFile.h"
 #include "core/SafeFile.h"
+#include "core/SpreadsheetText.h"
 #include "core/XlsxFile.h"
 #include "platform/Path.h"
 #include "platform/Platform.h"
@@ -76,16 +80,57 @@ std::vector<std::string> RoundComparison::pcTitles() {
   return t;
 }
 
-std::vector<std::string> RoundComparison::pcCells(const PcRow& r) {
-  const char* change = r.change == PcChange::kAdded          ? "추가"
-                       : r.change == PcChange::kRemoved      ? "삭제"
-                       : r.change == PcChange::kPcAppears    ? "PC 추가"
-                       : r.change == PcChange::kPcDisappears ? "PC 삭제"
-                                                             : "그룹 변경";
-  return {codepage::ko(change), r.group, r.pcName, r.user, r.company, r.product, r.folder, r.remark};
+namespace {
+
+const char* changeName(RoundComparison::PcChange change) {
+  using C = RoundComparison::PcChange;
+  return change == C::kAdded          ? "추가"
+         : change == C::kRemoved      ? "삭제"
+         : change == C::kPcAppears    ? "PC 추가"
+         : change == C::kPcDisappears ? "PC 삭제"
+                                      : "그룹 변경";
 }
 
-Sheet RoundComparison::sheet() const {
+// The change column's five texts, cp949, by PcChange.
+const std::vector<std::string>& changeTexts() {
+  static const std::vector<std::string> texts = [] {
+    std::vector<std::string> t;
+    for (int c = 0; c <= static_cast<int>(RoundComparison::PcChange::kGroupChanged); ++c)
+      t.push_back(codepage::ko(changeName(static_cast<RoundComparison::PcChange>(c))));
+    return t;
+  }();
+  return texts;
+}
+
+// The eight cells of a PC row as views (valid while `row` is).
+struct PcCellViews {
+  std::string_view cells[8];
+  explicit PcCellViews(const RoundComparison::PcRowView& r)
+      : cells{changeTexts()[static_cast<size_t>(r.change)],
+              r.group,
+              r.pcName,
+              r.user,
+              r.company,
+              r.product,
+              r.folder,
+              r.remark} {}
+};
+
+}  // namespace
+
+std::vector<std::string> RoundComparison::pcCells(const PcRow& r) {
+  return pcCells(PcRowView{r.change, r.group, r.pcName, r.user, r.company, r.product, r.folder, r.remark});
+}
+
+std::vector<std::string> RoundComparison::pcCells(const PcRowView& r) {
+  const PcCellViews v(r);
+  return std::vector<std::string>(std::begin(v.cells), std::end(v.cells));
+}
+
+namespace {
+
+// The rows of the sheet before the PC table's.
+Sheet sheetHead(const RoundComparison& c) {
   Sheet sheet;
   sheet.name = "COMPARE";
   auto addRow = [&sheet](const std::vector<std::string>& cells, const RoundComparison* counts) {
@@ -97,56 +142,93 @@ Sheet RoundComparison::sheet() const {
     }
   };
   addRow({codepage::ko("프로그램별 비교")}, nullptr);
-  addRow(programTitles(licences), nullptr);
-  for (const Program& p : programs) addRow(programCells(p), this);
+  addRow(RoundComparison::programTitles(c.licences), nullptr);
+  for (const RoundComparison::Program& p : c.programs) addRow(c.programCells(p), &c);
   sheet.rows.emplace_back();
   addRow({codepage::ko("PC별 비교")}, nullptr);
-  addRow(pcTitles(), nullptr);
-  for (const PcRow& r : pcs) addRow(pcCells(r), nullptr);
+  addRow(RoundComparison::pcTitles(), nullptr);
+  return sheet;
+}
+
+}  // namespace
+
+Sheet RoundComparison::sheet() const {
+  Sheet sheet = sheetHead(*this);
+  forEachPcRow([&](const PcRowView& r) {
+    sheet.rows.emplace_back();
+    for (std::string_view cell : PcCellViews(r).cells) sheet.addCell(cell, false);
+    return true;
+  });
   return sheet;
 }
 
 namespace {
 
-// Rows of cells as columns padded with spaces: cp949 Korean letters take two
-// bytes and two columns of a terminal, so a cell's width is its byte count.
-void appendAligned(std::string& out, const std::vector<std::vector<std::string>>& rows) {
-  std::vector<size_t> widths;
-  for (const auto& r : rows)
-    for (size_t i = 0; i < r.size(); ++i) {
-      if (widths.size() <= i) widths.resize(i + 1, 0);
-      widths[i] = std::max(widths[i], r[i].size());
-    }
-  for (const auto& r : rows) {
-    std::string line;
-    for (size_t i = 0; i < r.size(); ++i) {
-      if (i > 0) line += "  ";
-      line += r[i];
-      if (i + 1 < r.size()) line.append(widths[i] - r[i].size(), ' ');
-    }
-    out += line;
-    out += '\n';
+// Cells as columns padded with spaces: cp949 Korean letters take two bytes
+// and two columns of a terminal, so a cell's width is its byte count.
+void widen(std::vector<size_t>& widths, const std::string_view* cells, size_t n) {
+  if (widths.size() < n) widths.resize(n, 0);
+  for (size_t i = 0; i < n; ++i) widths[i] = std::max(widths[i], cells[i].size());
+}
+
+void appendAligned(std::string& out, const std::vector<size_t>& widths, const std::string_view* cells,
+                   size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    if (i > 0) out += "  ";
+    out += cells[i];
+    if (i + 1 < n) out.append(widths[i] - cells[i].size(), ' ');
   }
+  out += '\n';
+}
+
+std::vector<std::string_view> views(const std::vector<std::string>& cells) {
+  return std::vector<std::string_view>(cells.begin(), cells.end());
 }
 
 }  // namespace
 
-std::string RoundComparison::text() const {
-  std::string out = codepage::ko("프로그램별 비교") + "\n";
-  std::vector<std::vector<std::string>> rows = {programTitles(licences)};
-  for (const Program& p : programs) rows.push_back(programCells(p));
-  appendAligned(out, rows);
+bool RoundComparison::writeText(TextStream& stream) const {
+  std::string& out = stream.out();
+  out += codepage::ko("프로그램별 비교") + "\n";
+  {
+    std::vector<std::vector<std::string>> rows = {programTitles(licences)};
+    for (const Program& p : programs) rows.push_back(programCells(p));
+    std::vector<size_t> widths;
+    for (const auto& r : rows) widen(widths, views(r).data(), r.size());
+    for (const auto& r : rows) {
+      appendAligned(out, widths, views(r).data(), r.size());
+      stream.spill();
+    }
+  }
   out += "\n" + codepage::ko("PC별 비교") + "\n";
-  rows = {pcTitles()};
-  for (const PcRow& r : pcs) rows.push_back(pcCells(r));
-  appendAligned(out, rows);
-  return out;
+  const std::vector<std::string> titles = pcTitles();
+  // The widths first, from the rows' cells as they are made; then the lines.
+  std::vector<size_t> widths;
+  widen(widths, views(titles).data(), titles.size());
+  forEachPcRow([&](const PcRowView& r) {
+    widen(widths, PcCellViews(r).cells, 8);
+    return true;
+  });
+  appendAligned(out, widths, views(titles).data(), titles.size());
+  bool ok = true;
+  forEachPcRow([&](const PcRowView& r) {
+    appendAligned(out, widths, PcCellViews(r).cells, 8);
+    if (out.size() >= (1 << 20)) ok = stream.flush();
+    return ok;
+  });
+  return stream.flush() && ok;
+}
+
+std::string RoundComparison::text() const {
+  std::string text;
+  TextStream stream(TextStream::intoString, &text);
+  writeText(stream);
+  return text;
 }
 
 namespace {
 
-void appendTable(std::string& out, const std::string& title, const std::vector<std::string>& titles,
-                 const std::vector<std::vector<std::string>>& rows) {
+void appendTableHead(std::string& out, const std::string& title, const std::vector<std::string>& titles) {
   out += "<table width='100%' cellspacing='0' cellpadding='0' border='0'><tr><td class='total' height='40'>";
   appendEscaped(out, title);
   out += "</td></tr></table>";
@@ -160,25 +242,26 @@ void appendTable(std::string& out, const std::string& title, const std::vector<s
     out += "</td>";
   }
   out += "  </tr>";
-  for (const auto& r : rows) {
-    out += "  <tr>";
-    for (const std::string& cell : r) {
-      out += "    <td height='25' align='center'>";
-      if (cell.empty())
-        out += "&nbsp;";
-      else
-        appendEscaped(out, cell);
-      out += "</td>";
-    }
-    out += "  </tr>";
+}
+
+void appendTableRow(std::string& out, const std::string_view* cells, size_t n) {
+  out += "  <tr>";
+  for (size_t i = 0; i < n; ++i) {
+    out += "    <td height='25' align='center'>";
+    if (cells[i].empty())
+      out += "&nbsp;";
+    else
+      appendEscaped(out, cells[i]);
+    out += "</td>";
   }
-  out += "</table><br>";
+  out += "  </tr>";
 }
 
 }  // namespace
 
-std::string RoundComparison::page(const std::string& beforeName, const std::string& afterName) const {
-  std::string out;
+bool RoundComparison::writePage(TextStream& stream, const std::string& beforeName,
+                                const std::string& afterName) const {
+  std::string& out = stream.out();
   appendTitledHead(out, "점검결과 비교");
   out +=
       "<table width='100%' cellspacing='0' cellpadding='0' border='0'><tr><td class='comment' align='left'>";
@@ -188,21 +271,74 @@ std::string RoundComparison::page(const std::string& beforeName, const std::stri
   out += codepage::ko("현재: ");
   appendEscaped(out, afterName);
   out += "</td></tr></table><br>";
-  std::vector<std::vector<std::string>> rows;
-  for (const Program& p : programs) rows.push_back(programCells(p));
-  appendTable(out, codepage::ko("프로그램별 비교"), programTitles(licences), rows);
-  rows.clear();
-  for (const PcRow& r : pcs) rows.push_back(pcCells(r));
-  appendTable(out, codepage::ko("PC별 비교"), pcTitles(), rows);
+  appendTableHead(out, codepage::ko("프로그램별 비교"), programTitles(licences));
+  for (const Program& p : programs) {
+    const std::vector<std::string> cells = programCells(p);
+    appendTableRow(out, views(cells).data(), cells.size());
+    stream.spill();
+  }
+  out += "</table><br>";
+  appendTableHead(out, codepage::ko("PC별 비교"), pcTitles());
+  bool ok = true;
+  forEachPcRow([&](const PcRowView& r) {
+    appendTableRow(out, PcCellViews(r).cells, 8);
+    if (out.size() >= (1 << 20)) ok = stream.flush();
+    return ok;
+  });
+  out += "</table><br>";
   out += "</center></body></html>";
-  return out;
+  return stream.flush() && ok;
+}
+
+std::string RoundComparison::page(const std::string& beforeName, const std::string& afterName) const {
+  std::string page;
+  TextStream stream(TextStream::intoString, &page);
+  writePage(stream, beforeName, afterName);
+  return page;
 }
 
 std::string comparisonPageName() { return codepage::ko("점검결과 비교.html"); }
 
+namespace {
+
+// Writes `write(stream)` to the native `target` through a temporary file
+// renamed over it at the end: 0, or an error number (nothing left of the
+// new file).
+template <typename Fn>
+int writeThroughSafeFile(const std::string& target, Fn write) {
+  SafeFile file;
+  int err = file.open(target);
+  if (err != 0) return err;
+  TextStream stream(TextStream::intoSafeFile, &file);
+  if (!write(stream)) {
+    // The file's own error, the temporary file removed.
+    err = file.commit();
+    return err != 0 ? err : EIO;
+  }
+  return file.commit();
+}
+
+}  // namespace
+
 int RoundComparison::writeSheet(const std::string& path, std::string& reason) const {
   if (codepage::toLower(AppUtil::fileExtension(path)) == ".xlsx") return xlsx::write(path, sheet(), reason);
-  const int err = SafeFile::writeAll(path, sheet().tabText());
+  const int err = writeThroughSafeFile(path, [this](TextStream& stream) {
+    // The rows before the PC table's as the sheet has them; then its rows.
+    std::string& out = stream.out();
+    out += sheetHead(*this).tabText();
+    bool ok = true;
+    forEachPcRow([&](const PcRowView& r) {
+      const PcCellViews v(r);
+      for (size_t c = 0; c < 8; ++c) {
+        if (c > 0) out += '\t';
+        spreadsheet::appendCell(out, v.cells[c]);
+      }
+      out += "\r\n";
+      if (out.size() >= (1 << 20)) ok = stream.flush();
+      return ok;
+    });
+    return stream.flush() && ok;
+  });
   if (err != 0) reason = platform::errorText(err);
   return err;
 }
@@ -212,7 +348,8 @@ std::string writeComparisonPage(const RoundComparison& comparison, const std::st
                                 std::string& reason) {
   AppUtil::createFolderPath(folder);
   const std::string path = platform::path::join(folder, codepage::cp949ToNative(comparisonPageName()));
-  const int err = SafeFile::writeAll(path, comparison.page(beforeName, afterName));
+  const int err = writeThroughSafeFile(
+      path, [&](TextStream& stream) { return comparison.writePage(stream, beforeName, afterName); });
   if (err != 0) {
     reason = platform::errorText(err);
     return "";

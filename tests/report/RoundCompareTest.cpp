@@ -1,16 +1,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "TestSupport.h"
 #include "XlsxReader.h"
+#include "appcore/RoundFiles.h"
 #include "collect/AuditFiles.h"
 #include "collect/Collection.h"
 #include "collect/TlsFile.h"
 #include "core/Codepage.h"
+#include "core/Logger.h"
 #include "core/XlsxFile.h"
 #include "data/IptFile.h"
 #include "data/PackageFile.h"
+#include "platform/Files.h"
 #include "report/RoundCompare.h"
 #include "result/RstFile.h"
 
@@ -244,6 +248,156 @@ TEST_F(RoundCompareTest, CommandLine) {
     args.push_back(dir.path());
     EXPECT_EQ(runCli(args).exitCode, c.exit);
   }
+}
+
+// The rounds read a piece at a time give what the rounds loaded whole give,
+// in every output, whatever the pieces' size.
+TEST_F(RoundCompareTest, ReadInPiecesAsLoadedWhole) {
+  const std::string os = osRow("Windows 7", "1");
+  const std::string before = totals(
+      {pc("g", "PC1", {os, program("300"), program("301")}), pc("g", "PC2", {os, program("302")}),
+       pc("g", "OLD", {os}),
+       pc("g", "PC3", {os, program("101", "Adobe"), program("102", "Adobe"), program("105", "Adobe")})});
+  // PC0 comes first, so that the folders are numbered otherwise than in
+  // the earlier file: PC1 holds the same texts in another order.
+  const std::string after =
+      totals({pc("g", "PC0", {os, program("303")}), pc("g", "PC1", {os, program("301"), program("300")}),
+              pc("h", "PC2", {os, program("304")}), pc("g", "PC3", {os, program("101", "Adobe")})});
+  const RoundComparison whole = compare(before, after);
+  EXPECT_EQ(pcTable(whole), (Table{{ko("PC 추가"), "g", "PC0", "kim", "-", "-", "-", ko("프로그램 2개")},
+                                   {ko("그룹 변경"), "h", "PC2", "kim", "-", "-", "-", ko("이전 그룹: g")},
+                                   {ko("추가"), "h", "PC2", "kim", "Acme", "P304", "C:\\P304", ""},
+                                   {ko("삭제"), "h", "PC2", "kim", "Acme", "P302", "C:\\P302", ""},
+                                   {ko("추가"), "g", "PC3", "kim", "Adobe", "P101", "C:\\P101", ""},
+                                   {ko("삭제"), "g", "PC3", "kim", "Adobe", "Suite(Pro)", "C:\\P101", ""},
+                                   {ko("삭제"), "g", "PC3", "kim", "Adobe", "Suite(Pro)", "C:\\P102", ""},
+                                   {ko("삭제"), "g", "PC3", "kim", "Adobe", "Suite(Pro)", "C:\\P105", ""},
+                                   {ko("PC 삭제"), "g", "OLD", "kim", "-", "-", "-", ko("프로그램 1개")}}));
+  for (size_t piece : {1u, 2u, 7u, 64u, 0u}) {
+    SCOPED_TRACE(piece);
+    setRoundPieceBytesForTesting(piece);
+    auto a = std::make_shared<RoundTable>(), b = std::make_shared<RoundTable>();
+    std::string reason;
+    ASSERT_EQ(readRoundTable(before, Round::kTotals, *a, reason), RoundRead::kRead);
+    ASSERT_EQ(readRoundTable(after, Round::kTotals, *b, reason), RoundRead::kRead);
+    const RoundComparison read = compareRounds(a, b);
+    EXPECT_EQ(read.text(), whole.text());
+    EXPECT_EQ(read.page("a", "b"), whole.page("a", "b"));
+    EXPECT_EQ(read.sheet().tabText(), whole.sheet().tabText());
+  }
+  setRoundPieceBytesForTesting(0);
+}
+
+// A file that the loader reads with a word in the log is loaded whole (and
+// compares as it always did); a damaged one, or one that changes while it
+// is read, does not load and the log says why.
+TEST_F(RoundCompareTest, FilesThatAreNotReadInPieces) {
+  const std::string before = totals({pc("g", "PC1", {program("300")})});
+  const std::string after = totals({pc("g", "PC1", {program("301")})});
+  const std::string text = readFile(after);
+  const size_t end = text.find("#PCHISTORY_END");
+  ASSERT_NE(end, std::string::npos);
+
+  // A history row of four cells: refused (and logged) by the loader.
+  const std::string refused = dir.file("refused.tls");
+  writeFile(refused, text.substr(0, end) + "1\t0\t0\tx.exe\r\n" + text.substr(end));
+  RoundTable t;
+  std::string reason;
+  EXPECT_EQ(readRoundTable(refused, Round::kTotals, t, reason), RoundRead::kReadWhole);
+  LoadedRound old, now;
+  {
+    LogCapture log;
+    ASSERT_EQ(loadRounds(before, refused, old, now), 0);
+    // Logged once, by the load of the whole file.
+    const auto lines = log.lines();
+    EXPECT_EQ(std::count_if(
+                  lines.begin(), lines.end(),
+                  [](const std::string& l) { return l.find("PCHISTORY INSERT FALE") != std::string::npos; }),
+              1);
+  }
+  EXPECT_EQ(compareRounds(old.round, now.round).text(), compare(before, after).text());
+
+  struct Case {
+    const char* label;
+    std::string file;
+    std::function<void(const std::string&)> hook;
+    const char* logged;
+  };
+  const std::string damaged = dir.file("damaged.tls"), changing = dir.file("changing.tls");
+  writeFile(damaged, text.substr(0, end));
+  writeFile(changing, text);
+  const std::vector<Case> cases = {
+      {"damaged", damaged, nullptr, "TLS DAMAGED"},
+      {"grows while read", changing,
+       [&](const std::string& path) {
+         if (path == changing) writeFile(changing, readFile(changing) + "more\r\n");
+       },
+       "TLS FILE READ FAIL : "},
+      {"cut while read", changing,
+       [&](const std::string& path) {
+         if (path == changing) writeFile(changing, text.substr(0, end / 2));
+       },
+       "TLS FILE READ FAIL : "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    writeFile(changing, text);
+    setRoundReadHookForTesting(c.hook);
+    LogCapture log;
+    LoadedRound loaded;
+    EXPECT_FALSE(loadRound(c.file, loaded));
+    bool said = false;
+    for (const std::string& line : log.lines()) said = said || line.find(c.logged) != std::string::npos;
+    EXPECT_TRUE(said) << (log.lines().empty() ? std::string() : log.lines()[0]);
+    // (A file read again on the calling thread fails again.)
+    writeFile(changing, text);
+    EXPECT_EQ(loadRounds(before, c.file, old, now), 2);
+  }
+  setRoundReadHookForTesting(nullptr);
+}
+
+// An output whose writing fails says why and leaves the file that was there
+// as it was, with no half-written file beside it.
+TEST_F(RoundCompareTest, AFailedWriteLeavesNoHalfFile) {
+  const std::string before = totals({pc("g", "PC1", {program("300")})});
+  const std::string after = totals({pc("g", "PC1", {program("301")})});
+  auto a = std::make_shared<RoundTable>(), b = std::make_shared<RoundTable>();
+  std::string reason;
+  ASSERT_EQ(readRoundTable(before, Round::kTotals, *a, reason), RoundRead::kRead);
+  ASSERT_EQ(readRoundTable(after, Round::kTotals, *b, reason), RoundRead::kRead);
+  const RoundComparison c = compareRounds(a, b);
+  const std::string out = dir.file("out");
+  std::filesystem::create_directories(out);
+  std::vector<std::string> names = {"c.xls"};
+  if (xlsx::available()) names.push_back("c.xlsx");
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    const std::string path = out + "/" + name;
+    writeFile(path, "old");
+    // The text fails as it is written, the workbook when it takes the
+    // target's place.
+    platform::injectFileFault(name == "c.xls" ? platform::FileStep::Write : platform::FileStep::Rename, name);
+    reason.clear();
+    EXPECT_NE(c.writeSheet(path, reason), 0);
+    platform::clearFileFaults();
+    EXPECT_FALSE(reason.empty());
+    EXPECT_TRUE(readFile(path) == "old");
+  }
+  const std::string page = out + "/" + codepage::cp949ToNative(comparisonPageName());
+  writeFile(page, "old");
+  platform::injectFileFault(platform::FileStep::Write, "");
+  reason.clear();
+  EXPECT_EQ(writeComparisonPage(c, out, "a", "b", reason), "");
+  platform::clearFileFaults();
+  EXPECT_FALSE(reason.empty());
+  EXPECT_TRUE(readFile(page) == "old");
+  std::vector<std::string> left;
+  for (const auto& e : std::filesystem::directory_iterator(out)) left.push_back(e.path().filename().string());
+  std::sort(left.begin(), left.end());
+  std::vector<std::string> expected = names;
+  expected.push_back(codepage::cp949ToNative(comparisonPageName()));
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(left, expected);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLocale>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSortFilterProxyModel>
@@ -93,8 +94,22 @@ CCompareDialog::CCompareDialog(ui::WindowContext& context, CQuorvanta5Doc& docum
   for (size_t c = 0; c < counts.size(); ++c) counts[c] = comparison_.programCellIsCount(c);
   programs_ = makeTable(this, QStringLiteral("프로그램별 비교"), programTitles, rows, counts);
   rows.clear();
+  // The window holds the first kWindowRows rows of the PC table; the export
+  // and the printed page have them all.
+  const size_t allRows = comparison_.holdRows(kWindowRows);
   for (const auto& r : comparison_.pcs) rows.push_back(RoundComparison::pcCells(r));
+  comparison_.pcs.clear();
   pcs_ = makeTable(this, QStringLiteral("PC별 비교"), RoundComparison::pcTitles(), rows, {});
+  QLabel* more = nullptr;
+  if (allRows > kWindowRows) {
+    more = new QLabel(QStringLiteral("PC별 비교는 전체 %1행 가운데 처음 %2행만 보여 줍니다. 내보내기와 "
+                                     "인쇄에는 모든 행이 들어갑니다.")
+                          .arg(QLocale().toString(static_cast<qulonglong>(allRows)),
+                               QLocale().toString(static_cast<qulonglong>(kWindowRows))),
+                      this);
+    more->setObjectName(QStringLiteral("moreRows"));
+    more->setWordWrap(true);
+  }
 
   auto* split = new QSplitter(Qt::Vertical, this);
   for (auto [title, table] : {std::pair{QStringLiteral("프로그램별 비교"), programs_},
@@ -123,6 +138,7 @@ CCompareDialog::CCompareDialog(ui::WindowContext& context, CQuorvanta5Doc& docum
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(names);
   layout->addWidget(split, 1);
+  if (more != nullptr) layout->addWidget(more);
   layout->addLayout(buttons);
   resize(900, 640);
   connect(export_, &QPushButton::clicked, this, [this] { exportTables(); });

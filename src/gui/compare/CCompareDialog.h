@@ -2,7 +2,8 @@
 // table and the PC table of the core's RoundComparison, each sortable by a
 // click on a column title (counts as numbers), "내보내기" writing both as a
 // spreadsheet (.xls text or .xlsx workbook) and "인쇄" showing the page
-// "점검결과 비교" in the print dialog.
+// "점검결과 비교" in the print dialog. A comparison whose PC rows are made
+// from its rounds keeps them: the window holds its first kWindowRows rows.
 #pragma once
 
 #include <QDialog>
@@ -20,6 +21,9 @@ class CCompareDialog : public QDialog {
   Q_OBJECT
 
  public:
+  // The most PC rows the window shows (a notice says when there are more).
+  static constexpr size_t kWindowRows = 100000;
+
   // `beforeName` and `afterName` are the two files' native paths.
   CCompareDialog(ui::WindowContext& context, CQuorvanta5Doc& document, QPrinter& printer,
                  RoundComparison comparison, const QString& beforeName, const QString& afterName,
