@@ -285,6 +285,22 @@ void TableBuilder::lists(const Round& round) {
   }
 }
 
+void TableBuilder::append(InstallRun& run) {
+  std::vector<uint32_t> folder(run.texts.size());
+  for (size_t i = 0; i < folder.size(); ++i)
+    folder[i] = table_.texts.intern(run.texts[static_cast<uint32_t>(i)]);
+  if (items_.empty()) {
+    items_.swap(run.items);
+    owners_.swap(run.owners);
+    for (RoundTable::Install& i : items_) i.folder = folder[i.folder];
+  } else {
+    items_.reserve(items_.size() + run.items.size());
+    for (RoundTable::Install i : run.items) items_.push_back({i.program, folder[i.folder]});
+    owners_.insert(owners_.end(), run.owners.begin(), run.owners.end());
+  }
+  run = InstallRun(0);
+}
+
 void TableBuilder::finish() {
   std::vector<RoundTable::Pc>& pcs = table_.pcs;
   for (uint32_t u : owners_) ++pcs[u].count;

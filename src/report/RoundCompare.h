@@ -131,7 +131,9 @@ RoundTable tableOf(const Round& round);
 // when the file changed while it was read.
 enum class RoundRead { kRead, kReadWhole, kChanged };
 RoundRead readRoundTable(const std::string& path, Round::Kind kind, RoundTable& out, std::string& reason);
-// The piece size of readRoundTable (0 sets the usual one back), and a hook
+// The piece size of readRoundTable (0 sets the usual one back; any other
+// also cuts even a small history into three runs read on threads of their
+// own, as a large one is cut), and a hook
 // called between the scan of a file's sections and the reading of its
 // history; for tests. Not thread-safe: set them before anything reads.
 void setRoundPieceBytesForTesting(size_t bytes);

@@ -25,6 +25,23 @@ void resultLists(const RstFile& result, Round& round, std::vector<int>& of);
 bool resultInstall(const std::vector<int>& of, size_t pcs, const std::string_view* cells, int& program,
                    int& pc);
 
+// The installations of a run of history rows, read on a thread of its own:
+// folders interned in a table of the run's own until the run is appended.
+struct InstallRun {
+  explicit InstallRun(size_t programs) : lastFolder(programs, TextTable::kNone) {}
+  void install(int program, int pc, std::string_view folder) {
+    uint32_t& last = lastFolder[static_cast<size_t>(program)];
+    // A program mostly lies in the folder it lay in last.
+    if (last == TextTable::kNone || texts[last] != folder) last = texts.intern(folder);
+    items.push_back({static_cast<uint32_t>(program), last});
+    owners.push_back(static_cast<uint32_t>(pc));
+  }
+  TextTable texts;
+  std::vector<uint32_t> lastFolder;
+  std::vector<RoundTable::Install> items;
+  std::vector<uint32_t> owners;
+};
+
 // Builds a RoundTable: the programs and PCs of a round, then its
 // installations in history order.
 class TableBuilder {
@@ -43,6 +60,8 @@ class TableBuilder {
     items_.reserve(installs);
     owners_.reserve(installs);
   }
+  // The installations of `run` after those added so far (the run emptied).
+  void append(InstallRun& run);
   // Places the installations PC after PC.
   void finish();
 

@@ -1,19 +1,20 @@
 // A totals or result file read into a round's compact form without keeping
-// its bytes: the small sections read as the loader reads them, the history
-// a piece at a time, each row as the two numbers the comparison needs.
+// its bytes: the sections but the history read as the loader reads them,
+// the history a piece at a time through positioned reads
+// (sectioned::PieceLines), each row as the two numbers the comparison needs.
 #include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "collect/TlsFile.h"
-#include "core/Codepage.h"
-#include "core/DataFile.h"
 #include "core/DataInput.h"
 #include "core/Logger.h"
-#include "core/SectionScan.h"
+#include "core/PieceLines.h"
 #include "platform/Files.h"
 #include "report/RoundCompare.h"
 #include "report/RoundCompareParts.h"
@@ -24,10 +25,6 @@ namespace {
 constexpr size_t kPieceBytes = 8 << 20;
 size_t pieceBytes = kPieceBytes;
 std::function<void(const std::string&)> readHook;
-
-// The cells the result's reader appends to its stored rows (MAX_CNT and
-// DELETE of a program, DELETE of an installation), as RstFile reads them.
-const std::vector<std::string> kResultSuffixes = {"", "", "\t0\tN", "", "\tN"};
 
 // Cuts a history line (its CR gone) into its `n` cells when the loader
 // would take it as a row as it stands: no CR left, no empty cell, exactly
@@ -51,104 +48,6 @@ bool plainCells(std::string_view line, size_t n, std::string_view* cells) {
   return true;
 }
 
-// The sections but the history (the last one) of `file` read from `path` as
-// the loader reads them; the history's places in `from` and `to` (the rows
-// lie in lines that end before `to`). False when the file is to be loaded
-// the usual way.
-bool readSmallSections(DataFile& file, const std::string& path, const std::string& word,
-                       const std::vector<std::string>* rowSuffix, uint64_t& size, uint64_t& from,
-                       uint64_t& to) {
-  const std::vector<DataTable*> tables = file.sections();
-  platform::RandomAccessFile in;
-  int err = 0;
-  if (!datainput::openDataFile(path, in, err)) return false;
-  size = in.size();
-  sectioned::ScanResult scan;
-  if (!sectioned::scanFile(path, tables, false, nullptr, scan, err) || !sectioned::placesSound(scan))
-    return false;
-  const size_t history = tables.size() - 1;
-  if (scan.starts[history] < 0 || scan.ends[history] < scan.starts[history]) return false;
-  int64_t lo = -1, hi = -1;
-  for (size_t t = 0; t < history; ++t) {
-    if (scan.starts[t] < 0) continue;
-    lo = lo < 0 ? scan.starts[t] : std::min(lo, scan.starts[t]);
-    hi = std::max(hi, scan.ends[t]);
-  }
-  // The small sections lie before the history, as every writer puts them.
-  if (lo >= 0 && hi > scan.starts[history]) return false;
-  auto buffer = std::make_shared<std::string>();
-  if (lo >= 0) {
-    buffer->resize(static_cast<size_t>(hi - lo));
-    if (!in.readAt(static_cast<uint64_t>(lo), buffer->data(), buffer->size())) return false;
-  }
-  for (size_t t = 0; t < history; ++t) {
-    if (scan.starts[t] < 0) continue;
-    tables[t]->setSectionStart(scan.starts[t] - lo);
-    tables[t]->setSectionEnd(scan.ends[t] - lo);
-    sectioned::addSectionRows(buffer, *tables[t], word, rowSuffix, t);
-    tables[t]->setSectionStart(scan.starts[t]);
-    tables[t]->setSectionEnd(scan.ends[t]);
-  }
-  from = static_cast<uint64_t>(scan.starts[history]);
-  to = static_cast<uint64_t>(scan.ends[history]);
-  return true;
-}
-
-// Hands `line(bytes)` each whole line of the file at `path` that starts at
-// or after `from` and ends (its LF) before `to`, the CR before its LF cut;
-// stops when it returns false. kChanged when the file is not `size` bytes
-// long while it is read, kReadWhole when a read fails or a line is refused.
-template <typename Fn>
-RoundRead forEachHistoryLine(const std::string& path, uint64_t size, uint64_t from, uint64_t to,
-                             std::string& reason, Fn line) {
-  std::string carry;
-  uint64_t at = 0;
-  bool stopped = false;
-  // A line that starts at `start` (file position) and ends before `lf`.
-  auto take = [&](std::string_view bytes, uint64_t lf) {
-    if (lf + 1 >= to) {
-      stopped = true;  // the end marker's line
-      return;
-    }
-    if (!bytes.empty() && bytes.back() == '\r') bytes.remove_suffix(1);
-    if (!line(bytes)) stopped = true;
-  };
-  int err = 0;
-  const bool read = datainput::readPieces(
-      path, pieceBytes,
-      [&](std::string_view piece) {
-        const uint64_t start = at;
-        at += piece.size();
-        if (stopped || at <= from || start >= to) return;
-        const uint64_t lo = std::max(start, from), hi = std::min(at, to);
-        std::string_view bytes = piece.substr(static_cast<size_t>(lo - start), static_cast<size_t>(hi - lo));
-        uint64_t pos = lo;  // the file position of bytes[0]
-        while (!stopped && !bytes.empty()) {
-          const size_t lf = bytes.find('\n');
-          if (lf == std::string_view::npos) {
-            carry.append(bytes);
-            return;
-          }
-          if (carry.empty()) {
-            take(bytes.substr(0, lf), pos + lf);
-          } else {
-            carry.append(bytes.substr(0, lf));
-            take(carry, pos + lf);
-            carry.clear();
-          }
-          bytes.remove_prefix(lf + 1);
-          pos += lf + 1;
-        }
-      },
-      err);
-  if (!read) return RoundRead::kReadWhole;
-  if (at != size) {
-    reason = "the file changed while it was read";
-    return RoundRead::kChanged;
-  }
-  return RoundRead::kRead;
-}
-
 }  // namespace
 
 void setRoundPieceBytesForTesting(size_t bytes) { pieceBytes = bytes == 0 ? kPieceBytes : bytes; }
@@ -160,14 +59,18 @@ RoundRead readRoundTable(const std::string& path, Round::Kind kind, RoundTable& 
   if (kind == Round::kAudit) return RoundRead::kReadWhole;
   // Whatever the loader would log, it logs when the file is loaded instead.
   LogHold quiet;
+  platform::RandomAccessFile file;
+  int err = 0;
+  if (!datainput::openDataFile(path, file, err)) return RoundRead::kReadWhole;
   const bool totals = kind == Round::kTotals;
   TlsFile tls;
   RstFile rst;
-  DataFile& file = totals ? static_cast<DataFile&>(tls) : static_cast<DataFile&>(rst);
-  uint64_t size = 0, from = 0, to = 0;
-  if (!readSmallSections(file, path, totals ? "TLS" : "RST", totals ? nullptr : &kResultSuffixes, size, from,
-                         to) ||
-      quiet.held() != 0)
+  const bool loaded = totals ? tls.loadWithoutHistory(path) : rst.loadWithoutHistory(path);
+  const DataTable& history = totals ? static_cast<const DataTable&>(tls.history()) : rst.history();
+  // A file read whole (damaged, or its sections out of their order) is read
+  // the usual way.
+  if (!loaded || quiet.held() != 0 || history.rowCount() != 0 || (!totals && !rst.historyLeftOut()) ||
+      history.sectionStart() < 0 || history.sectionEnd() < history.sectionStart())
     return RoundRead::kReadWhole;
   Round lists;
   std::vector<int> of[4];
@@ -181,22 +84,64 @@ RoundRead readRoundTable(const std::string& path, Round::Kind kind, RoundTable& 
   build.lists(lists);
   const size_t pcs = lists.pcs.size();
   if (readHook) readHook(path);
-  bool plain = true;
-  std::string_view cells[5];
-  const RoundRead read = forEachHistoryLine(path, size, from, to, reason, [&](std::string_view line) {
-    int program = 0, pc = 0;
-    if (totals) {
-      if (!plainCells(line, 5, cells)) return plain = false;
-      if (roundparts::totalsInstall(of, pcs, cells, program, pc)) build.install(program, pc, cells[4]);
-    } else {
-      if (!plainCells(line, 4, cells)) return plain = false;
-      cells[4] = "N";
-      if (roundparts::resultInstall(ofResult, pcs, cells, program, pc)) build.install(program, pc, cells[3]);
+  // The rows lie in the lines that end before the end marker's line ends.
+  const uint64_t from = static_cast<uint64_t>(history.sectionStart()),
+                 to = static_cast<uint64_t>(history.sectionEnd());
+  // Runs of whole lines, each read on a thread of its own.
+  // (Small histories too while a test has set the piece size, so that the
+  // runs' seams are tried.)
+  const size_t parts = pieceBytes != kPieceBytes ? 3
+                       : to - from < (32u << 20)
+                           ? 1
+                           : std::clamp<size_t>(std::thread::hardware_concurrency() / 2, 1, 4);
+  std::vector<uint64_t> cuts;
+  if (!sectioned::cutAtLines(file, from, to, parts, cuts) || cuts.size() < 2) {
+    reason = "the file changed while it was read";
+    return RoundRead::kChanged;
+  }
+  const size_t n = cuts.size() - 1;
+  std::vector<roundparts::InstallRun> runs;
+  for (size_t r = 0; r < n; ++r) runs.emplace_back(lists.programs.size());
+  std::vector<char> plain(n, 1), read(n, 1);
+  auto work = [&](size_t r) {
+    roundparts::InstallRun& run = runs[r];
+    std::string_view cells[5];
+    sectioned::PieceLines lines(file, pieceBytes);
+    read[r] = lines.forEach(cuts[r], cuts[r + 1], [&](std::string_view line, uint64_t after) {
+      if (after >= to) return false;  // the end marker's line
+      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+      int program = 0, pc = 0;
+      if (totals) {
+        if (!plainCells(line, 5, cells)) return static_cast<bool>(plain[r] = 0);
+        if (roundparts::totalsInstall(of, pcs, cells, program, pc)) run.install(program, pc, cells[4]);
+      } else {
+        if (!plainCells(line, 4, cells)) return static_cast<bool>(plain[r] = 0);
+        cells[4] = "N";
+        if (roundparts::resultInstall(ofResult, pcs, cells, program, pc)) run.install(program, pc, cells[3]);
+      }
+      return true;
+    });
+  };
+  {
+    std::vector<std::thread> others;
+    try {
+      for (size_t r = 1; r < n; ++r) others.emplace_back(work, r);
+    } catch (const std::system_error&) {
+      // No more threads: the rest here.
+      for (size_t r = others.size() + 1; r < n; ++r) work(r);
     }
-    return true;
-  });
-  if (read != RoundRead::kRead) return read;
-  if (!plain) return RoundRead::kReadWhole;
+    work(0);
+    for (std::thread& t : others) t.join();
+  }
+  const bool allRead = std::all_of(read.begin(), read.end(), [](char c) { return c != 0; });
+  const bool allPlain = std::all_of(plain.begin(), plain.end(), [](char c) { return c != 0; });
+  platform::RandomAccessFile again;
+  if (!allRead || !again.open(path) || again.size() != file.size()) {
+    reason = "the file changed while it was read";
+    return RoundRead::kChanged;
+  }
+  if (!allPlain) return RoundRead::kReadWhole;
+  for (roundparts::InstallRun& run : runs) build.append(run);
   build.finish();
   return RoundRead::kRead;
 }

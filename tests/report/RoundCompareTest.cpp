@@ -250,8 +250,9 @@ TEST_F(RoundCompareTest, CommandLine) {
   }
 }
 
-// The rounds read a piece at a time give what the rounds loaded whole give,
-// in every output, whatever the pieces' size.
+// The rounds read a piece at a time (and in runs on several threads) give
+// what the rounds loaded whole give, in every output, whatever the size of
+// the pieces.
 TEST_F(RoundCompareTest, ReadInPiecesAsLoadedWhole) {
   const std::string os = osRow("Windows 7", "1");
   const std::string before = totals(
