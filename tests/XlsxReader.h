@@ -144,6 +144,13 @@ inline XlsxRows readXlsx(const std::string& path, int sheetNumber = 1) {
     if (attributes.find("t=\"s\"") != std::string::npos) {
       const size_t index = std::stoul(value);
       cells[column].text = index < shared.size() ? shared[index] : "?";
+    } else if (attributes.find("t=\"inlineStr\"") != std::string::npos) {
+      // A text kept in its cell (a workbook written in constant memory).
+      std::string text;
+      size_t t = 0;
+      std::string ta, tb;
+      while (nextElement(body, "<t", "</t>", t, ta, tb)) text += tb;
+      cells[column].text = xmlUnescape(text);
     } else {
       cells[column].text = value;
       cells[column].number = true;

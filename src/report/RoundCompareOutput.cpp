@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -321,7 +322,32 @@ int writeThroughSafeFile(const std::string& target, Fn write) {
 }  // namespace
 
 int RoundComparison::writeSheet(const std::string& path, std::string& reason) const {
-  if (codepage::toLower(AppUtil::fileExtension(path)) == ".xlsx") return xlsx::write(path, sheet(), reason);
+  if (codepage::toLower(AppUtil::fileExtension(path)) == ".xlsx") {
+    // A workbook of up to kHeldRows PC rows is made from the sheet in
+    // memory; a larger one a row at a time, its rows never all held.
+    constexpr size_t kHeldRows = 100000;
+    size_t rows = 0;
+    forEachPcRow([&rows](const PcRowView&) { return ++rows <= kHeldRows; });
+    if (rows <= kHeldRows) return xlsx::write(path, sheet(), reason);
+    const Sheet head = sheetHead(*this);
+    xlsx::SheetStream book;
+    int err = book.open(path, head.name, true, reason);
+    if (err != 0) return err;
+    std::vector<std::string_view> texts;
+    bool ok = true;
+    for (const Sheet::Row& row : head.rows) {
+      texts.clear();
+      const std::unique_ptr<bool[]> numbers = std::make_unique<bool[]>(row.size() + 1);
+      for (size_t c = 0; c < row.size(); ++c) {
+        texts.push_back(row[c].text);
+        numbers[c] = row[c].number;
+      }
+      ok = ok && book.addRow(texts.data(), numbers.get(), row.size());
+    }
+    const bool text[8] = {};
+    forEachPcRow([&](const PcRowView& r) { return ok = book.addRow(PcCellViews(r).cells, text, 8); });
+    return book.close(reason);
+  }
   const int err = writeThroughSafeFile(path, [this](TextStream& stream) {
     // The rows before the PC table's as the sheet has them; then its rows.
     std::string& out = stream.out();

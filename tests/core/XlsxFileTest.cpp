@@ -54,19 +54,39 @@ TEST_F(XlsxFileTest, CellsReadBackAsTheSheetHoldsThem) {
     sheet.addCell(c.label);
     sheet.addCell(c.text, c.markedNumber);
   }
-  const std::string path = dir_.file("out.xlsx");
-  std::string error;
-  ASSERT_EQ(xlsx::write(path, sheet, error), 0) << error;
-  const XlsxRows rows = readXlsx(path);
-  ASSERT_EQ(rows.size(), cases.size() + 1);
-  ASSERT_EQ(rows[0].size(), 3u);
-  EXPECT_EQ(rows[0][0].text, "저작권사");
-  EXPECT_EQ(rows[0][2].text, "설치수량");
-  for (size_t i = 0; i < cases.size(); ++i) {
-    SCOPED_TRACE(cases[i].label);
-    ASSERT_EQ(rows[i + 1].size(), 2u);
-    EXPECT_EQ(rows[i + 1][1].text, cases[i].readBack);
-    EXPECT_EQ(rows[i + 1][1].number, cases[i].storedAsNumber);
+  // The sheet held whole, and handed over a row at a time in constant
+  // memory (texts kept in their cells): the same cells.
+  for (const bool streamed : {false, true}) {
+    SCOPED_TRACE(streamed ? "a row at a time" : "held");
+    const std::string path = dir_.file(streamed ? "streamed.xlsx" : "out.xlsx");
+    std::string error;
+    if (streamed) {
+      xlsx::SheetStream book;
+      ASSERT_EQ(book.open(path, sheet.name, true, error), 0) << error;
+      for (const Sheet::Row& row : sheet.rows) {
+        std::vector<std::string_view> texts;
+        bool numbers[3] = {};
+        for (size_t c = 0; c < row.size(); ++c) {
+          texts.push_back(row[c].text);
+          numbers[c] = row[c].number;
+        }
+        ASSERT_TRUE(book.addRow(texts.data(), numbers, row.size()));
+      }
+      ASSERT_EQ(book.close(error), 0) << error;
+    } else {
+      ASSERT_EQ(xlsx::write(path, sheet, error), 0) << error;
+    }
+    const XlsxRows rows = readXlsx(path);
+    ASSERT_EQ(rows.size(), cases.size() + 1);
+    ASSERT_EQ(rows[0].size(), 3u);
+    EXPECT_EQ(rows[0][0].text, "저작권사");
+    EXPECT_EQ(rows[0][2].text, "설치수량");
+    for (size_t i = 0; i < cases.size(); ++i) {
+      SCOPED_TRACE(cases[i].label);
+      ASSERT_EQ(rows[i + 1].size(), 2u);
+      EXPECT_EQ(rows[i + 1][1].text, cases[i].readBack);
+      EXPECT_EQ(rows[i + 1][1].number, cases[i].storedAsNumber);
+    }
   }
 }
 
