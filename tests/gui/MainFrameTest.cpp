@@ -341,7 +341,7 @@ class MainFrameTest : public QObject {
     };
     // Opens `path` with the loading held; `whileHeld` runs from the window's
     // event loop once the dialog is up, then the loading goes on.
-    auto openHeld = [&](const std::string& path, const std::function<void()>& whileHeld) {
+    auto runHeld = [&](const std::function<void()>& action, const std::function<void()>& whileHeld) {
       hold = true;
       bool sawDialog = false;
       QTimer poll;
@@ -359,11 +359,14 @@ class MainFrameTest : public QObject {
       release.setSingleShot(true);
       connect(&release, &QTimer::timeout, [&hold] { hold = false; });
       release.start(20000);
-      frame.openFile(QString::fromStdString(path));
+      action();
       poll.stop();
       hold = false;
       QVERIFY(sawDialog);
       QVERIFY(progressDialog() == nullptr || !progressDialog()->isVisible());
+    };
+    auto openHeld = [&](const std::string& path, const std::function<void()>& whileHeld) {
+      runHeld([&] { frame.openFile(QString::fromStdString(path)); }, whileHeld);
     };
 
     openHeld(tls, [&] {
@@ -438,6 +441,21 @@ class MainFrameTest : public QObject {
     QVERIFY(view.installModel()->row(0)[2].empty());
     QVERIFY(!frame.grab().isNull());
     openHeld(rst, [] {});
+    heldResult = d.app->document()->rst();
+
+    // A save is written and read back on a thread of its own too, under a
+    // busy bar without "취소".
+    d.files.answers << QString::fromStdString(d.folder.file("saved.rst"));
+    runHeld([&] { view.onSave(); },
+            [&] {
+              QCOMPARE(progressDialog()->labelText(), QStringLiteral("결과 파일을 저장하는 중입니다..."));
+              QCOMPARE(progressDialog()->maximum(), 0);
+              QVERIFY(progressDialog()->findChild<QPushButton*>() == nullptr);
+            });
+    QVERIFY(d.prompter.messages.contains(QStringLiteral("saved.rst가 생성되었습니다.")));
+    QVERIFY(d.app->document()->rst() != heldResult);
+    QCOMPARE(d.app->document()->rst()->path(), d.folder.file("saved.rst"));
+    QCOMPARE(view.model()->rowCount(), programs);
     heldResult = d.app->document()->rst();
 
     // The window asked to close while a file loads closes once it is given

@@ -7,9 +7,13 @@
 #include <thread>
 #include <vector>
 
+#include "result/ResultIndex.h"
+#include "result/RstFile.h"
+
 namespace ui {
 
 bool LoadProgress::report(int stage, uint64_t done, uint64_t total) {
+  reported_.store(true, std::memory_order_relaxed);
   stage_.store(stage, std::memory_order_relaxed);
   total_.store(total, std::memory_order_relaxed);
   done_.store(done, std::memory_order_relaxed);
@@ -19,7 +23,7 @@ bool LoadProgress::report(int stage, uint64_t done, uint64_t total) {
 
 bool BackgroundLoad::run(QWidget* parent, const std::vector<Stage>& stages,
                          const std::function<bool(LoadProgress&)>& work, bool& stopped,
-                         const std::function<void()>& pace) {
+                         const std::function<void()>& pace, bool cancellable) {
   LoadProgress progress;
   progress.pace_ = pace;
   QProgressDialog dialog(stages.empty() ? QString() : stages.front().text, QStringLiteral("취소"), 0, 1000,
@@ -31,7 +35,9 @@ bool BackgroundLoad::run(QWidget* parent, const std::vector<Stage>& stages,
   dialog.setAutoReset(false);
   dialog.setMinimumDuration(300);
   dialog.setValue(0);
-  QObject::connect(&dialog, &QProgressDialog::canceled, [&progress, &dialog] {
+  if (!cancellable) dialog.setCancelButton(nullptr);
+  QObject::connect(&dialog, &QProgressDialog::canceled, [&progress, &dialog, cancellable] {
+    if (!cancellable) return;
     progress.stop_ = true;
     dialog.setLabelText(QStringLiteral("취소하는 중입니다..."));
     dialog.setCancelButton(nullptr);
@@ -41,7 +47,7 @@ bool BackgroundLoad::run(QWidget* parent, const std::vector<Stage>& stages,
   QTimer follow;
   auto show = [&] {
     // (cancel() called on the dialog stops the work as its button does.)
-    if (dialog.wasCanceled()) progress.stop_ = true;
+    if (cancellable && dialog.wasCanceled()) progress.stop_ = true;
     if (progress.stop_) return;
     const int stage = std::clamp(progress.stage_.load(std::memory_order_relaxed), 0,
                                  std::max(0, static_cast<int>(stages.size()) - 1));
@@ -54,6 +60,10 @@ bool BackgroundLoad::run(QWidget* parent, const std::vector<Stage>& stages,
         before + (total == 0 ? 0 : static_cast<int>(done * static_cast<uint64_t>(share) / total));
     if (!stages.empty() && dialog.labelText() != stages[static_cast<size_t>(stage)].text)
       dialog.setLabelText(stages[static_cast<size_t>(stage)].text);
+    // A stage whose size is not told: a busy bar.
+    const bool busy = total == 0 && progress.reported_.load(std::memory_order_relaxed);
+    if (busy != (dialog.maximum() == 0)) dialog.setRange(0, busy ? 0 : 1000);
+    if (busy) return;
     if (value > dialog.value()) dialog.setValue(std::min(value, 1000));
   };
   QObject::connect(&follow, &QTimer::timeout, &dialog, show);
@@ -70,10 +80,29 @@ bool BackgroundLoad::run(QWidget* parent, const std::vector<Stage>& stages,
   if (!finished) loop.exec();
   worker.join();
   follow.stop();
-  if (dialog.wasCanceled()) progress.stop_ = true;
+  if (cancellable && dialog.wasCanceled()) progress.stop_ = true;
   dialog.hide();
   stopped = !answer && progress.stop_;
   return answer;
+}
+
+bool loadResultInBackground(QWidget* parent, const std::string& path, RstFile& rst, ResultIndex& index,
+                            bool& stopped, const std::function<void()>& pace, bool cancellable) {
+  const bool loaded = BackgroundLoad::run(
+      parent,
+      {{QStringLiteral("결과 파일을 읽는 중입니다..."), 800},
+       {QStringLiteral("설치 정보를 정리하는 중입니다..."), 200}},
+      [&](LoadProgress& progress) {
+        rst.setReadProgress(
+            [&progress](uint64_t done, uint64_t total) { return progress.report(0, done, total); });
+        if (!rst.load(path)) return false;
+        progress.report(1, 0, 1);
+        return index.build(
+            rst, [&progress](uint64_t done, uint64_t total) { return progress.report(1, done, total); });
+      },
+      stopped, pace, cancellable);
+  rst.setReadProgress({});
+  return loaded;
 }
 
 }  // namespace ui

@@ -9,9 +9,12 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 class QWidget;
+class ResultIndex;
+class RstFile;
 
 namespace ui {
 
@@ -29,6 +32,7 @@ class LoadProgress {
   std::atomic<bool> stop_{false};
   std::atomic<int> stage_{0};
   std::atomic<uint64_t> done_{0}, total_{0};
+  std::atomic<bool> reported_{false};
   // Called on the work's thread with every report (tests slow the work
   // down with it); may be empty.
   std::function<void()> pace_;
@@ -47,9 +51,18 @@ class BackgroundLoad {
   // ended; `stopped` tells whether the user asked it to stop before it
   // succeeded (its answer is then false). `pace`, when set, is called on the
   // work's thread with every report.
+  // Without `cancellable` the dialog has no "취소" (a save under way).
+  // A stage reported with a total of 0 shows a busy bar.
   static bool run(QWidget* parent, const std::vector<Stage>& stages,
                   const std::function<bool(LoadProgress&)>& work, bool& stopped,
-                  const std::function<void()>& pace = {});
+                  const std::function<void()>& pace = {}, bool cancellable = true);
 };
+
+// The result file at the native `path` read into `rst` (a fresh object) and
+// its history indexed into `index`, on a thread of its own under the dialog;
+// false when it does not load (logged by the load) or was stopped
+// (`stopped`).
+bool loadResultInBackground(QWidget* parent, const std::string& path, RstFile& rst, ResultIndex& index,
+                            bool& stopped, const std::function<void()>& pace = {}, bool cancellable = true);
 
 }  // namespace ui

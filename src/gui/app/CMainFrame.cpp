@@ -306,14 +306,16 @@ void CMainFrame::openFile(const QString& path) {
     switchView(kJoinView);
     auto tls = std::make_unique<TlsFile>();
     bool stopped = false;
-    const bool loaded = loadInBackground(
-        {{QStringLiteral("취합 파일을 읽는 중입니다..."), 1000}},
-        [&](ui::LoadProgress& progress) {
-          tls->setReadProgress(
-              [&progress](uint64_t done, uint64_t total) { return progress.report(0, done, total); });
-          return tls->load(native);
-        },
-        stopped);
+    const bool loaded = whileOpening([&] {
+      return ui::BackgroundLoad::run(
+          this, {{QStringLiteral("취합 파일을 읽는 중입니다..."), 1000}},
+          [&](ui::LoadProgress& progress) {
+            tls->setReadProgress(
+                [&progress](uint64_t done, uint64_t total) { return progress.report(0, done, total); });
+            return tls->load(native);
+          },
+          stopped, context_.loadPace);
+    });
     if (stopped) return;  // the totals held before stay
     if (!loaded) {
       context_.prompter->inform(this, damaged);
@@ -331,25 +333,14 @@ void CMainFrame::openFile(const QString& path) {
     auto rst = std::make_unique<RstFile>();
     ResultIndex index;
     bool stopped = false;
-    const bool loaded = loadInBackground(
-        {{QStringLiteral("결과 파일을 읽는 중입니다..."), 800},
-         {QStringLiteral("설치 정보를 정리하는 중입니다..."), 200}},
-        [&](ui::LoadProgress& progress) {
-          rst->setReadProgress(
-              [&progress](uint64_t done, uint64_t total) { return progress.report(0, done, total); });
-          if (!rst->load(native)) return false;
-          progress.report(1, 0, 1);
-          return index.build(
-              *rst, [&progress](uint64_t done, uint64_t total) { return progress.report(1, done, total); });
-        },
-        stopped);
+    const bool loaded = whileOpening(
+        [&] { return ui::loadResultInBackground(this, native, *rst, index, stopped, context_.loadPace); });
     if (stopped) return;  // the result held before stays
     if (!loaded) {
       context_.prompter->inform(this, damaged);
       updateExportAction();
       return;
     }
-    rst->setReadProgress({});
     document_.installRst(std::move(rst));
     resultView_->adoptIndex(std::move(index));
     resultView_->fillBaseInfo();
@@ -362,11 +353,10 @@ void CMainFrame::openFile(const QString& path) {
   updateExportAction();
 }
 
-bool CMainFrame::loadInBackground(const std::vector<ui::BackgroundLoad::Stage>& stages,
-                                  const std::function<bool(ui::LoadProgress&)>& work, bool& stopped) {
+bool CMainFrame::whileOpening(const std::function<bool()>& load) {
   opening_ = true;
   setBusy(true);
-  const bool loaded = ui::BackgroundLoad::run(this, stages, work, stopped, context_.loadPace);
+  const bool loaded = load();
   setBusy(false);
   opening_ = false;
   // The window was asked to close meanwhile: it closes now.

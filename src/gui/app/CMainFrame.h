@@ -90,9 +90,9 @@ class CMainFrame : public QMainWindow {
   void setTitle(const QString& name);
   void setBusy(bool busy);
   QWidget* viewOf(int code) const;
-  // Runs `work` under the progress dialog, the commands disabled meanwhile.
-  bool loadInBackground(const std::vector<ui::BackgroundLoad::Stage>& stages,
-                        const std::function<bool(ui::LoadProgress&)>& work, bool& stopped);
+  // Runs `load` (which reads under the progress dialog), the commands
+  // disabled meanwhile; a close asked for meanwhile follows it.
+  bool whileOpening(const std::function<bool()>& load);
 
   ui::WindowContext& context_;
   CQuorvanta5Doc& document_;

@@ -19,6 +19,7 @@
 #include "appcore/CQuorvanta5Doc.h"
 #include "core/AppUtil.h"
 #include "core/Messages.h"
+#include "gui/app/BackgroundLoad.h"
 #include "gui/app/ButtonKeys.h"
 #include "gui/app/FileChooser.h"
 #include "gui/app/Prompter.h"
@@ -30,6 +31,7 @@
 #include "gui/result/InstallListModel.h"
 #include "gui/result/ResultGridModel.h"
 #include "result/CompanyInfo.h"
+#include "result/ResultIndex.h"
 #include "result/RstFile.h"
 
 CResultView::CResultView(ui::WindowContext& context, CQuorvanta5Doc& document, QWidget* parent)
@@ -305,15 +307,34 @@ bool CResultView::saveResult() {
   saveButton_->setEnabled(false);
   const std::string path = ui::pathFromQ(chosen);
   std::string message;
-  if (!saveResultFile(*document_.rst(), companyPanel_->info(), path, message)) {
+  // Written, and read back, on a thread of their own while the window
+  // paints (a result of many PCs takes a while); neither can be stopped.
+  RstFile* rst = document_.rst();
+  const CompanyInfo info = companyPanel_->info();
+  bool stopped = false;
+  const bool saved = ui::BackgroundLoad::run(
+      this, {{QStringLiteral("결과 파일을 저장하는 중입니다..."), 1000}},
+      [&](ui::LoadProgress& progress) {
+        progress.report(0, 0, 0);
+        return saveResultFile(*rst, info, path, message);
+      },
+      stopped, context_.loadPace, false);
+  if (!saved) {
     if (!message.empty()) context_.prompter->inform(this, ui::toQ(message));
     saveButton_->setEnabled(true);
     return false;
   }
   context_.prompter->inform(this, ui::toQ(message));
   installModel_->clear();
+  auto reread = std::make_unique<RstFile>();
+  ResultIndex index;
+  const bool loaded =
+      ui::loadResultInBackground(this, path, *reread, index, stopped, context_.loadPace, false);
   document_.releaseRst();
-  if (!document_.rst()->load(path)) {
+  if (loaded) {
+    document_.installRst(std::move(reread));
+    adoptIndex(std::move(index));
+  } else {
     // What was written does not read back: the cause is in the log.
     context_.prompter->inform(this, ui::toQ(AppUtil::instance().loadText(61449)));
   }
