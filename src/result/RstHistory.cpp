@@ -55,15 +55,19 @@ bool RstHistory::open(const RstFile& rst) {
       if (lo == from) break;  // no row at all
     }
   }
-  return pieces_.open(rst.path(), from, to, end);
+  if (pieces_.open(rst.path(), from, to, end)) return true;
+  logFailure();
+  return false;
 }
+
+void RstHistory::logFailure() const { Logger::instance().write("RST FILE OPEN FAIL : " + error()); }
 
 bool RstHistory::pass(const std::function<void(unsigned slot, const MultiTable& rows)>& work,
                       const std::function<void(unsigned slot)>& done, bool log) {
   const unsigned slots = pieces_.slots();
   std::vector<sectioned::LinePieces::Piece> kept(slots);
   std::vector<size_t> held(slots, 0);
-  return pieces_.pass(
+  const bool read = pieces_.pass(
       [&](unsigned slot, const sectioned::LinePieces::Piece& piece) {
         std::unique_ptr<MultiTable> rows = std::make_unique<MultiTable>(name_, columns_);
         {
@@ -83,4 +87,6 @@ bool RstHistory::pass(const std::function<void(unsigned slot, const MultiTable& 
         }
         done(slot);
       });
+  if (!read) logFailure();
+  return read;
 }

@@ -16,8 +16,9 @@ class RstFile;
 
 class RstHistory {
  public:
-  // Opens the file `rst` was loaded from again; false with error() set when
-  // it cannot be, or no longer holds the history where the load found it.
+  // Opens the file `rst` was loaded from again; false with error() set (and
+  // logged) when it cannot be, or no longer holds the history where the load
+  // found it.
   bool open(const RstFile& rst);
 
   // How many threads a pass uses at most.
@@ -29,14 +30,17 @@ class RstHistory {
   // piece's rows, on up to slots() threads at once (a slot on one thread at
   // a time), then `done(slot)` on the calling thread in file order. With
   // `log`, refused rows are logged as load() logs them, in file order (work
-  // on the other threads logs nothing). False with error() set when the
-  // file cannot be read or has changed since the first pass.
+  // on the other threads logs nothing). False with error() set (and logged)
+  // when the file cannot be read or has changed since the first pass.
   bool pass(const std::function<void(unsigned slot, const MultiTable& rows)>& work,
             const std::function<void(unsigned slot)>& done, bool log);
 
   const std::string& error() const { return pieces_.error(); }
 
  private:
+  // A file that cannot be read again, or changed, leaves a log line.
+  void logFailure() const;
+
   sectioned::LinePieces pieces_;
   std::string name_, columns_;  // of the result's history table
 };

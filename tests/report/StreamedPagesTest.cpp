@@ -178,15 +178,23 @@ INSTANTIATE_TEST_SUITE_P(Results, StreamedPages,
                          });
 
 // A file changed or cut short by another program while its pages are
-// written ends in a clear error, and the page being written is not left.
+// written ends in a clear error with a log line, and the page being written
+// is not left.
 TEST(StreamedPagesChanged, FileChangedOrCutShortFailsClearly) {
   struct Change {
     const char* name;
     bool truncate;  // else one byte of a history row changes
     bool beforeFirstPass;
+    bool beforeOpen;
+  };
+  auto logged = [](const LogCapture& log) {
+    for (const std::string& line : log.lines())
+      if (line.find("RST FILE OPEN FAIL : ") == 0 && line.find("changed") != std::string::npos) return true;
+    return false;
   };
   for (const Change& change :
-       {Change{"cut", true, false}, Change{"changed", false, false}, Change{"cut before", true, true}}) {
+       {Change{"cut", true, false, false}, Change{"changed", false, false, false},
+        Change{"cut before", true, true, false}, Change{"cut before open", true, true, true}}) {
     SCOPED_TRACE(change.name);
     Seams seams(64, 0, 2);
     TempDir dir;
@@ -196,7 +204,6 @@ TEST(StreamedPagesChanged, FileChangedOrCutShortFailsClearly) {
     RstFile rst;
     ASSERT_TRUE(rst.loadWithoutHistory(path));
     RstHistory history;
-    ASSERT_TRUE(history.open(rst));
     ReportPages pages(rst, dir.file("pages"));
     auto alter = [&] {
       if (change.truncate) {
@@ -208,16 +215,28 @@ TEST(StreamedPagesChanged, FileChangedOrCutShortFailsClearly) {
         writeFile(path, other);
       }
     };
+    if (change.beforeOpen) {
+      alter();
+      LogCapture log;
+      EXPECT_FALSE(history.open(rst));
+      EXPECT_TRUE(logged(log));
+      continue;
+    }
+    ASSERT_TRUE(history.open(rst));
     if (change.beforeFirstPass) {
       alter();
+      LogCapture log;
       EXPECT_FALSE(pages.readHistory(history));
       EXPECT_FALSE(pages.error().empty());
+      EXPECT_TRUE(logged(log));
       continue;
     }
     ASSERT_TRUE(pages.readHistory(history));
     alter();
     std::vector<std::string> parts;
+    LogCapture log;
     EXPECT_EQ(pages.makePcUsagePages(5, parts), "");
+    EXPECT_TRUE(logged(log));
     EXPECT_NE(pages.error().find("changed"), std::string::npos) << pages.error();
     EXPECT_TRUE(parts.empty());
     EXPECT_FALSE(testing_support::exists(dir.file("pages/PC별 사용현황.html")));
