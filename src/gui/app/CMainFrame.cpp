@@ -85,6 +85,7 @@ CMainFrame::CMainFrame(ui::WindowContext& context, CQuorvanta5Doc& document, QWi
   connect(resultView_, &CResultView::titleRequested, this, &CMainFrame::setTitle);
   connect(joinView_, &CJoinView::busyChanged, this, &CMainFrame::setBusy);
   connect(joinView_, &CJoinView::resultBuilt, this, [this] {
+    resultView_->adoptIndex(std::move(joinView_->builtIndex()));
     switchView(kResultView);
     resultView_->fillProgramList();
     resultView_->fillBaseInfo();

@@ -433,6 +433,7 @@ void CJoinView::onWriteResult() {
   progress_->setRange(0, model_->checkedCount());
   progress_->setValue(0);
   newResult_ = std::make_unique<RstFile>();
+  builtIndex_.clear();
   TlsFile* tls = document_.tls();
   RstFile* rst = newResult_.get();
   workerDone_ = false;
@@ -442,7 +443,10 @@ void CJoinView::onWriteResult() {
     QMetaObject::invokeMethod(
         this, [this, position] { progress_->setValue(position); }, Qt::QueuedConnection);
   };
-  callbacks.finished = [this](bool built, const std::string&) {
+  callbacks.finished = [this, rst](bool built, const std::string&) {
+    // The result view's index of the new history, made here on the worker
+    // so that showing the result does not make it on the window's thread.
+    if (built && !stopping_) builtIndex_.build(*rst);
     workerDone_ = true;
     QMetaObject::invokeMethod(
         this, [this, built] { onResultFinished(built); }, Qt::QueuedConnection);

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "gui/app/WindowContext.h"
+#include "result/ResultIndex.h"
 
 class CQuorvanta5Doc;
 class CollectionThread;
@@ -52,6 +53,9 @@ class CJoinView : public QWidget {
   void stopWork();
   // A collection or result building runs.
   bool busy() const { return busy_; }
+  // The index of the last result built, made on its worker (taken by the
+  // result view).
+  ResultIndex& builtIndex() { return builtIndex_; }
 
   QTreeWidget* fileList() const { return fileList_; }
   QTableView* programList() const { return programList_; }
@@ -71,7 +75,8 @@ class CJoinView : public QWidget {
   void titleRequested(const QString& name);
   // A collection or result building starts (true) or has ended (false).
   void busyChanged(bool busy);
-  // A new result is the document's current one: the result view shows it.
+  // A new result is the document's current one: the result view shows it
+  // (its history's index for the view is builtIndex()).
   void resultBuilt();
   // A collection or result building has ended and the view is ready again.
   void workFinished();
@@ -120,4 +125,5 @@ class CJoinView : public QWidget {
   // The merging of totals files.
   std::thread merger_;
   std::unique_ptr<RstFile> newResult_;
+  ResultIndex builtIndex_;
 };
