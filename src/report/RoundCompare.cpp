@@ -289,7 +289,7 @@ void TableBuilder::append(InstallRun& run) {
   std::vector<uint32_t> folder(run.texts.size());
   for (size_t i = 0; i < folder.size(); ++i)
     folder[i] = table_.texts.intern(run.texts[static_cast<uint32_t>(i)]);
-  if (items_.empty()) {
+  if (items_.empty() && items_.capacity() < run.items.size()) {
     items_.swap(run.items);
     owners_.swap(run.owners);
     for (RoundTable::Install& i : items_) i.folder = folder[i.folder];

@@ -141,6 +141,10 @@ RoundRead readRoundTable(const std::string& path, Round::Kind kind, RoundTable& 
     return RoundRead::kChanged;
   }
   if (!allPlain) return RoundRead::kReadWhole;
+  // Room for all first, so that the runs are copied once, each freed after.
+  size_t installs = 0;
+  for (const roundparts::InstallRun& run : runs) installs += run.items.size();
+  if (n > 1) build.reserve(installs);
   for (roundparts::InstallRun& run : runs) build.append(run);
   build.finish();
   return RoundRead::kRead;
