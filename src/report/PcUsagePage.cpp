@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/AppUtil.h"
+#include "core/Codepage.h"
 #include "core/DataFile.h"
 #include "core/Logger.h"
 #include "core/WholeLines.h"
@@ -368,13 +369,15 @@ bool ReportPages::pcPrograms(int begin, int end, PcPrograms& p) const {
         found[slot].clear();
       },
       false);
+  // (The error names the result, which the caller would otherwise take for
+  // the pages' folder.)
   if (!read) {
-    error_ = history_->error();
+    error_ = codepage::nativeToCp949(rst_.path()) + ": " + history_->error();
     return false;
   }
   for (size_t k = 0; k < n && fits; ++k) fits = next[k] == p.from[k + 1];
   if (!fits) {
-    error_ = kChanged;
+    error_ = codepage::nativeToCp949(rst_.path()) + ": " + kChanged;
     return false;
   }
   return true;

@@ -238,6 +238,8 @@ TEST(StreamedPagesChanged, FileChangedOrCutShortFailsClearly) {
     EXPECT_EQ(pages.makePcUsagePages(5, parts), "");
     EXPECT_TRUE(logged(log));
     EXPECT_NE(pages.error().find("changed"), std::string::npos) << pages.error();
+    // The error names the result that changed, not the pages' folder.
+    EXPECT_NE(pages.error().find("r.rst"), std::string::npos) << pages.error();
     EXPECT_TRUE(parts.empty());
     EXPECT_FALSE(testing_support::exists(dir.file("pages/PC별 사용현황.html")));
   }
