@@ -451,11 +451,21 @@ class MainFrameTest : public QObject {
               QCOMPARE(progressDialog()->labelText(), QStringLiteral("결과 파일을 저장하는 중입니다..."));
               QCOMPARE(progressDialog()->maximum(), 0);
               QVERIFY(progressDialog()->findChild<QPushButton*>() == nullptr);
+              // The document is the worker's meanwhile: nothing replaces
+              // it, and a close waits for the save.
+              QVERIFY(!frame.command(57601)->isEnabled());
+              frame.openFile(QString::fromStdString(tls));
+              QVERIFY(d.app->document()->rst() == heldResult);
+              frame.close();
+              QVERIFY(frame.isVisible());
             });
     QVERIFY(d.prompter.messages.contains(QStringLiteral("saved.rst가 생성되었습니다.")));
     QVERIFY(d.app->document()->rst() != heldResult);
     QCOMPARE(d.app->document()->rst()->path(), d.folder.file("saved.rst"));
     QCOMPARE(view.model()->rowCount(), programs);
+    QVERIFY(frame.command(57601)->isEnabled());
+    QTRY_VERIFY(!frame.isVisible());
+    frame.show();
     heldResult = d.app->document()->rst();
 
     // The window asked to close while a file loads closes once it is given

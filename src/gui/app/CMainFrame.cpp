@@ -84,6 +84,11 @@ CMainFrame::CMainFrame(ui::WindowContext& context, CQuorvanta5Doc& document, QWi
   connect(joinView_, &CJoinView::titleRequested, this, &CMainFrame::setTitle);
   connect(resultView_, &CResultView::titleRequested, this, &CMainFrame::setTitle);
   connect(joinView_, &CJoinView::busyChanged, this, &CMainFrame::setBusy);
+  connect(resultView_, &CResultView::busyChanged, this, [this](bool busy) {
+    saving_ = busy;
+    setBusy(busy);
+    if (!busy && closeAfterOpening_) QTimer::singleShot(0, this, &QWidget::close);
+  });
   connect(joinView_, &CJoinView::resultBuilt, this, [this] {
     resultView_->adoptIndex(std::move(joinView_->builtIndex()));
     switchView(kResultView);
@@ -290,6 +295,8 @@ void CMainFrame::onFileOpen() {
 }
 
 void CMainFrame::openFile(const QString& path) {
+  // A file being read or a result being saved holds the document.
+  if (opening_ || saving_) return;
   const std::string native = ui::pathFromQ(path);
   const filekinds::FileKind kind = filekinds::kindOf(native);
   const QString damaged = ui::toQ(AppUtil::instance().loadText(61449));
@@ -303,7 +310,6 @@ void CMainFrame::openFile(const QString& path) {
     }
     searchView_->fillList();
   } else if (kind == filekinds::FileKind::kTls) {
-    if (opening_) return;
     switchView(kJoinView);
     auto tls = std::make_unique<TlsFile>();
     bool stopped = false;
@@ -328,7 +334,6 @@ void CMainFrame::openFile(const QString& path) {
     joinView_->fillProgramList();
     joinView_->enableResultButton();
   } else if (kind == filekinds::FileKind::kRst) {
-    if (opening_) return;
     switchView(kResultView);
     // Read, and the history indexed for the view, on the loading thread.
     auto rst = std::make_unique<RstFile>();
@@ -459,6 +464,11 @@ void CMainFrame::onOnlineHelp() {
 void CMainFrame::closeEvent(QCloseEvent* event) {
   // A file being opened is given up first; the window closes once its
   // loading has ended.
+  if (saving_) {
+    closeAfterOpening_ = true;
+    event->ignore();
+    return;
+  }
   if (opening_) {
     closeAfterOpening_ = true;
     if (auto* dialog = findChild<QProgressDialog*>(QStringLiteral("loadProgress"))) emit dialog->canceled();

@@ -104,5 +104,7 @@ class CMainFrame : public QMainWindow {
   QLabel* lockPanes_[3] = {};
   std::unique_ptr<QPrinter> printer_;
   bool opening_ = false;
+  // The result view saves on a worker: opens wait, a close follows it.
+  bool saving_ = false;
   bool closeAfterOpening_ = false;
 };

@@ -305,6 +305,7 @@ bool CResultView::saveResult() {
                                QStringLiteral("RST 문서 (*.rst)"), QStringLiteral("rst"));
   if (chosen.isEmpty()) return false;
   saveButton_->setEnabled(false);
+  emit busyChanged(true);
   const std::string path = ui::pathFromQ(chosen);
   std::string message;
   // Written, and read back, on a thread of their own while the window
@@ -322,6 +323,7 @@ bool CResultView::saveResult() {
   if (!saved) {
     if (!message.empty()) context_.prompter->inform(this, ui::toQ(message));
     saveButton_->setEnabled(true);
+    emit busyChanged(false);
     return false;
   }
   context_.prompter->inform(this, ui::toQ(message));
@@ -331,6 +333,7 @@ bool CResultView::saveResult() {
   const bool loaded =
       ui::loadResultInBackground(this, path, *reread, index, stopped, context_.loadPace, false);
   document_.releaseRst();
+  emit busyChanged(false);
   if (loaded) {
     document_.installRst(std::move(reread));
     adoptIndex(std::move(index));

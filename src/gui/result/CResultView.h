@@ -75,6 +75,9 @@ class CResultView : public QWidget, public ResultGrid::Owner {
 
  signals:
   void titleRequested(const QString& name);
+  // A save (and its reading back) holds the document on a worker from
+  // true until false: nothing may replace it meanwhile.
+  void busyChanged(bool busy);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
