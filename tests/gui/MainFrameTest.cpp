@@ -402,15 +402,19 @@ class MainFrameTest : public QObject {
       std::string path;
       bool cancel;
       int view;
+      bool escape = false;  // cancelled with Escape rather than "취소"
     } cases[] = {{tls, true, CMainFrame::kJoinView},
                  {rst, true, CMainFrame::kResultView},
+                 {rst, true, CMainFrame::kResultView, true},
                  {damagedTls, false, CMainFrame::kJoinView},
                  {damagedRst, false, CMainFrame::kResultView}};
     for (const auto& c : cases) {
       const QString label = QString::fromStdString(c.path);
       d.prompter.messages.clear();
       openHeld(c.path, [&] {
-        if (c.cancel) {
+        if (c.escape) {
+          QTest::keyClick(progressDialog(), Qt::Key_Escape);
+        } else if (c.cancel) {
           auto* cancel = progressDialog()->findChild<QPushButton*>();
           QVERIFY(cancel != nullptr);
           QCOMPARE(cancel->text(), QStringLiteral("취소"));
@@ -458,6 +462,9 @@ class MainFrameTest : public QObject {
               QVERIFY(d.app->document()->rst() == heldResult);
               frame.close();
               QVERIFY(frame.isVisible());
+              // Escape does not take the dialog of a save away.
+              QTest::keyClick(progressDialog(), Qt::Key_Escape);
+              QVERIFY(progressDialog()->isVisible());
             });
     QVERIFY(d.prompter.messages.contains(QStringLiteral("saved.rst가 생성되었습니다.")));
     QVERIFY(d.app->document()->rst() != heldResult);

@@ -1,5 +1,6 @@
 #include "gui/app/BackgroundLoad.h"
 
+#include <QCloseEvent>
 #include <QEventLoop>
 #include <QProgressDialog>
 #include <QTimer>
@@ -11,6 +12,31 @@
 #include "result/RstFile.h"
 
 namespace ui {
+
+namespace {
+
+// The dialog goes only with its work: Escape and the window's close button
+// ask a work that can stop to stop (as "취소" does) and do nothing to one
+// that cannot, whose dialog stays up until it has ended.
+class LoadDialog : public QProgressDialog {
+ public:
+  LoadDialog(const QString& label, const QString& cancelText, QWidget* parent, bool cancellable)
+      : QProgressDialog(label, cancelText, 0, 1000, parent), cancellable_(cancellable) {}
+
+ protected:
+  void reject() override {
+    if (cancellable_) emit canceled();
+  }
+  void closeEvent(QCloseEvent* event) override {
+    event->ignore();
+    if (cancellable_) emit canceled();
+  }
+
+ private:
+  bool cancellable_;
+};
+
+}  // namespace
 
 bool LoadProgress::report(int stage, uint64_t done, uint64_t total) {
   reported_.store(true, std::memory_order_relaxed);
@@ -26,8 +52,8 @@ bool BackgroundLoad::run(QWidget* parent, const std::vector<Stage>& stages,
                          const std::function<void()>& pace, bool cancellable) {
   LoadProgress progress;
   progress.pace_ = pace;
-  QProgressDialog dialog(stages.empty() ? QString() : stages.front().text, QStringLiteral("취소"), 0, 1000,
-                         parent);
+  LoadDialog dialog(stages.empty() ? QString() : stages.front().text, QStringLiteral("취소"), parent,
+                    cancellable);
   dialog.setObjectName(QStringLiteral("loadProgress"));
   dialog.setWindowTitle(QStringLiteral("파일 열기"));
   dialog.setWindowModality(Qt::WindowModal);
