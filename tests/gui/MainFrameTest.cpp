@@ -30,6 +30,7 @@
 #include "gui/audit/CSearchView.h"
 #include "gui/collect/CJoinView.h"
 #include "gui/collect/ProgramListModel.h"
+#include "gui/result/CEditListCtrl.h"
 #include "gui/result/CResultView.h"
 #include "gui/result/InstallListModel.h"
 #include "gui/result/ResultGridModel.h"
@@ -458,6 +459,8 @@ class MainFrameTest : public QObject {
               // The document is the worker's meanwhile: nothing replaces
               // it, and a close waits for the save.
               QVERIFY(!frame.command(57601)->isEnabled());
+              QVERIFY(!view.programList()->isEnabled());
+              QVERIFY(!view.deleteButton()->isEnabled());
               frame.openFile(QString::fromStdString(tls));
               QVERIFY(d.app->document()->rst() == heldResult);
               frame.close();
@@ -471,6 +474,7 @@ class MainFrameTest : public QObject {
     QCOMPARE(d.app->document()->rst()->path(), d.folder.file("saved.rst"));
     QCOMPARE(view.model()->rowCount(), programs);
     QVERIFY(frame.command(57601)->isEnabled());
+    QVERIFY(view.programList()->isEnabled() && view.deleteButton()->isEnabled());
     QTRY_VERIFY(!frame.isVisible());
     frame.show();
     heldResult = d.app->document()->rst();

@@ -304,8 +304,16 @@ bool CResultView::saveResult() {
       context_.files->saveFile(this, QString(), ui::pathToQ(start), ui::toQ(AppUtil::dateStamp(true)),
                                QStringLiteral("RST 문서 (*.rst)"), QStringLiteral("rst"));
   if (chosen.isEmpty()) return false;
-  saveButton_->setEnabled(false);
-  emit busyChanged(true);
+  // The grid writes its edits (counts, 목록삭제) into the result the worker
+  // writes out: they wait too, from the first moment on (the dialog blocks
+  // the window only once it shows).
+  auto holdEdits = [this](bool hold) {
+    saveButton_->setEnabled(!hold);
+    deleteButton_->setEnabled(!hold);
+    programList_->setEnabled(!hold);
+    emit busyChanged(hold);
+  };
+  holdEdits(true);
   const std::string path = ui::pathFromQ(chosen);
   std::string message;
   // Written, and read back, on a thread of their own while the window
@@ -322,8 +330,7 @@ bool CResultView::saveResult() {
       stopped, context_.loadPace, false);
   if (!saved) {
     if (!message.empty()) context_.prompter->inform(this, ui::toQ(message));
-    saveButton_->setEnabled(true);
-    emit busyChanged(false);
+    holdEdits(false);
     return false;
   }
   context_.prompter->inform(this, ui::toQ(message));
@@ -333,7 +340,7 @@ bool CResultView::saveResult() {
   const bool loaded =
       ui::loadResultInBackground(this, path, *reread, index, stopped, context_.loadPace, false);
   document_.releaseRst();
-  emit busyChanged(false);
+  holdEdits(false);
   if (loaded) {
     document_.installRst(std::move(reread));
     adoptIndex(std::move(index));
