@@ -380,6 +380,9 @@ class MainFrameTest : public QObject {
       QTRY_VERIFY(ticks >= 3);
       QVERIFY(!frame.grab().isNull());
       QVERIFY(!frame.command(57601)->isEnabled());
+      // Nor does a view start work on the totals the load replaces.
+      QVERIFY(!frame.joinView()->resultButton()->isEnabled());
+      QVERIFY(!frame.joinView()->collectButton()->isEnabled());
       QCOMPARE(progressDialog()->labelText(), QStringLiteral("취합 파일을 읽는 중입니다..."));
     });
     QCOMPARE(frame.activeView(), int(CMainFrame::kJoinView));

@@ -362,7 +362,12 @@ void CMainFrame::openFile(const QString& path) {
 bool CMainFrame::whileOpening(const std::function<bool()>& load) {
   opening_ = true;
   setBusy(true);
+  // The views too: a collection or a result built meanwhile would work on
+  // the document the load is about to replace (the dialog blocks the
+  // window only once it shows).
+  views_->setEnabled(false);
   const bool loaded = load();
+  views_->setEnabled(true);
   setBusy(false);
   opening_ = false;
   // The window was asked to close meanwhile: it closes now.
