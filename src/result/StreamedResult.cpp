@@ -114,6 +114,17 @@ class RowReader {
   std::vector<std::string_view> cells_;
 };
 
+// The entry whose installation a history line is, the line cut into `row`
+// and `in`; nullptr for a line the reader refuses (its log line goes to
+// `refused` when given) or that belongs to no item.
+const Entry* entryOfLine(RowReader& reader, std::string_view line, const resultbuild::Entries& entries,
+                         Row& row, Installation& in, std::vector<std::string>* refused = nullptr) {
+  if (!reader.read(line, row, refused)) return nullptr;
+  if (!resultbuild::numbered(row.status, row.listId, in)) return nullptr;
+  in.user = row.user;
+  return entries.of(in);
+}
+
 // The USERINFO_ID that a result's history row holds for a totals row's
 // cell: the number it reads as.
 std::string_view userText(std::string_view user, std::string& scratch) {
@@ -265,11 +276,8 @@ bool StreamedResult::build(const std::vector<ProgramListItem>& items, RstFile& r
   const bool read = s.eachLine(sums, [&](size_t p, std::string_view line) {
     Row row;
     PartCounts& c = s.counts[p];
-    if (!readers[p].read(line, row, &c.refused)) return;
     Installation in;
-    if (!resultbuild::numbered(row.status, row.listId, in)) return;
-    in.user = row.user;
-    const Entry* e = entries.of(in);
+    const Entry* e = entryOfLine(readers[p], line, entries, row, in, &c.refused);
     if (e == nullptr) return;
     const size_t k = static_cast<size_t>(e - entries.entries.data());
     ++c.rows[k];
@@ -339,10 +347,8 @@ bool StreamedResult::save(RstFile& rst, const std::string& path, ResultGrid::Ran
     std::vector<std::string> scratch(n);
     const bool read = s.eachLine(sums, [&](size_t p, std::string_view line) {
       Row row;
-      if (!readers[p].read(line, row, nullptr)) return;
       Installation in;
-      if (!resultbuild::numbered(row.status, row.listId, in)) return;
-      const Entry* e = entries.of(in);
+      const Entry* e = entryOfLine(readers[p], line, entries, row, in);
       if (e == nullptr) return;
       for (size_t i : e->items) {
         if (!remarked[i]) continue;
@@ -503,10 +509,8 @@ bool StreamedResult::save(RstFile& rst, const std::string& path, ResultGrid::Ran
         }
       }
       Row row;
-      if (!readers[p].read(line, row, nullptr)) return;
       Installation in;
-      if (!resultbuild::numbered(row.status, row.listId, in)) return;
-      const Entry* e = entries.of(in);
+      const Entry* e = entryOfLine(readers[p], line, entries, row, in);
       if (e == nullptr) return;
       for (size_t i : e->items) {
         if (!inWindow[i]) continue;
